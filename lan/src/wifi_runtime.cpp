@@ -1,0 +1,1 @@
+#include "korvel/lan/wifi_runtime.hpp"
