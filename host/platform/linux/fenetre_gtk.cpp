@@ -1,0 +1,203 @@
+// The desktop window: GTK 3 with a WebKitGTK view showing the embedded interface through the
+// program's own secure scheme, and the command bridge as a script message handler with reply.
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../plateforme.hpp"
+
+namespace korvel::plateforme {
+
+namespace {
+
+struct Fenetre {
+  const ContexteApplication& contexte;
+  const TableCommandes& commandes;
+  const ListeLiensAutorises& liens;
+  std::string prefixeApplication;  // "korvel://"
+  GtkWidget* fenetre = nullptr;
+  WebKitWebView* vue = nullptr;
+};
+
+void terminerParErreur(WebKitURISchemeRequest* requete, const std::string& chemin) {
+  GError* e = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Fichier introuvable : %s", chemin.c_str());
+  webkit_uri_scheme_request_finish_error(requete, e);
+  g_error_free(e);
+}
+
+void servirFichier(WebKitURISchemeRequest* requete, gpointer donnees) {
+  auto* f = static_cast<Fenetre*>(donnees);
+  const gchar* brut = webkit_uri_scheme_request_get_path(requete);
+  std::string chemin = (brut && *brut) ? brut : "/";
+  if (chemin == "/") chemin += std::string(f->contexte.pageDemarrage);
+
+  auto fichier = f->contexte.fichiers->lire(chemin);
+  if (!fichier) return terminerParErreur(requete, chemin);
+
+  const std::string typeComplet(fichier->typeMedia);
+  const std::string typeSeul = typeComplet.substr(0, typeComplet.find(';'));
+  auto* contenu = new std::string(std::move(fichier->octets));
+  GBytes* octets = g_bytes_new_with_free_func(
+      contenu->data(), contenu->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, contenu);
+  GInputStream* flux = g_memory_input_stream_new_from_bytes(octets);
+
+  WebKitURISchemeResponse* reponse =
+      webkit_uri_scheme_response_new(flux, static_cast<gint64>(g_bytes_get_size(octets)));
+  webkit_uri_scheme_response_set_content_type(reponse, typeSeul.c_str());
+  SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(entetes, "Content-Type", typeComplet.c_str());
+  soup_message_headers_append(entetes, "Content-Security-Policy", f->contexte.politiqueSecurite.c_str());
+  soup_message_headers_append(entetes, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(reponse, entetes);
+  webkit_uri_scheme_request_finish_with_response(requete, reponse);
+
+  g_object_unref(reponse);
+  g_object_unref(flux);
+  g_bytes_unref(octets);
+}
+
+gboolean surMessagePont(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMessageReply* reponse,
+                        gpointer donnees) {
+  auto* f = static_cast<Fenetre*>(donnees);
+  if (!jsc_value_is_string(valeur)) {
+    webkit_script_message_reply_return_error_message(reponse, "Message du pont mal formé.");
+    return TRUE;
+  }
+  gchar* texte = jsc_value_to_string(valeur);
+  Resultat<Reponse> r = f->commandes.appeler(std::string_view(texte));
+  g_free(texte);
+  if (!r) {
+    webkit_script_message_reply_return_error_message(reponse, r.erreur().c_str());
+    return TRUE;
+  }
+  JSCContext* ctx = jsc_value_get_context(valeur);
+  JSCValue* resultat = r.valeur() ? jsc_value_new_string(ctx, r.valeur()->c_str()) : jsc_value_new_null(ctx);
+  webkit_script_message_reply_return_value(reponse, resultat);
+  g_object_unref(resultat);
+  return TRUE;
+}
+
+bool resteDansLApplication(std::string_view uri, const Fenetre& f) {
+  return uri.starts_with(f.prefixeApplication) || uri.starts_with("about:") || uri.starts_with("blob:") ||
+         uri.starts_with("data:");
+}
+
+// Only the program's own pages load in the view, so no other page can reach the bridge.
+// Allowed outside links go to the desktop's browser; everything else is dropped.
+gboolean surDecision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                     gpointer donnees) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* f = static_cast<Fenetre*>(donnees);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string_view adresse = uri ? uri : "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && resteDansLApplication(adresse, *f)) return FALSE;
+  if (f->liens.autorise(adresse)) (void)lancerSansAttendre(std::string(adresse));
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+WebKitWebView* surCreationVueAutomatisee(WebKitAutomationSession*, gpointer donnees) {
+  return static_cast<Fenetre*>(donnees)->vue;
+}
+
+void surAutomatisation(WebKitWebContext*, WebKitAutomationSession* session, gpointer donnees) {
+  auto* f = static_cast<Fenetre*>(donnees);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(f->contexte.nomProduit).c_str());
+  webkit_application_info_set_version(info, 1, 0, 1);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(surCreationVueAutomatisee), f);
+}
+
+void surFermetureVue(WebKitWebView*, gpointer donnees) {
+  auto* f = static_cast<Fenetre*>(donnees);
+  if (f->fenetre) gtk_widget_destroy(f->fenetre);
+}
+
+// A WebDriver that starts the program sets this variable; without it no automation session
+// can attach to the view.
+bool sousAutomatisation() { return std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr; }
+
+WebKitWebContext* creerContexteWeb(Fenetre& f) {
+  const std::string id(f.contexte.identifiant);
+  gchar* donnees = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
+  gchar* cache = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
+  WebKitWebsiteDataManager* gestionnaire = webkit_website_data_manager_new(
+      "base-data-directory", donnees, "base-cache-directory", cache, nullptr);
+  g_free(donnees);
+  g_free(cache);
+  WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(gestionnaire);
+  g_object_unref(gestionnaire);
+
+  const std::string schema(f.contexte.schemaApplication);
+  webkit_web_context_register_uri_scheme(ctx, schema.c_str(), servirFichier, &f, nullptr);
+  WebKitSecurityManager* securite = webkit_web_context_get_security_manager(ctx);
+  webkit_security_manager_register_uri_scheme_as_secure(securite, schema.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, schema.c_str());
+
+  if (sousAutomatisation()) {
+    webkit_web_context_set_automation_allowed(ctx, TRUE);
+    g_signal_connect(ctx, "automation-started", G_CALLBACK(surAutomatisation), &f);
+  }
+  return ctx;
+}
+
+WebKitWebView* creerVue(Fenetre& f, WebKitWebContext* ctx) {
+  WebKitUserContentManager* contenu = webkit_user_content_manager_new();
+  g_signal_connect(contenu, "script-message-with-reply-received::invoke", G_CALLBACK(surMessagePont), &f);
+  webkit_user_content_manager_register_script_message_handler_with_reply(contenu, "invoke", nullptr);
+
+  auto* vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager",
+                                           contenu, "is-controlled-by-automation", sousAutomatisation(),
+                                           nullptr));
+  g_object_unref(contenu);
+
+  WebKitSettings* reglages = webkit_web_view_get_settings(vue);
+  webkit_settings_set_javascript_can_access_clipboard(reglages, TRUE);
+  webkit_settings_set_enable_developer_extras(reglages, FALSE);
+
+  g_signal_connect(vue, "decide-policy", G_CALLBACK(surDecision), &f);
+  g_signal_connect(vue, "close", G_CALLBACK(surFermetureVue), &f);
+  return vue;
+}
+
+}  // namespace
+
+Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableCommandes& commandes,
+                               const ListeLiensAutorises& liens) {
+  g_set_prgname(std::string(contexte.identifiant).c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return echec("aucun affichage graphique disponible (DISPLAY ou WAYLAND_DISPLAY)");
+  }
+  Fenetre f{contexte, commandes, liens, std::string(contexte.schemaApplication) + "://"};
+
+  WebKitWebContext* ctx = creerContexteWeb(f);
+  f.vue = creerVue(f, ctx);
+
+  f.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(f.fenetre, std::string(contexte.libelleFenetre).c_str());
+  gtk_window_set_title(GTK_WINDOW(f.fenetre), std::string(contexte.nomProduit).c_str());
+  gtk_window_set_default_size(GTK_WINDOW(f.fenetre), contexte.largeur, contexte.hauteur);
+  GdkGeometry limites{};
+  limites.min_width = contexte.largeurMin;
+  limites.min_height = contexte.hauteurMin;
+  gtk_window_set_geometry_hints(GTK_WINDOW(f.fenetre), nullptr, &limites, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(GTK_WINDOW(f.fenetre), GTK_WIN_POS_CENTER);
+  gtk_container_add(GTK_CONTAINER(f.fenetre), GTK_WIDGET(f.vue));
+  g_signal_connect(f.fenetre, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  webkit_web_view_load_uri(f.vue, contexte.adresseDemarrage().c_str());
+  gtk_widget_show_all(f.fenetre);
+  gtk_main();
+  g_object_unref(ctx);
+  return Rien{};
+}
+
+}  // namespace korvel::plateforme

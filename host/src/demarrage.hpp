@@ -1,0 +1,6 @@
+#pragma once
+
+namespace korvel {
+// Start-up of the desktop process; answers the process exit code.
+int demarrer();
+}

@@ -1,0 +1,3 @@
+#include "demarrage.hpp"
+
+int main() { return korvel::demarrer(); }
