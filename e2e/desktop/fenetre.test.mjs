@@ -1,0 +1,164 @@
+// The real desktop window under a display server: embedded page, storage that survives a
+// restart, and the command bridge.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import { demarrerPilote, ouvrirSession, attendre } from './webdriver.mjs';
+
+const ici = path.dirname(fileURLToPath(import.meta.url));
+const racineProjet = path.resolve(ici, '../..');
+const binaireConstruit = path.join(racineProjet, 'build', 'korvel-pecule');
+const dossierResultats = path.join(racineProjet, 'e2e', 'resultats');
+
+let temp, binaire, pilote;
+
+before(async () => {
+  temp = fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-bureau-'));
+  // A copy far from the source tree: the interface must come from inside the executable.
+  fs.mkdirSync(path.join(temp, 'bin'));
+  binaire = path.join(temp, 'bin', 'korvel-pecule');
+  fs.copyFileSync(binaireConstruit, binaire);
+  fs.chmodSync(binaire, 0o755);
+  assert.ok(!fs.existsSync(path.join(temp, 'dist')));
+  const maison = path.join(temp, 'maison');
+  fs.mkdirSync(maison);
+  pilote = await demarrerPilote({
+    ...process.env,
+    HOME: maison,
+    XDG_DATA_HOME: path.join(maison, '.local', 'share'),
+    XDG_CACHE_HOME: path.join(maison, '.cache'),
+    XDG_CONFIG_HOME: path.join(maison, '.config'),
+  });
+});
+
+after(() => {
+  pilote?.arreter();
+  if (temp) fs.rmSync(temp, { recursive: true, force: true });
+});
+
+const appelPont = (commande, args) => `
+  const fini = arguments[arguments.length - 1];
+  window.webkit.messageHandlers.invoke
+    .postMessage(JSON.stringify({ commande: ${JSON.stringify(commande)}, arguments: ${JSON.stringify(args)} }))
+    .then((valeur) => fini({ ok: true, valeur }), (e) => fini({ ok: false, erreur: String(e && e.message) }));`;
+
+function fichiersSous(dossier) {
+  if (!fs.existsSync(dossier)) return [];
+  return fs.readdirSync(dossier, { recursive: true }).map(String);
+}
+
+// Closing the window must end the program, or the restart below would talk to the same process.
+async function attendreFinProcessus() {
+  for (let i = 0; i < 50; i++) {
+    try {
+      execFileSync('pgrep', ['-f', binaire]);
+    } catch {
+      return;
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.fail('the program is still running after its window was closed');
+}
+
+test('la fenêtre garde ses données d’un lancement à l’autre et répond par le pont', async () => {
+  const session = await ouvrirSession(pilote, binaire);
+  try {
+    await attendre(session, "document.readyState === 'complete'");
+    assert.equal(await session.adresse(), 'korvel://app/index.html');
+    assert.equal(await session.titre(), 'KORVEL Pécule Pro');
+    const contexte = await session.executer(`
+      const fini = arguments[arguments.length - 1];
+      fini({ securise: window.isSecureContext, subtle: !!(crypto.subtle && crypto.randomUUID),
+             csp: !!document.querySelector('meta[http-equiv="Content-Security-Policy"]') });`);
+    assert.deepEqual(contexte, { securise: true, subtle: true, csp: true });
+
+    const ecrit = await session.executer(`
+      const fini = arguments[arguments.length - 1];
+      localStorage.setItem('korvel-essai', 'gardé');
+      const ouverture = indexedDB.open('essai-persistance', 1);
+      ouverture.onupgradeneeded = () => ouverture.result.createObjectStore('t');
+      ouverture.onerror = () => fini('erreur: ' + ouverture.error);
+      ouverture.onsuccess = () => {
+        const tx = ouverture.result.transaction('t', 'readwrite');
+        tx.objectStore('t').put({ montant: 185000, libelle: 'Épargne tontine' }, 'cle');
+        tx.oncomplete = () => { ouverture.result.close(); fini('ok'); };
+        tx.onerror = () => fini('erreur: ' + tx.error);
+      };`);
+    assert.equal(ecrit, 'ok');
+
+    const contenu = Buffer.from('%PDF-1.4\nRelevé\n\x00\xff', 'binary');
+    const enregistre = await session.executer(
+      appelPont('enregistrer_fichier_local', {
+        dossierApp: 'KORVEL Pecule Pro',
+        nomFichier: 'Relevé été 2026.pdf',
+        contenuBase64: contenu.toString('base64'),
+        ouvrirApres: false,
+      }),
+    );
+    assert.equal(enregistre.ok, true, enregistre.erreur);
+    assert.equal(enregistre.valeur, path.join(temp, 'maison', 'Documents', 'KORVEL Pecule Pro', 'Relev_ _t_ 2026.pdf'));
+    assert.deepEqual(fs.readFileSync(enregistre.valeur), contenu);
+
+    const refus = [
+      [
+        'ouvrirApres en texte',
+        appelPont('enregistrer_fichier_local', { dossierApp: 'K', nomFichier: 'a.pdf', contenuBase64: 'QQ==', ouvrirApres: 'non' }),
+        'Argument invalide pour enregistrer_fichier_local : ouvrirApres (booléen attendu)',
+      ],
+      [
+        'argument manquant',
+        appelPont('enregistrer_fichier_local', { dossierApp: 'K', nomFichier: 'a.pdf', ouvrirApres: false }),
+        'Argument manquant pour enregistrer_fichier_local : contenuBase64',
+      ],
+      ['commande inconnue', appelPont('supprimer_tout', {}), 'Commande inconnue : supprimer_tout'],
+      [
+        'base64 invalide',
+        appelPont('enregistrer_fichier_local', { dossierApp: 'K', nomFichier: 'b.pdf', contenuBase64: 'QQ*=', ouvrirApres: false }),
+        'Caractère base64 invalide',
+      ],
+      [
+        'lien non autorisé',
+        appelPont('ouvrir_url_externe', { url: 'http://wa.me/123' }),
+        'Ouverture refusée : seuls les liens WhatsApp que vous ouvrez vous-même sont autorisés.',
+      ],
+    ];
+    for (const [nom, script, erreur] of refus) {
+      assert.deepEqual(await session.executer(script), { ok: false, erreur }, nom);
+    }
+    assert.ok(!fs.existsSync(path.join(temp, 'maison', 'Documents', 'K')), 'nothing written for refused calls');
+
+    await session.redimensionner(200, 200);
+    const rect = await session.rectangle();
+    assert.ok(rect.width >= 360 && rect.height >= 560, `window shrank to ${rect.width}×${rect.height}`);
+    await session.redimensionner(1200, 800);
+
+    fs.mkdirSync(dossierResultats, { recursive: true });
+    fs.writeFileSync(path.join(dossierResultats, 'bureau-fenetre.png'), Buffer.from(await session.capture(), 'base64'));
+  } finally {
+    await session.fermer();
+  }
+  await attendreFinProcessus();
+  const donnees = path.join(temp, 'maison', '.local', 'share', 'com.korvel.pecule');
+  assert.ok(fichiersSous(donnees).some((f) => f.includes('IndexedDB')), `no IndexedDB files under ${donnees}`);
+
+  const relance = await ouvrirSession(pilote, binaire);
+  try {
+    await attendre(relance, "document.readyState === 'complete'");
+    const relu = await relance.executer(`
+      const fini = arguments[arguments.length - 1];
+      const ouverture = indexedDB.open('essai-persistance', 1);
+      ouverture.onerror = () => fini('erreur: ' + ouverture.error);
+      ouverture.onsuccess = () => {
+        const requete = ouverture.result.transaction('t').objectStore('t').get('cle');
+        requete.onsuccess = () => fini({ valeur: requete.result ?? null, local: localStorage.getItem('korvel-essai') });
+        requete.onerror = () => fini('erreur: ' + requete.error);
+      };`);
+    assert.deepEqual(relu, { valeur: { montant: 185000, libelle: 'Épargne tontine' }, local: 'gardé' });
+  } finally {
+    await relance.fermer();
+  }
+});
