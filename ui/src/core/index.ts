@@ -1,0 +1,90 @@
+// Public face of the records core for the screens, access, exchange, documents and training.
+export type * from './types';
+
+export { catalogueModules } from './catalogue';
+export { calculerChamps } from './calcul';
+export { moduleParId, moduleParTable, tablesModules, champParCle, champStatut, champsCalcules, champsMontant } from './modules';
+export { estActive, estEntree } from './formules';
+
+export {
+  verifierDate,
+  isoVersAffichage,
+  dateDuJour,
+  masquerDateSaisie,
+  verifierDateSaisie,
+  segmentDate,
+  messageDateInexistante,
+  MESSAGE_FORMAT_DATE,
+  MESSAGE_MOIS,
+  MESSAGE_ANNEE,
+  MESSAGE_JOUR,
+  MESSAGE_DATE_OBLIGATOIRE,
+  type VerificationDate,
+  type VerificationSaisie,
+} from './dates';
+export { lireNombreSaisi, afficherNombreSaisi, formaterMontant, DEVISE_PAR_DEFAUT } from './nombres';
+export {
+  estChampMontant,
+  classeStatut,
+  valeursParDefaut,
+  validerFiche,
+  messageObligatoire,
+  messageNegatif,
+  type ClasseStatut,
+} from './champs';
+export { nombreOuZero, texteValeur } from './valeurs';
+
+export { ouvrirMagasin, magasinApplication, type OptionsOuverture } from './magasin/magasinIdb';
+export type { Magasin, Portee, CleMagasin, OptionsLectureIndex } from './magasin/magasin';
+export {
+  NOM_BASE,
+  VERSION_BASE,
+  TABLE_COMPTES,
+  TABLE_PARAMETRES,
+  TABLE_JOURNAL,
+  TABLE_META,
+  TABLE_FORMATION,
+  schemaBase,
+} from './magasin/schema';
+
+export { enregistrerFiche, supprimerFiches } from './fiches';
+export {
+  lireTombstones,
+  fusionnerTombstones,
+  appliquerTombstones,
+  fusionner as fusionnerListesTombstones,
+  cleTombstone,
+  CLE_TOMBSTONES,
+  LIMITE_TOMBSTONES,
+} from './tombstones';
+export { genererExemples, effacerExemples, idExemple } from './exemples';
+export {
+  journaliser,
+  verifierJournal,
+  lireJournalRecent,
+  messageVerification,
+  empreinteEntree,
+  GENESE_JOURNAL,
+  UTILISATEUR_SANS_SESSION,
+  ACTIONS_JOURNAL,
+  type DemandeJournal,
+} from './journal';
+
+export {
+  chargerFiches,
+  fichesAffichees,
+  calculerIndicateurs,
+  basculerTri,
+  calculerTotaux,
+  colonnesMontant,
+  FILTRE_TOUS,
+  type EtatListe,
+  type IndicateurCalcule,
+  type TotauxListe,
+} from './liste';
+export { etatListeInitial, memoriserEtatListe, rappelerEtatListe } from './etatListe';
+export { basculerSelection, basculerSelectionTout, retirerDeSelection } from './selection';
+export { normaliserRecherche } from './recherche';
+
+export { nouvelUuid, sha256Hex, nouveauSel, empreinteSecret, octetsAleatoires, ITERATIONS_PBKDF2 } from './crypto';
+export { maintenantIso } from './horloge';

@@ -1,0 +1,138 @@
+// List logic of a module: which records are loaded, shown, in what order, and what the
+// indicators and totals say about them.
+import { estChampMontant } from './champs';
+import { cleTriDate } from './dates';
+import type { Magasin } from './magasin/magasin';
+import { champParCle } from './modules';
+import { normaliserRecherche, texteRecherche } from './recherche';
+import type { DefinitionModule, Fiche, SensTri } from './types';
+import { nombreOuZero, texteValeur } from './valeurs';
+
+export const FILTRE_TOUS = 'TOUS';
+
+export interface EtatListe {
+  recherche: string;
+  filtreStatut: string;
+  triColonne: string;
+  triSens: SensTri;
+  scrollY: number;
+}
+
+export interface IndicateurCalcule {
+  libelle: string;
+  estMontant: boolean;
+  valeur: number;
+}
+
+export interface TotauxListe {
+  /** First cell of the totals row: "Total (<number of shown records>)". */
+  libelle: string;
+  sommes: Record<string, number>;
+}
+
+function plusRecentDabord(a: Fiche, b: Fiche): number {
+  const ma = texteValeur(a.modifie_le);
+  const mb = texteValeur(b.modifie_le);
+  return ma === mb ? 0 : ma < mb ? 1 : -1;
+}
+
+/**
+ * The module's records of the current world (training or not), most recently modified first.
+ * The list is frozen: the list logic caches per loaded list, so a change means loading again.
+ */
+export async function chargerFiches(m: Magasin, module: DefinitionModule, formation: boolean): Promise<readonly Fiche[]> {
+  const toutes = await m.lireTout<Fiche>(module.table);
+  return Object.freeze(toutes.filter((f) => (f.est_formation === true) === formation).sort(plusRecentDabord));
+}
+
+const collationFrancaise = new Intl.Collator('fr');
+
+type Cle = number | string;
+
+interface OrdreColonne {
+  extraire: (f: Fiche) => Cle;
+  comparer: (a: Cle, b: Cle) => number;
+}
+
+const ordreTexte = (a: Cle, b: Cle) => (a === b ? 0 : a < b ? -1 : 1);
+
+function ordreColonne(module: DefinitionModule, colonne: string): OrdreColonne {
+  const champ = champParCle(module, colonne);
+  if (champ && (estChampMontant(champ.cle, champ.type) || champ.type === 'entier')) {
+    return { extraire: (f) => nombreOuZero(f[colonne]), comparer: (a, b) => (a as number) - (b as number) };
+  }
+  if (champ?.type === 'date') return { extraire: (f) => cleTriDate(texteValeur(f[colonne])), comparer: ordreTexte };
+  return {
+    extraire: (f) => texteValeur(f[colonne]),
+    comparer: (a, b) => collationFrancaise.compare(a as string, b as string),
+  };
+}
+
+// Sorting the loaded list once per column and direction, then filtering that order, gives the
+// same list as filtering then sorting (the sort is stable and filtering keeps order), and a
+// keystroke no longer pays for a sort.
+const triesParListe = new WeakMap<readonly Fiche[], Map<string, Fiche[]>>();
+
+function listeTriee(fiches: readonly Fiche[], module: DefinitionModule, colonne: string, sens: SensTri): Fiche[] {
+  let tries = triesParListe.get(fiches);
+  if (!tries) triesParListe.set(fiches, (tries = new Map()));
+  const cle = `${module.id}|${colonne}|${sens}`;
+  let triee = tries.get(cle);
+  if (!triee) {
+    const { extraire, comparer } = ordreColonne(module, colonne);
+    const facteur = sens === 'asc' ? 1 : -1;
+    triee = fiches
+      .map((fiche, rang) => ({ fiche, rang, cle: extraire(fiche) }))
+      .sort((a, b) => facteur * comparer(a.cle, b.cle) || a.rang - b.rang)
+      .map((e) => e.fiche);
+    tries.set(cle, triee);
+  }
+  return triee;
+}
+
+/** Loaded records that pass the status filter and the search, in the list's order. */
+export function fichesAffichees(fiches: readonly Fiche[], etat: EtatListe, module: DefinitionModule): Fiche[] {
+  const recherche = normaliserRecherche(etat.recherche);
+  const filtre = etat.filtreStatut;
+  return listeTriee(fiches, module, etat.triColonne, etat.triSens).filter(
+    (f) =>
+      (filtre === FILTRE_TOUS || texteValeur(f.statut) === filtre) &&
+      (recherche === '' || texteRecherche(f).includes(recherche)),
+  );
+}
+
+/** The four indicators over the shown records; examples stop counting once a real record is shown. */
+export function calculerIndicateurs(module: DefinitionModule, affichees: readonly Fiche[]): IndicateurCalcule[] {
+  const reelles = affichees.filter((f) => f.est_exemple !== true);
+  const base = reelles.length > 0 ? reelles : affichees;
+  return module.indicateurs.map((i) => ({ libelle: i.libelle, estMontant: i.estMontant === true, valeur: i.formule(base) }));
+}
+
+/** Header action: the sorted column flips direction, another column sorts ascending. */
+export function basculerTri(etat: EtatListe, colonne: string): EtatListe {
+  if (etat.triColonne === colonne) return { ...etat, triSens: etat.triSens === 'asc' ? 'desc' : 'asc' };
+  return { ...etat, triColonne: colonne, triSens: 'asc' };
+}
+
+/** Shown columns (the first six) that hold amounts. */
+export function colonnesMontant(module: DefinitionModule): string[] {
+  return module.colonnes.slice(0, 6).filter((cle) => {
+    const champ = champParCle(module, cle);
+    return champ !== undefined && estChampMontant(champ.cle, champ.type);
+  });
+}
+
+/** Per amount column, the sum of the finite numbers shown, to two decimals; null when there is nothing to total. */
+export function calculerTotaux(affichees: readonly Fiche[], colonnes: readonly string[]): TotauxListe | null {
+  if (affichees.length === 0 || colonnes.length === 0) return null;
+  const sommes: Record<string, number> = {};
+  for (const cle of colonnes) {
+    let somme = 0;
+    for (const f of affichees) {
+      const v = f[cle] ?? 0;
+      if (typeof v === 'number' && Number.isFinite(v)) somme += v;
+    }
+    sommes[cle] = Math.round(somme * 100) / 100;
+  }
+  return { libelle: `Total (${affichees.length})`, sommes };
+}

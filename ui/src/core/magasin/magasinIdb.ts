@@ -1,0 +1,161 @@
+// The store seam over IndexedDB, through idb. Tests pass fake-indexeddb's factory.
+import { wrap, type IDBPDatabase, type IDBPTransaction } from 'idb';
+import type { CleMagasin, Magasin, OptionsLectureIndex, Portee } from './magasin';
+import { NOM_BASE, VERSION_BASE, schemaBase } from './schema';
+
+type Transaction = IDBPTransaction<unknown, string[], IDBTransactionMode>;
+
+class PorteeIdb implements Portee {
+  constructor(private readonly tx: Transaction) {}
+
+  private table(nom: string) {
+    return this.tx.objectStore(nom);
+  }
+
+  async lire<T>(table: string, cle: CleMagasin): Promise<T | undefined> {
+    return (await this.table(table).get(cle)) as T | undefined;
+  }
+  async mettre(table: string, valeur: unknown): Promise<void> {
+    await this.table(table).put!(valeur);
+  }
+  async ajouter(table: string, valeur: unknown): Promise<void> {
+    await this.table(table).add!(valeur);
+  }
+  async supprimer(table: string, cle: CleMagasin): Promise<void> {
+    await this.table(table).delete!(cle);
+  }
+  async mettreLot(table: string, valeurs: readonly unknown[]): Promise<void> {
+    const t = this.table(table);
+    await Promise.all(valeurs.map((v) => t.put!(v)));
+  }
+  async supprimerLot(table: string, cles: readonly CleMagasin[]): Promise<void> {
+    const t = this.table(table);
+    await Promise.all(cles.map((c) => t.delete!(c)));
+  }
+  async vider(table: string): Promise<void> {
+    await this.table(table).clear!();
+  }
+  async lireTout<T>(table: string): Promise<T[]> {
+    return (await this.table(table).getAll()) as T[];
+  }
+  async lireSelonIndex<T>(table: string, index: string, options: OptionsLectureIndex = {}): Promise<T[]> {
+    const idx = this.table(table).index(index);
+    if ((options.sens ?? 'asc') === 'asc') return (await idx.getAll(null, options.limite)) as T[];
+    const resultat: T[] = [];
+    const limite = options.limite ?? Infinity;
+    for (let c = await idx.openCursor(null, 'prev'); c && resultat.length < limite; c = await c.continue()) {
+      resultat.push(c.value as T);
+    }
+    return resultat;
+  }
+  async dernierSelonIndex<T>(table: string, index: string): Promise<T | undefined> {
+    const c = await this.table(table).index(index).openCursor(null, 'prev');
+    return (c?.value as T | undefined) ?? undefined;
+  }
+}
+
+class MagasinIdb implements Magasin {
+  constructor(private readonly db: IDBPDatabase) {}
+
+  async transaction<R>(tables: readonly string[], travail: (portee: Portee) => Promise<R>): Promise<R> {
+    return this.executer([...tables], 'readwrite', travail);
+  }
+
+  private async executer<R>(tables: string[], mode: IDBTransactionMode, travail: (p: Portee) => Promise<R>): Promise<R> {
+    const tx = this.db.transaction(tables, mode) as unknown as Transaction;
+    // Observed here so that an abort never surfaces as an unhandled rejection.
+    const fin = tx.done.then(
+      () => undefined,
+      (e: unknown) => e ?? new Error('Transaction annulée.'),
+    );
+    let resultat: R;
+    try {
+      resultat = await travail(new PorteeIdb(tx));
+    } catch (erreur) {
+      try {
+        tx.abort();
+      } catch {
+        // Already aborted by the failing request, or already finished.
+      }
+      await fin;
+      throw erreur;
+    }
+    const echec = await fin;
+    if (echec) throw echec;
+    return resultat;
+  }
+
+  private seul<R>(table: string, mode: IDBTransactionMode, travail: (p: Portee) => Promise<R>): Promise<R> {
+    return this.executer([table], mode, travail);
+  }
+
+  lire<T>(table: string, cle: CleMagasin) {
+    return this.seul(table, 'readonly', (p) => p.lire<T>(table, cle));
+  }
+  mettre(table: string, valeur: unknown) {
+    return this.seul(table, 'readwrite', (p) => p.mettre(table, valeur));
+  }
+  ajouter(table: string, valeur: unknown) {
+    return this.seul(table, 'readwrite', (p) => p.ajouter(table, valeur));
+  }
+  supprimer(table: string, cle: CleMagasin) {
+    return this.seul(table, 'readwrite', (p) => p.supprimer(table, cle));
+  }
+  mettreLot(table: string, valeurs: readonly unknown[]) {
+    return this.seul(table, 'readwrite', (p) => p.mettreLot(table, valeurs));
+  }
+  supprimerLot(table: string, cles: readonly CleMagasin[]) {
+    return this.seul(table, 'readwrite', (p) => p.supprimerLot(table, cles));
+  }
+  vider(table: string) {
+    return this.seul(table, 'readwrite', (p) => p.vider(table));
+  }
+  lireTout<T>(table: string) {
+    return this.seul(table, 'readonly', (p) => p.lireTout<T>(table));
+  }
+  lireSelonIndex<T>(table: string, index: string, options?: OptionsLectureIndex) {
+    return this.seul(table, 'readonly', (p) => p.lireSelonIndex<T>(table, index, options));
+  }
+  dernierSelonIndex<T>(table: string, index: string) {
+    return this.seul(table, 'readonly', (p) => p.dernierSelonIndex<T>(table, index));
+  }
+  fermer(): void {
+    this.db.close();
+  }
+}
+
+function creerSchema(db: IDBDatabase): void {
+  for (const table of schemaBase) {
+    if (db.objectStoreNames.contains(table.nom)) continue;
+    const store = db.createObjectStore(table.nom, { keyPath: table.clePrimaire });
+    for (const index of table.index) store.createIndex(index.nom, typeof index.chemin === 'string' ? index.chemin : [...index.chemin]);
+  }
+}
+
+export interface OptionsOuverture {
+  fabrique?: IDBFactory;
+  nom?: string;
+}
+
+/** Opens (and on first use creates) the local database. */
+export async function ouvrirMagasin(options: OptionsOuverture = {}): Promise<Magasin> {
+  const fabrique = options.fabrique ?? globalThis.indexedDB;
+  if (!fabrique) throw new Error('Stockage local indisponible dans ce navigateur.');
+  const requete = fabrique.open(options.nom ?? NOM_BASE, VERSION_BASE);
+  requete.onupgradeneeded = () => creerSchema(requete.result);
+  const db = (await wrap(requete)) as IDBPDatabase;
+  // A later version opened elsewhere must not stay blocked by this connection.
+  db.addEventListener('versionchange', () => db.close());
+  return new MagasinIdb(db);
+}
+
+let partage: Promise<Magasin> | undefined;
+
+/** The application's one connection, opened on first use and shared by every screen. */
+export function magasinApplication(): Promise<Magasin> {
+  partage ??= ouvrirMagasin().catch((e: unknown) => {
+    partage = undefined; // let a later call try again
+    throw e;
+  });
+  return partage;
+}

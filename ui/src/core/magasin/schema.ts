@@ -1,0 +1,52 @@
+// Tables and indexes of the local database. Module tables follow the catalogue, so a module
+// added there gets its table here with no other change.
+import { catalogueModules } from '../catalogue';
+import type { DefinitionModule } from '../types';
+
+export const IDENTIFIANT_APPLICATION = 'com.korvel.pecule';
+export const NOM_BASE = `korvel_${IDENTIFIANT_APPLICATION.replace(/[^A-Za-z0-9]/g, '_')}`;
+export const VERSION_BASE = 1;
+
+export const TABLE_COMPTES = 'comptes';
+export const TABLE_PARAMETRES = 'parametres';
+export const TABLE_JOURNAL = 'journal';
+export const TABLE_META = 'meta';
+export const TABLE_FORMATION = 'formation';
+
+/** Journal reading order: time, then order of writing inside one millisecond. */
+export const INDEX_ORDRE_JOURNAL = 'horodatage_sequence';
+
+export interface DefinitionIndex {
+  readonly nom: string;
+  readonly chemin: string | readonly string[];
+}
+
+export interface DefinitionTable {
+  readonly nom: string;
+  readonly clePrimaire: string;
+  readonly index: readonly DefinitionIndex[];
+}
+
+function parNom(...noms: string[]): DefinitionIndex[] {
+  return noms.map((nom) => ({ nom, chemin: nom }));
+}
+
+/** `cree_le`, `est_exemple`, `est_formation`, then the first four columns, without blanks or repeats. */
+export function indexModule(module: DefinitionModule): string[] {
+  const liste = ['id', 'cree_le', 'est_exemple', 'est_formation'];
+  for (const colonne of module.colonnes.slice(0, 4)) if (colonne && !liste.includes(colonne)) liste.push(colonne);
+  return liste.slice(1);
+}
+
+export const schemaBase: readonly DefinitionTable[] = [
+  { nom: TABLE_COMPTES, clePrimaire: 'id', index: parNom('identifiant', 'role', 'actif') },
+  { nom: TABLE_PARAMETRES, clePrimaire: 'cle', index: [] },
+  {
+    nom: TABLE_JOURNAL,
+    clePrimaire: 'id',
+    index: [...parNom('horodatage', 'action', 'cible'), { nom: INDEX_ORDRE_JOURNAL, chemin: ['horodatage', 'sequence'] }],
+  },
+  { nom: TABLE_META, clePrimaire: 'cle', index: [] },
+  { nom: TABLE_FORMATION, clePrimaire: 'id', index: parNom('apprenant_id', 'module_id', 'etat') },
+  ...catalogueModules.map((m) => ({ nom: m.table, clePrimaire: 'id', index: parNom(...indexModule(m)) })),
+];

@@ -1,0 +1,97 @@
+// Shapes shared by the catalogue, the store and the list logic. Keys are the stored property
+// names, so they stay French snake case.
+
+export type TypeChamp = 'texte' | 'textarea' | 'select' | 'statut' | 'date' | 'montant' | 'entier' | 'calcule';
+
+export type SensTri = 'asc' | 'desc';
+
+/** Values of a record being edited, imported or received: any named values. */
+export type Valeurs = Record<string, unknown>;
+
+/** Fields every stored module record carries besides its module's own fields. */
+export interface ChampsCommuns {
+  id: string;
+  op_uuid: string;
+  version_enregistrement: number;
+  cree_le: string;
+  modifie_le: string;
+  est_exemple: boolean;
+  /** Absent on records that came from elsewhere; read as false. */
+  est_formation?: boolean;
+}
+
+export type Fiche = ChampsCommuns & Valeurs;
+
+/** Produces the default of a new record's field; receives the instant so callers agree on "now". */
+export type Generateur = (maintenant: Date) => string;
+
+/** Computes a `calcule` field from the other fields of the same record. */
+export type Formule = (valeurs: Valeurs) => number;
+
+export interface DefinitionChamp {
+  readonly cle: string;
+  readonly libelle: string;
+  readonly type: TypeChamp;
+  readonly obligatoire?: boolean;
+  readonly court?: boolean;
+  readonly options?: readonly string[];
+  readonly auto?: Generateur;
+  readonly calcule?: Formule;
+}
+
+export interface DefinitionIndicateur {
+  readonly libelle: string;
+  readonly estMontant?: boolean;
+  readonly formule: (fiches: readonly Valeurs[]) => number;
+}
+
+export interface DefinitionDocument {
+  readonly id: string;
+  readonly nom: string;
+  readonly format: 'A4';
+  readonly signable: true;
+}
+
+export interface DefinitionModule {
+  readonly id: string;
+  readonly nom: string;
+  readonly nomCourt: string;
+  readonly icone: string;
+  readonly table: string;
+  readonly objetCentral: string;
+  readonly champs: readonly DefinitionChamp[];
+  readonly colonnes: readonly string[];
+  readonly triDefaut: { readonly colonne: string; readonly sens: SensTri };
+  readonly indicateurs: readonly DefinitionIndicateur[];
+  readonly documents: readonly DefinitionDocument[];
+  readonly parametres: readonly never[];
+  readonly exemples: readonly Valeurs[];
+}
+
+/** Trace of a deleted record. Tombstones received from another device keep any extra field. */
+export interface Tombstone {
+  table: string;
+  id: string;
+  deleted_at: string;
+  deleted_by: string;
+  [autre: string]: unknown;
+}
+
+export interface EntreeJournal {
+  id: string;
+  horodatage: string;
+  utilisateur: string;
+  action: string;
+  cible: string;
+  details: string;
+  hash_precedent: string;
+  hash_courant: string;
+  /** Order of writing among entries of the same millisecond; not part of the digest. */
+  sequence: number;
+}
+
+export interface ResultatVerification {
+  intact: boolean;
+  total: number;
+  anomalieIndex?: number;
+}
