@@ -168,6 +168,19 @@ WebKitWebView* creerVue(Fenetre& f, WebKitWebContext* ctx) {
   return vue;
 }
 
+// The window icon comes from the embedded store like every other interface file.
+void poserIcone(GtkWindow* fenetre, const MagasinFichiers& fichiers) {
+  auto png = fichiers.lire("/icon-256.png");
+  if (!png) return;
+  GdkPixbufLoader* chargeur = gdk_pixbuf_loader_new();
+  if (gdk_pixbuf_loader_write(chargeur, reinterpret_cast<const guchar*>(png->octets.data()), png->octets.size(),
+                              nullptr) &&
+      gdk_pixbuf_loader_close(chargeur, nullptr)) {
+    gtk_window_set_icon(fenetre, gdk_pixbuf_loader_get_pixbuf(chargeur));
+  }
+  g_object_unref(chargeur);
+}
+
 }  // namespace
 
 Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableCommandes& commandes,
@@ -190,6 +203,7 @@ Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableC
   limites.min_height = contexte.hauteurMin;
   gtk_window_set_geometry_hints(GTK_WINDOW(f.fenetre), nullptr, &limites, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(GTK_WINDOW(f.fenetre), GTK_WIN_POS_CENTER);
+  poserIcone(GTK_WINDOW(f.fenetre), *contexte.fichiers);
   gtk_container_add(GTK_CONTAINER(f.fenetre), GTK_WIDGET(f.vue));
   g_signal_connect(f.fenetre, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
