@@ -72,9 +72,22 @@ test('la fenêtre garde ses données d’un lancement à l’autre et répond pa
     assert.equal(await session.titre(), 'KORVEL Pécule Pro');
     const contexte = await session.executer(`
       const fini = arguments[arguments.length - 1];
+      sessionStorage.setItem('korvel-essai', 'onglet');
       fini({ securise: window.isSecureContext, subtle: !!(crypto.subtle && crypto.randomUUID),
+             session: sessionStorage.getItem('korvel-essai') === 'onglet',
              csp: !!document.querySelector('meta[http-equiv="Content-Security-Policy"]') });`);
-    assert.deepEqual(contexte, { securise: true, subtle: true, csp: true });
+    assert.deepEqual(contexte, { securise: true, subtle: true, session: true, csp: true });
+
+    // The security policy is enforced: an address outside connect-src is refused before any request.
+    const violation = await session.executer(`
+      const fini = arguments[arguments.length - 1];
+      document.addEventListener('securitypolicyviolation', (e) => fini(e.effectiveDirective), { once: true });
+      fetch('http://127.0.0.2:9/').catch(() => {});`);
+    assert.equal(violation, 'connect-src');
+
+    // No other page may load in the view (it would reach the bridge).
+    await session.executer(`const fini = arguments[arguments.length - 1]; location.href = 'http://127.0.0.2:9/'; setTimeout(fini, 500);`);
+    assert.equal(await session.adresse(), 'korvel://app/index.html');
 
     const ecrit = await session.executer(`
       const fini = arguments[arguments.length - 1];
