@@ -67,6 +67,13 @@ export const VEILLE_APPAREIL_MAITRE: ReglesVeille = {
   messageArrierePlan: RAISONS.arrierePlan,
 };
 
+/** A device joined over the Wi-Fi logs out instead of locking, after 5 minutes. */
+export const VEILLE_APPAREIL_RESEAU: ReglesVeille = {
+  limiteMs: 300_000,
+  messageInactivite: "Session Wi-Fi expirée après 5 minutes d'inactivité.",
+  messageArrierePlan: "Session Wi-Fi fermée après 5 minutes d'inactivité.",
+};
+
 /**
  * Last activity and time hidden. Each check answers the message that ends the session, or null.
  * The periodic check and the return from the background both measure against the same limit.

@@ -1,5 +1,293 @@
-// Root component. Until the start-up gates are mounted here it keeps the loading text the
-// host page shows, so the window never flashes an empty page.
+// Root component: the start-up work, then the gates in order (device join, owner set-up, lock
+// screen, main frame), decided again after every change of state.
+
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { EcranInitialisation } from '../access/EcranInitialisation';
+import { EcranVerrouillage } from '../access/EcranVerrouillage';
+import type { Compte } from '../access/comptes';
+import { CLE_STRUCTURE, creerProprietaire, pinCorrect } from '../access/proprietaire';
+import { type SessionAppareilRejoint, clientReseau } from '../access/reseau';
+import {
+  CLE_SESSION,
+  type EtatSession,
+  PERIODE_CONTROLE_MS,
+  RAISONS,
+  VEILLE_APPAREIL_MAITRE,
+  VEILLE_APPAREIL_RESEAU,
+  Veille,
+  sessionAuDemarrage,
+  trierComptes,
+} from '../access/session';
+import { type Structure, fusionnerStructure, structureParDefaut } from '../access/structure';
+import { type Fiche, type Magasin, TABLE_COMPTES, TABLE_PARAMETRES, catalogueModules, magasinApplication, sha256Hex } from '../core';
+import { CadrePrincipal } from './Cadre';
+import './commun.css';
+import { stockageLocal, stockageSession, useFenetre } from './fenetre';
+import {
+  type PreferencesFormulaire,
+  type Theme,
+  lirePreferencesFormulaire,
+  memoriserPreferencesFormulaire,
+  memoriserTheme,
+  preferencesParDefaut,
+  profilAffichage,
+  themeAppareil,
+  themeDuCompte,
+} from './preferences';
+
+const TEXTE_CHARGEMENT = 'Chargement de KORVEL Pécule Pro...';
+
+function appliquerTheme(theme: Theme) {
+  document.documentElement.setAttribute('data-theme', theme);
+}
+
+function appliquerPreferences(p: PreferencesFormulaire) {
+  const racine = document.documentElement.style;
+  racine.setProperty('--korvel-field-height', `${p.hauteurChampPx}px`);
+  racine.setProperty('--korvel-label-gap', `${p.espacementLibellePx}px`);
+}
+
+/** Stable for the installation: derived from the owner account, which is never deleted. */
+async function identifiantCourtAppareil(comptes: readonly Compte[]): Promise<string> {
+  const proprietaire = comptes.find((c) => c.role === 'proprietaire') ?? comptes[0];
+  if (!proprietaire) return '';
+  return `PCL-${(await sha256Hex(proprietaire.id)).slice(0, 8).toUpperCase()}`;
+}
+
+async function compterFichesLocales(m: Magasin): Promise<Record<string, number>> {
+  const comptes: Record<string, number> = {};
+  for (const module of catalogueModules) {
+    const fiches = await m.lireTout<Fiche>(module.table);
+    comptes[module.id] = fiches.filter((f) => f.est_formation !== true).length;
+  }
+  return comptes;
+}
+
 export function Application() {
-  return <p class="korvel-chargement">Chargement de KORVEL Pécule Pro...</p>;
+  const [pret, setPret] = useState(false);
+  const [erreurDemarrage, setErreurDemarrage] = useState('');
+  const magasin = useRef<Magasin | null>(null);
+  const [comptes, setComptes] = useState<Compte[]>([]);
+  const [session, setSession] = useState<EtatSession>({ courant: null, verrouille: false, raison: '' });
+  // Bumped at every unlock so the frame starts afresh on the home screen.
+  const [numeroSession, setNumeroSession] = useState(0);
+  const [structure, setStructure] = useState<Structure>(structureParDefaut);
+  const [compteurs, setCompteurs] = useState<Record<string, number>>({});
+  const [rejoint, setRejoint] = useState<SessionAppareilRejoint | null>(null);
+  const [identifiantAppareil, setIdentifiantAppareil] = useState('');
+  const [theme, setTheme] = useState<Theme>(() => themeAppareil(stockageLocal()));
+  const fenetre = useFenetre();
+  const profil = profilAffichage(fenetre.largeur, fenetre.hauteur, fenetre.pointeurGrossier);
+  const [preferences, setPreferences] = useState<PreferencesFormulaire>(() => preferencesParDefaut(profil));
+
+  const compteId = session.courant?.id;
+
+  useEffect(() => appliquerTheme(theme), [theme]);
+
+  // Loaded at start, at each login and whenever the display profile changes.
+  useEffect(() => {
+    const p = lirePreferencesFormulaire(stockageLocal(), profil, compteId);
+    setPreferences(p);
+    appliquerPreferences(p);
+  }, [profil, compteId]);
+
+  const rafraichirCompteurs = useCallback(async () => {
+    const client = clientReseau();
+    if (rejoint && client) {
+      setCompteurs(client.compterFiches());
+      return;
+    }
+    if (magasin.current) setCompteurs(await compterFichesLocales(magasin.current));
+  }, [rejoint]);
+
+  useEffect(() => {
+    let annule = false;
+    (async () => {
+      const client = clientReseau();
+      const distant = client ? await client.detecter() : null;
+      if (distant) {
+        if (annule) return;
+        setRejoint(distant);
+        if (distant.structure) setStructure(fusionnerStructure(distant.structure));
+        if (distant.compte) setSession({ courant: distant.compte, verrouille: false, raison: '' });
+        setCompteurs(client?.compterFiches() ?? {});
+        setPret(true);
+        return;
+      }
+      const m = await magasinApplication();
+      const tous = trierComptes(await m.lireTout<Compte>(TABLE_COMPTES));
+      const ligne = await m.lire<{ valeur: unknown }>(TABLE_PARAMETRES, CLE_STRUCTURE);
+      const nombres = await compterFichesLocales(m);
+      const idAppareil = await identifiantCourtAppareil(tous);
+      if (annule) return;
+      setIdentifiantAppareil(idAppareil);
+      magasin.current = m;
+      const etat = sessionAuDemarrage(tous, stockageSession().getItem(CLE_SESSION));
+      setComptes(tous);
+      setSession(etat);
+      if (etat.courant && !etat.verrouille) setTheme(themeDuCompte(stockageLocal(), etat.courant.id));
+      setStructure(fusionnerStructure(ligne?.valeur));
+      setCompteurs(nombres);
+      setPret(true);
+    })().catch((e: unknown) => {
+      if (!annule) setErreurDemarrage(e instanceof Error ? e.message : String(e));
+    });
+    return () => {
+      annule = true;
+    };
+  }, []);
+
+  const ouvrirSession = useCallback((compte: Compte) => {
+    try {
+      stockageSession().setItem(CLE_SESSION, compte.id);
+    } catch {
+      // Without session storage a reload simply asks for the PIN again.
+    }
+    setSession({ courant: compte, verrouille: false, raison: '' });
+    setTheme(themeDuCompte(stockageLocal(), compte.id));
+    setNumeroSession((n) => n + 1);
+  }, []);
+
+  const verrouillerSession = useCallback((raison: string) => {
+    try {
+      stockageSession().removeItem(CLE_SESSION);
+    } catch {
+      // Nothing to remove.
+    }
+    setSession((s) => ({ ...s, verrouille: true, raison }));
+  }, []);
+
+  const terminerSession = useCallback(
+    (raison: string) => {
+      const client = clientReseau();
+      if (rejoint && client) {
+        setSession({ courant: null, verrouille: false, raison: '' });
+        setRejoint({ ...rejoint, compte: null });
+        void client.deconnecter(raison);
+      } else {
+        verrouillerSession(raison);
+      }
+    },
+    [rejoint, verrouillerSession],
+  );
+
+  // Inactivity and background watch, only while a session is open.
+  const sessionOuverte = pret && session.courant !== null && !session.verrouille;
+  useEffect(() => {
+    if (!sessionOuverte) return;
+    const veille = new Veille(rejoint ? VEILLE_APPAREIL_RESEAU : VEILLE_APPAREIL_MAITRE, Date.now());
+    let fini = false;
+    const finir = (message: string | null) => {
+      if (message === null || fini) return;
+      fini = true;
+      terminerSession(message);
+    };
+    const activite = () => veille.activite(Date.now());
+    const visibilite = () => {
+      if (document.visibilityState === 'hidden') veille.masquee(Date.now());
+      else finir(veille.visible(Date.now()));
+    };
+    const minuterie = window.setInterval(() => finir(veille.controle(Date.now())), PERIODE_CONTROLE_MS);
+    window.addEventListener('pointerdown', activite, true);
+    window.addEventListener('keydown', activite, true);
+    document.addEventListener('visibilitychange', visibilite);
+    return () => {
+      window.clearInterval(minuterie);
+      window.removeEventListener('pointerdown', activite, true);
+      window.removeEventListener('keydown', activite, true);
+      document.removeEventListener('visibilitychange', visibilite);
+    };
+  }, [sessionOuverte, numeroSession, rejoint, terminerSession]);
+
+  const basculerTheme = useCallback(() => {
+    const suivant: Theme = theme === 'sombre' ? 'clair' : 'sombre';
+    memoriserTheme(stockageLocal(), suivant, compteId);
+    setTheme(suivant);
+  }, [theme, compteId]);
+
+  const changerPreferences = useCallback(
+    (hauteur: number, ecart: number) => {
+      const p = memoriserPreferencesFormulaire(stockageLocal(), profil, compteId, hauteur, ecart);
+      setPreferences(p);
+      appliquerPreferences(p);
+    },
+    [profil, compteId],
+  );
+
+  if (!pret) {
+    return (
+      <div class="korvel-chargement">
+        <p>{TEXTE_CHARGEMENT}</p>
+        {erreurDemarrage && (
+          <p role="alert" data-testid="erreur-demarrage">
+            {erreurDemarrage}
+          </p>
+        )}
+      </div>
+    );
+  }
+
+  const client = clientReseau();
+  if (rejoint && !rejoint.compte && client) {
+    const Rejoindre = client.EcranRejoindre;
+    return (
+      <Rejoindre
+        surConnexion={(s) => {
+          setRejoint(s);
+          if (s.structure) setStructure(fusionnerStructure(s.structure));
+          setSession({ courant: s.compte, verrouille: false, raison: '' });
+          setNumeroSession((n) => n + 1);
+        }}
+      />
+    );
+  }
+
+  const courant = session.courant;
+  const m = magasin.current;
+  if (!courant && m) {
+    return (
+      <EcranInitialisation
+        creer={async (identifiant, pin, nouvelle) => {
+          const proprietaire = await creerProprietaire(m, identifiant, pin, nouvelle);
+          setComptes([proprietaire]);
+          setIdentifiantAppareil(await identifiantCourtAppareil([proprietaire]));
+          setStructure(fusionnerStructure(nouvelle));
+          ouvrirSession(proprietaire);
+          await rafraichirCompteurs();
+        }}
+      />
+    );
+  }
+  if (!courant) return <p class="korvel-chargement">{TEXTE_CHARGEMENT}</p>;
+
+  if (session.verrouille && !rejoint) {
+    return (
+      <EcranVerrouillage
+        comptes={comptes}
+        raison={session.raison}
+        verifierPin={pinCorrect}
+        ouvrirSession={ouvrirSession}
+      />
+    );
+  }
+
+  return (
+    <CadrePrincipal
+      key={numeroSession}
+      magasin={m}
+      compte={courant}
+      structure={structure}
+      rejoint={rejoint}
+      identifiantAppareil={identifiantAppareil}
+      compteurs={compteurs}
+      rafraichirCompteurs={rafraichirCompteurs}
+      theme={theme}
+      basculerTheme={basculerTheme}
+      fenetre={fenetre}
+      profil={profil}
+      preferences={preferences}
+      changerPreferences={changerPreferences}
+      verrouiller={() => terminerSession(rejoint ? "Vous avez été déconnecté de l'équipe." : RAISONS.manuel)}
+    />
+  );
 }

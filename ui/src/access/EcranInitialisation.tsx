@@ -1,0 +1,155 @@
+import { useEffect, useState } from 'preact/hooks';
+import {
+  type FormulaireInitialisation,
+  construireStructure,
+  ecrireBrouillon,
+  effacerBrouillon,
+  lireBrouillon,
+  nettoyerPin,
+  validerInitialisation,
+} from './initialisation';
+import { PAYS_DEVISES, type Structure, libelleOptionPays } from './structure';
+import { stockageLocal } from '../screens/fenetre';
+import './acces.css';
+
+interface Props {
+  /** Stores the owner, the settings and the journal entry, then opens the session. */
+  creer(identifiant: string, pin: string, structure: Structure): Promise<void>;
+}
+
+export function EcranInitialisation({ creer }: Props) {
+  const [form, setForm] = useState<FormulaireInitialisation>(() => lireBrouillon(stockageLocal()));
+  const [pin, setPin] = useState('');
+  const [erreur, setErreur] = useState('');
+  const [enCours, setEnCours] = useState(false);
+
+  // Every change of step or field is saved again; the PIN lives only in component state.
+  useEffect(() => ecrireBrouillon(stockageLocal(), form), [form]);
+
+  const champ = (cle: Exclude<keyof FormulaireInitialisation, 'etape'>) => ({
+    value: form[cle],
+    onInput: (e: Event) => setForm({ ...form, [cle]: (e.currentTarget as HTMLInputElement).value }),
+  });
+
+  async function soumettre(e: Event) {
+    e.preventDefault();
+    if (enCours) return;
+    const message = validerInitialisation(form.identifiant, pin);
+    if (message) {
+      setErreur(message);
+      return;
+    }
+    setErreur('');
+    setEnCours(true);
+    try {
+      await creer(form.identifiant.trim(), pin, construireStructure(form));
+      effacerBrouillon(stockageLocal());
+    } catch (err) {
+      setErreur(err instanceof Error ? err.message : String(err));
+      setEnCours(false);
+    }
+  }
+
+  return (
+    <main class="korvel-acces" data-testid="ecran-initialisation">
+      <form class="korvel-acces-carte" onSubmit={soumettre} noValidate>
+        <div class="korvel-acces-marque">
+          <img src="/favicon.svg" alt="Logo HDR KORVEL Pécule Pro" width={48} height={48} />
+          <div>
+            <h1>KORVEL Pécule Pro</h1>
+            <p class="korvel-acces-sous-titre">Initialisation de l'appareil maître</p>
+          </div>
+        </div>
+        <ol class="korvel-etapes" aria-label="Étapes">
+          <li class={form.etape === 1 ? 'actif' : ''}>1. Compte propriétaire</li>
+          <li class={form.etape === 2 ? 'actif' : ''}>2. Votre structure</li>
+        </ol>
+
+        {form.etape === 1 ? (
+          <div class="korvel-champs">
+            <label>
+              <span>Identifiant du Propriétaire *</span>
+              <input type="text" data-testid="champ-identifiant" autocomplete="username" {...champ('identifiant')} />
+            </label>
+            <label>
+              <span>Code PIN personnel (6 chiffres) *</span>
+              <input
+                type="password"
+                data-testid="champ-pin"
+                inputMode="numeric"
+                autocomplete="new-password"
+                maxLength={6}
+                value={pin}
+                onInput={(e) => {
+                  const propre = nettoyerPin(e.currentTarget.value);
+                  e.currentTarget.value = propre;
+                  setPin(propre);
+                }}
+              />
+            </label>
+            <label>
+              <span>Pays et devise (CFA / RDC hors ligne) *</span>
+              <select
+                data-testid="champ-pays"
+                value={form.paysCode}
+                onChange={(e) => setForm({ ...form, paysCode: e.currentTarget.value })}
+              >
+                {PAYS_DEVISES.map((p) => (
+                  <option key={p.code} value={p.code}>
+                    {libelleOptionPays(p)}
+                  </option>
+                ))}
+              </select>
+            </label>
+          </div>
+        ) : (
+          <div class="korvel-champs">
+            <label>
+              <span>Nom de votre structure</span>
+              <input type="text" data-testid="champ-nom-structure" {...champ('nomOrganisme')} />
+            </label>
+            <label>
+              <span>Ville de signature</span>
+              <input type="text" data-testid="champ-ville-signature" {...champ('villeSignature')} />
+            </label>
+            <label>
+              <span>Nom complet du signataire</span>
+              <input type="text" data-testid="champ-signataire-nom" {...champ('signataireNom')} />
+            </label>
+            <label>
+              <span>Fonction du signataire</span>
+              <input type="text" data-testid="champ-signataire-fonction" {...champ('signataireFonction')} />
+            </label>
+          </div>
+        )}
+
+        {erreur && (
+          <p class="korvel-acces-erreur" role="alert" data-testid="erreur-initialisation">
+            {erreur}
+          </p>
+        )}
+
+        <div class="korvel-acces-actions">
+          {form.etape === 1 ? (
+            <button type="button" class="korvel-bouton-secondaire" onClick={() => setForm({ ...form, etape: 2 })}>
+              Configurer ma structure
+            </button>
+          ) : (
+            <button type="button" class="korvel-bouton-secondaire" onClick={() => setForm({ ...form, etape: 1 })}>
+              Précédent
+            </button>
+          )}
+          <button
+            type="submit"
+            class="korvel-bouton-principal"
+            data-testid="bouton-creer-proprietaire"
+            disabled={enCours}
+            aria-busy={enCours}
+          >
+            Créer le compte et démarrer
+          </button>
+        </div>
+      </form>
+    </main>
+  );
+}

@@ -1,0 +1,500 @@
+// The main frame around every screen: banners, header, side bar, the two menus, the bottom bar,
+// the context bar and the frame's own dialog. Navigation state lives here and starts afresh at
+// every unlock.
+
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import type { Compte } from '../access/comptes';
+import type { SessionAppareilRejoint } from '../access/reseau';
+import { droitsDuRole, ecranAutorise } from '../access/roles';
+import type { Structure } from '../access/structure';
+import { type EntreeJournal, type Magasin, catalogueModules, lireJournalRecent } from '../core';
+import { Icone } from './Icone';
+import { BORNES_TITRE_ENTETE, ajusterElementTitre } from './ajustementTitre';
+import { clavierOuvert, estChampSaisie } from './clavier';
+import { ecransDisponibles, contenuEcrans } from './contenu';
+import { type Cadre, ContexteCadre } from './contexte';
+import type { Fenetre } from './fenetre';
+import { type ActionMenu, type EntreeMenu, type SectionMenu, barreLaterale, estActif, menuModules, menuPlus } from './menus';
+import {
+  type Deplacement,
+  type EtatNavigation,
+  type IdEcran,
+  type IntercepteurRetour,
+  type Transition,
+  continuerSaisie,
+  demanderDeplacement,
+  etatNavigationInitial,
+  quitterSansEnregistrer,
+  retour as etapeRetour,
+} from './navigation';
+import { type PreferencesFormulaire, type ProfilAffichage, type Theme, largeurDisposition } from './preferences';
+import { barreBasVisible, registreEcrans } from './registre';
+import logoKorvel from './logo-korvel.svg';
+import './cadre.css';
+
+const NOM_PRODUIT = 'KORVEL Pécule Pro';
+const TAILLE_JOURNAL = 80;
+
+interface Props {
+  magasin: Magasin | null;
+  compte: Compte;
+  structure: Structure;
+  rejoint: SessionAppareilRejoint | null;
+  identifiantAppareil: string;
+  compteurs: Readonly<Record<string, number>>;
+  rafraichirCompteurs(): Promise<void>;
+  theme: Theme;
+  basculerTheme(): void;
+  fenetre: Fenetre;
+  profil: ProfilAffichage;
+  preferences: PreferencesFormulaire;
+  changerPreferences(hauteur: number, ecart: number): void;
+  verrouiller(): void;
+}
+
+export function CadrePrincipal(props: Props) {
+  const { compte, fenetre, profil, theme, magasin } = props;
+  const droits = useMemo(() => droitsDuRole(compte.role), [compte.role]);
+  const appareilRejoint = props.rejoint !== null;
+  const largeur = largeurDisposition(fenetre.largeur);
+  const [nav, setNav] = useState<EtatNavigation>(() => etatNavigationInitial(catalogueModules[0]?.id));
+  const [modeFormation, setModeFormation] = useState(false);
+  const [entreesJournal, setEntreesJournal] = useState<EntreeJournal[]>([]);
+  const [clavier, setClavier] = useState(false);
+  const intercepteurs = useRef(new Map<IntercepteurRetour, () => boolean>());
+  // Transitions read the latest state even when fired twice before a render.
+  const navRef = useRef(nav);
+  navRef.current = nav;
+
+  const { rafraichirCompteurs } = props;
+  const arriver = useCallback(
+    (t: Transition, parMenu: boolean) => {
+      navRef.current = t.etat;
+      setNav(t.etat);
+      if (!t.arrivee) return;
+      if (parMenu) window.scrollTo(0, 0);
+      if (t.arrivee === 'accueil') void rafraichirCompteurs();
+      if (t.arrivee === 'journal' && parMenu && magasin) {
+        void lireJournalRecent(magasin, TAILLE_JOURNAL).then(setEntreesJournal);
+      }
+    },
+    [magasin, rafraichirCompteurs],
+  );
+
+  const deplacer = useCallback((dep: Deplacement) => arriver(demanderDeplacement(navRef.current, dep), true), [arriver]);
+
+  const allerEcran = useCallback(
+    (ecran: IdEcran, reinitialiser = false) => {
+      if (!ecranAutorise(ecran, droits, appareilRejoint)) return;
+      deplacer({ type: 'ecran', ecran, reinitialiser });
+    },
+    [deplacer, droits, appareilRejoint],
+  );
+
+  const ouvrirModule = useCallback((moduleId: string) => deplacer({ type: 'module', moduleId }), [deplacer]);
+
+  const retour = useCallback(() => {
+    const t = etapeRetour(navRef.current, (qui) => intercepteurs.current.get(qui)?.() ?? false);
+    arriver(t, false);
+  }, [arriver]);
+
+  const basculerMenu = (quel: 'modules' | 'plus') =>
+    setNav((n) => ({
+      ...n,
+      menuModulesOuvert: quel === 'modules' ? !n.menuModulesOuvert : false,
+      menuPlusOuvert: quel === 'plus' ? !n.menuPlusOuvert : false,
+    }));
+  const fermerMenus = () => setNav((n) => ({ ...n, menuModulesOuvert: false, menuPlusOuvert: false }));
+
+  const executer = (action: ActionMenu) => {
+    if (action.type === 'ecran') allerEcran(action.ecran, action.reinitialiser);
+    else if (action.type === 'module') ouvrirModule(action.moduleId);
+    else if (action.type === 'theme') {
+      fermerMenus();
+      props.basculerTheme();
+    } else {
+      fermerMenus();
+      props.verrouiller();
+    }
+  };
+
+  // Escape closes what Back would close first (menus, the frame dialog).
+  useEffect(() => {
+    const touche = (e: KeyboardEvent) => {
+      const n = navRef.current;
+      if (e.key === 'Escape' && (n.menuModulesOuvert || n.menuPlusOuvert || n.enAttente)) retour();
+    };
+    window.addEventListener('keydown', touche);
+    return () => window.removeEventListener('keydown', touche);
+  }, [retour]);
+
+  // On-screen keyboard guess for phones.
+  useEffect(() => {
+    const racine = document.documentElement;
+    let delai: number | undefined;
+    const evaluer = () => {
+      const vv = window.visualViewport;
+      const ouvert = clavierOuvert(
+        window.innerWidth,
+        window.innerHeight,
+        vv ? vv.height : window.innerHeight,
+        estChampSaisie(document.activeElement),
+      );
+      racine.classList.toggle('korvel-kb-open', ouvert);
+      setClavier(ouvert);
+    };
+    const apresSortie = () => {
+      window.clearTimeout(delai);
+      delai = window.setTimeout(evaluer, 40);
+    };
+    evaluer();
+    window.visualViewport?.addEventListener('resize', evaluer);
+    window.addEventListener('resize', evaluer);
+    document.addEventListener('focusin', evaluer);
+    document.addEventListener('focusout', apresSortie);
+    return () => {
+      window.clearTimeout(delai);
+      window.visualViewport?.removeEventListener('resize', evaluer);
+      window.removeEventListener('resize', evaluer);
+      document.removeEventListener('focusin', evaluer);
+      document.removeEventListener('focusout', apresSortie);
+      racine.classList.remove('korvel-kb-open');
+    };
+  }, []);
+
+  // Header title fitting, compact profile only.
+  const titre = useRef<HTMLHeadingElement>(null);
+  useLayoutEffect(() => {
+    const el = titre.current;
+    if (!el) return;
+    if (profil === 'compact') ajusterElementTitre(el, BORNES_TITRE_ENTETE);
+    else {
+      el.style.fontSize = '';
+      el.style.letterSpacing = '';
+    }
+  }, [profil, fenetre.largeur, fenetre.hauteur, nav.ecran, compte.id, largeur]);
+
+  const cadre: Cadre = {
+    navigation: nav,
+    compte,
+    droits,
+    structure: props.structure,
+    appareilRejoint,
+    enLigne: props.rejoint?.enLigne ?? true,
+    identifiantAppareil: props.identifiantAppareil,
+    modeFormation,
+    largeur,
+    profil,
+    compteurs: props.compteurs,
+    magasin,
+    entreesJournal,
+    preferences: props.preferences,
+    allerEcran,
+    ouvrirModule,
+    retour,
+    signalerVueModule: (vue) => setNav((n) => ({ ...n, vueModule: vue })),
+    signalerFormulaireModifie: (modifie) => setNav((n) => ({ ...n, formulaireModifie: modifie })),
+    intercepterRetour: (qui, gestionnaire) => {
+      intercepteurs.current.set(qui, gestionnaire);
+      return () => {
+        if (intercepteurs.current.get(qui) === gestionnaire) intercepteurs.current.delete(qui);
+      };
+    },
+    rafraichirCompteurs,
+    changerPreferences: props.changerPreferences,
+    demarrerFormation: (moduleId) => {
+      setModeFormation(true);
+      if (moduleId) ouvrirModule(moduleId);
+    },
+    terminerFormation: () => setModeFormation(false),
+  };
+
+  const contexteMenus = {
+    modules: catalogueModules,
+    droits,
+    appareilRejoint,
+    disponibles: ecransDisponibles,
+    themeSombre: theme === 'sombre',
+  };
+  const entree = registreEcrans[nav.ecran];
+  const Contenu = contenuEcrans[nav.ecran];
+  const telephone = largeur === 'telephone';
+  const bureau = largeur === 'bureau';
+  const barreLateraleVisible = !telephone && !(bureau && nav.barreLateraleRepliee);
+  const libelleVerrou = appareilRejoint ? 'Déconnecter la session Wi-Fi' : 'Verrouiller la session';
+  const infoVerrou = `${appareilRejoint ? 'Déconnexion' : 'Verrouiller'} (${compte.identifiant})`;
+
+  return (
+    <ContexteCadre.Provider value={cadre}>
+      <div
+        class={`korvel-app korvel-${largeur}${barreLateraleVisible ? ' avec-barre' : ''}`}
+        data-largeur={largeur}
+        data-ecran={nav.ecran}
+      >
+        {modeFormation && (
+          <div class="korvel-banniere-formation" data-testid="banniere-formation">
+            <span>Mode formation — Données fictives isolées</span>
+            <button type="button" onClick={() => setModeFormation(false)}>
+              Revenir au mode opérationnel
+            </button>
+          </div>
+        )}
+
+        <header class="korvel-header">
+          <div class="korvel-header-gauche">
+            {largeur === 'tablette' && nav.ecran !== 'accueil' && (
+              <button type="button" class="korvel-icone-bouton" data-testid="btn-retour-header" aria-label="Retour" onClick={retour}>
+                <Icone nom="retour" />
+              </button>
+            )}
+            {!bureau ? (
+              <button
+                type="button"
+                class={`korvel-bouton-menu${nav.menuModulesOuvert ? ' ouvert' : ''}`}
+                data-testid="bouton-menu-mobile"
+                aria-label="Menu principal"
+                aria-expanded={nav.menuModulesOuvert}
+                onClick={() => basculerMenu('modules')}
+              >
+                <Icone nom="menu" taille={18} />
+                Modules
+              </button>
+            ) : (
+              <button
+                type="button"
+                class="korvel-bouton-menu"
+                data-testid="bouton-replier-menu"
+                aria-expanded={!nav.barreLateraleRepliee}
+                onClick={() => setNav((n) => ({ ...n, barreLateraleRepliee: !n.barreLateraleRepliee }))}
+              >
+                <Icone nom="replier" taille={18} />
+                {nav.barreLateraleRepliee ? 'Afficher menu' : 'Masquer menu'}
+              </button>
+            )}
+            <img class="korvel-logo-app" src="/favicon.svg" data-testid="logo-app-hdr" alt="Logo HDR KORVEL Pécule Pro" width={32} height={32} />
+            {bureau && (
+              <span class="korvel-plaque-logo">
+                <img src={logoKorvel} alt="Logo officiel KORVEL" height={24} width={99} />
+              </span>
+            )}
+            <h1 ref={titre} class="korvel-titre-app" data-testid="titre-app-header">
+              {NOM_PRODUIT}
+            </h1>
+          </div>
+          <div class="korvel-header-droite">
+            {!telephone && (
+              <button
+                type="button"
+                class="korvel-icone-bouton"
+                data-testid="bouton-theme"
+                aria-label="Changer de thème"
+                title="Changer de thème"
+                onClick={props.basculerTheme}
+              >
+                <Icone nom={theme === 'sombre' ? 'soleil' : 'lune'} />
+              </button>
+            )}
+            {!telephone && ecransDisponibles.has('parametres') && ecranAutorise('parametres', droits, appareilRejoint) && (
+              <button
+                type="button"
+                class="korvel-icone-bouton"
+                data-testid="bouton-parametres"
+                aria-label="Paramètres"
+                title="Paramètres"
+                onClick={() => allerEcran('parametres')}
+              >
+                <Icone nom="parametres" />
+              </button>
+            )}
+            <button
+              type="button"
+              class="korvel-icone-bouton korvel-bouton-verrou"
+              data-testid="bouton-verrouiller"
+              aria-label={libelleVerrou}
+              title={infoVerrou}
+              onClick={props.verrouiller}
+            >
+              <Icone nom="cadenas" />
+            </button>
+          </div>
+        </header>
+
+        {nav.menuModulesOuvert && (
+          <Menu
+            testid="drawer-modules"
+            libelle="Menu principal"
+            classe="korvel-menu-modules"
+            sections={menuModules(contexteMenus)}
+            nav={nav}
+            executer={executer}
+            fermer={fermerMenus}
+          />
+        )}
+
+        <div class="korvel-corps">
+          {barreLateraleVisible && (
+            <nav class="korvel-barre-laterale" aria-label="Navigation">
+              {barreLaterale(contexteMenus, bureau).map((e) => (
+                <button
+                  type="button"
+                  key={e.testid}
+                  data-testid={e.testid}
+                  class={estActif(e.action, nav.ecran, nav.moduleId) ? 'actif' : ''}
+                  aria-current={estActif(e.action, nav.ecran, nav.moduleId) ? 'page' : undefined}
+                  title={e.titre ?? e.libelle}
+                  onClick={() => executer(e.action)}
+                >
+                  <Icone nom={e.icone} taille={bureau ? 20 : 22} />
+                  <span>{e.libelle}</span>
+                </button>
+              ))}
+            </nav>
+          )}
+
+          <main class="korvel-principal">
+            {entree.barreContextuelle && (
+              <div class="korvel-barre-contextuelle" data-testid="barre-contextuelle-ecran">
+                <button type="button" class="korvel-bouton-contexte" data-testid="btn-retour-contextuel" onClick={retour}>
+                  <Icone nom="retour" taille={18} />
+                  Retour
+                </button>
+                <h2>{entree.titreDefaut}</h2>
+                {entree.boutonAccueil ? (
+                  <button
+                    type="button"
+                    class="korvel-bouton-contexte"
+                    data-testid="btn-accueil-contextuel"
+                    onClick={() => allerEcran('accueil', true)}
+                  >
+                    <Icone nom="accueil" taille={18} />
+                    Accueil
+                  </button>
+                ) : (
+                  <span class="korvel-bouton-contexte vide" aria-hidden="true" />
+                )}
+              </div>
+            )}
+            {Contenu && <Contenu />}
+          </main>
+        </div>
+
+        {telephone && barreBasVisible(nav.ecran, nav.vueModule, clavier) && (
+          <nav class="korvel-barre-bas" data-testid="barre-navigation-bas" aria-label="Navigation mobile">
+            {catalogueModules.slice(0, 3).map((m) => (
+              <button
+                type="button"
+                key={m.id}
+                data-testid={`bas-${m.id}`}
+                class={nav.ecran === 'module' && nav.moduleId === m.id ? 'actif' : ''}
+                onClick={() => ouvrirModule(m.id)}
+              >
+                <Icone nom={m.icone} taille={22} />
+                <span>{m.nomCourt}</span>
+              </button>
+            ))}
+            <button
+              type="button"
+              data-testid="btn-nav-plus"
+              class={nav.menuPlusOuvert ? 'actif' : ''}
+              aria-expanded={nav.menuPlusOuvert}
+              onClick={() => basculerMenu('plus')}
+            >
+              <Icone nom="plus" taille={22} />
+              <span>Plus</span>
+            </button>
+          </nav>
+        )}
+
+        {nav.menuPlusOuvert && (
+          <Menu
+            testid="drawer-plus"
+            libelle="Menu Plus"
+            classe="korvel-menu-plus"
+            sections={menuPlus(contexteMenus)}
+            nav={nav}
+            executer={executer}
+            fermer={fermerMenus}
+          />
+        )}
+
+        {nav.enAttente && (
+          <DialogueQuitterFormulaire
+            continuer={() => setNav(continuerSaisie(navRef.current))}
+            quitter={() => arriver(quitterSansEnregistrer(navRef.current), true)}
+          />
+        )}
+      </div>
+    </ContexteCadre.Provider>
+  );
+}
+
+interface PropsMenu {
+  testid: string;
+  libelle: string;
+  classe: string;
+  sections: SectionMenu[];
+  nav: EtatNavigation;
+  executer(action: ActionMenu): void;
+  fermer(): void;
+}
+
+function Menu({ testid, libelle, classe, sections, nav, executer, fermer }: PropsMenu) {
+  return (
+    <>
+      <div class="korvel-voile" onClick={fermer} aria-hidden="true" />
+      <nav class={`korvel-menu ${classe}`} data-testid={testid} aria-label={libelle}>
+        {sections.map((s) => (
+          <section key={s.titre}>
+            <h3>{s.titre}</h3>
+            {s.entrees.map((e: EntreeMenu) => {
+              const actif = estActif(e.action, nav.ecran, nav.moduleId);
+              return (
+                <button
+                  type="button"
+                  key={e.testid}
+                  data-testid={e.testid}
+                  class={actif ? 'actif' : ''}
+                  aria-current={actif ? 'page' : undefined}
+                  onClick={() => executer(e.action)}
+                >
+                  <Icone nom={e.icone} />
+                  <span>{e.libelle}</span>
+                </button>
+              );
+            })}
+          </section>
+        ))}
+      </nav>
+    </>
+  );
+}
+
+function DialogueQuitterFormulaire({ continuer, quitter }: { continuer(): void; quitter(): void }) {
+  const premier = useRef<HTMLButtonElement>(null);
+  useEffect(() => premier.current?.focus(), []);
+  return (
+    <div class="korvel-voile-dialogue">
+      <div
+        class="korvel-dialogue"
+        role="dialog"
+        aria-modal="true"
+        aria-label="Quitter le formulaire en cours"
+        data-testid="modal-protection-nav"
+      >
+        <h2>Modifications non enregistrées</h2>
+        <p>
+          Un formulaire en cours comporte des modifications non enregistrées. Voulez-vous rester sur ce formulaire ou
+          quitter sans enregistrer ?
+        </p>
+        <div class="korvel-dialogue-actions">
+          <button type="button" ref={premier} class="korvel-bouton korvel-bouton-secondaire" data-testid="btn-continuer-saisie" onClick={continuer}>
+            Continuer la saisie
+          </button>
+          <button type="button" class="korvel-bouton korvel-bouton-danger" data-testid="btn-quitter-sans-enregistrer" onClick={quitter}>
+            Quitter sans enregistrer
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

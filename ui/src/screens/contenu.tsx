@@ -1,0 +1,18 @@
+// The screens this build has. Menus offer a screen only once it is listed here; the module
+// screen is the frame's own module heading until the list and form screens take its place.
+
+import type { ComponentType } from 'preact';
+import { EcranAccueil } from './EcranAccueil';
+import { EcranJournal } from './EcranJournal';
+import { EcranParametres } from './EcranParametres';
+import { EnteteModule } from './EnteteModule';
+import type { IdEcran } from './navigation';
+
+export const contenuEcrans: Partial<Record<IdEcran, ComponentType>> = {
+  accueil: EcranAccueil,
+  module: EnteteModule,
+  parametres: EcranParametres,
+  journal: EcranJournal,
+};
+
+export const ecransDisponibles: ReadonlySet<IdEcran> = new Set(Object.keys(contenuEcrans) as IdEcran[]);
