@@ -1,0 +1,177 @@
+import { describe, expect, it } from 'vitest';
+import { calculerChamps } from './calcul';
+import { etatListeInitial, memoriserEtatListe, rappelerEtatListe } from './etatListe';
+import { enregistrerFiche } from './fiches';
+import {
+  basculerTri,
+  calculerIndicateurs,
+  calculerTotaux,
+  chargerFiches,
+  colonnesMontant,
+  fichesAffichees,
+  type EtatListe,
+} from './liste';
+import { magasinEssai } from './magasin/magasinEssai';
+import { moduleParId } from './modules';
+import { basculerSelection, basculerSelectionTout, retirerDeSelection } from './selection';
+import type { DefinitionModule, Fiche } from './types';
+
+const module1 = moduleParId('module1') as DefinitionModule;
+const module5 = moduleParId('module5') as DefinitionModule;
+
+function exemples(module: DefinitionModule): Fiche[] {
+  return module.exemples.map((e, i) => ({
+    ...calculerChamps(module, e),
+    id: `ex-${module.id}-${i + 1}`,
+    op_uuid: `op-ex-${module.id}-${i + 1}`,
+    version_enregistrement: 1,
+    cree_le: '2026-11-28T09:00:00.000Z',
+    modifie_le: `2026-11-28T09:00:0${i}.000Z`,
+    est_exemple: true,
+    est_formation: false,
+  }));
+}
+
+function reelle(valeurs: Record<string, unknown>): Fiche {
+  return { id: 'c0ffee00-0000-4000-8000-000000000001', op_uuid: 'o', version_enregistrement: 1, cree_le: '', modifie_le: '', est_exemple: false, ...valeurs };
+}
+
+const etat = (module: DefinitionModule, change: Partial<EtatListe> = {}): EtatListe => ({ ...etatListeInitial(module), ...change });
+const numeros = (l: Fiche[], cle = 'numero_mvt') => l.map((f) => f[cle]);
+
+describe('search and status filter', () => {
+  const fiches = exemples(module1);
+
+  it.each([
+    ['electricite', ['BUD-PCL-002']],
+    ['ÉLEC', ['BUD-PCL-002']],
+    ['  Électricité ', ['BUD-PCL-002']],
+    ['true', ['BUD-PCL-004', 'BUD-PCL-003', 'BUD-PCL-002', 'BUD-PCL-001']],
+    ['ex-module1-3', ['BUD-PCL-003']],
+    ['185000', ['BUD-PCL-001']],
+    ['2026-11-28t09:00:03', ['BUD-PCL-004']],
+    ['introuvable', []],
+    ['', ['BUD-PCL-004', 'BUD-PCL-003', 'BUD-PCL-002', 'BUD-PCL-001']],
+  ])('%j finds %j', (recherche, attendu) => {
+    expect(numeros(fichesAffichees(fiches, etat(module1, { recherche, triColonne: 'numero_mvt', triSens: 'desc' }), module1))).toEqual(attendu);
+  });
+
+  it('combines the exact status filter with the search', () => {
+    const l = fichesAffichees(fiches, etat(module1, { recherche: 'tontine', filtreStatut: 'Validée', triColonne: 'numero_mvt', triSens: 'asc' }), module1);
+    expect(numeros(l)).toEqual(['BUD-PCL-001', 'BUD-PCL-003']);
+    expect(fichesAffichees(fiches, etat(module1, { filtreStatut: 'validée' }), module1)).toEqual([]);
+  });
+
+  it('searches a record again after it was saved with new values', () => {
+    const avant = [reelle({ libelle_operation: 'Pain' })];
+    expect(fichesAffichees(avant, etat(module1, { recherche: 'pain' }), module1)).toHaveLength(1);
+    const apres = [{ ...avant[0]!, libelle_operation: 'Riz' }];
+    expect(fichesAffichees(apres, etat(module1, { recherche: 'pain' }), module1)).toHaveLength(0);
+  });
+});
+
+describe('sort', () => {
+  it('orders JJ/MM/AAAA dates by year, month then day', () => {
+    const l = fichesAffichees(exemples(module5), etat(module5), module5);
+    expect(numeros(l, 'date_promise')).toEqual(['25/11/2026', '05/12/2026', '15/12/2026']);
+  });
+
+  it('orders amounts as numbers with an empty or non-numeric amount as 0', () => {
+    const fiches = [
+      ...exemples(module1),
+      reelle({ numero_mvt: 'VIDE', montant_mvt: '' }),
+      reelle({ numero_mvt: 'TEXTE', montant_mvt: 'n/a' }),
+      reelle({ numero_mvt: 'GRAND', montant_mvt: 1850000 }),
+    ];
+    const l = fichesAffichees(fiches, etat(module1, { triColonne: 'montant_mvt', triSens: 'asc' }), module1);
+    expect(l.map((f) => f.montant_mvt)).toEqual(['', 'n/a', 18500, 35000, 60000, 185000, 1850000]);
+  });
+
+  it('compares text with French collation', () => {
+    const fiches = ['Zèbre', 'étage', 'Etable', 'abeille', 'Étage'].map((libelle_operation) => reelle({ libelle_operation }));
+    const l = fichesAffichees(fiches, etat(module1, { triColonne: 'libelle_operation', triSens: 'asc' }), module1);
+    expect(l.map((f) => f.libelle_operation)).toEqual(['abeille', 'Etable', 'étage', 'Étage', 'Zèbre']);
+  });
+
+  it('keeps the loaded order of equal keys in both directions', () => {
+    const fiches = [
+      reelle({ numero_mvt: 'recent', date_operation: '01/12/2026' }),
+      reelle({ numero_mvt: 'ancien', date_operation: '01/12/2026' }),
+      reelle({ numero_mvt: 'autre', date_operation: '02/12/2026' }),
+    ];
+    expect(numeros(fichesAffichees(fiches, etat(module1, { triSens: 'asc' }), module1))).toEqual(['recent', 'ancien', 'autre']);
+    expect(numeros(fichesAffichees(fiches, etat(module1, { triSens: 'desc' }), module1))).toEqual(['autre', 'recent', 'ancien']);
+  });
+
+  it('toggles: same column flips, another column starts ascending', () => {
+    const e = etat(module1);
+    expect(e).toMatchObject({ triColonne: 'date_operation', triSens: 'desc', filtreStatut: 'TOUS', recherche: '', scrollY: 0 });
+    expect(basculerTri(e, 'date_operation').triSens).toBe('asc');
+    expect(basculerTri(basculerTri(e, 'date_operation'), 'date_operation').triSens).toBe('desc');
+    expect(basculerTri(e, 'montant_mvt')).toMatchObject({ triColonne: 'montant_mvt', triSens: 'asc' });
+  });
+});
+
+describe('indicators over the shown list', () => {
+  it('leave examples out while a real record is shown', () => {
+    const fiches = [...exemples(module1), reelle({ type_mouvement: 'Entrée', montant_mvt: 10000, statut: 'Validée', libelle_operation: 'Vente' })];
+    const totalEntrees = (recherche: string) =>
+      calculerIndicateurs(module1, fichesAffichees(fiches, etat(module1, { recherche }), module1))[0]?.valeur;
+    expect(totalEntrees('')).toBe(10000);
+    expect(totalEntrees('bud-pcl')).toBe(185000);
+  });
+});
+
+describe('totals row', () => {
+  it('sums finite numbers of each amount column, to two decimals', () => {
+    const fiches = [reelle({ montant_mvt: 0.1 }), reelle({ montant_mvt: 0.2 }), reelle({ montant_mvt: 'x' }), reelle({})];
+    expect(colonnesMontant(module1)).toEqual(['montant_mvt']);
+    expect(colonnesMontant(module5)).toEqual(['montant_attendu', 'reste_a_payer']);
+    expect(calculerTotaux(fiches, ['montant_mvt'])).toEqual({ libelle: 'Total (4)', sommes: { montant_mvt: 0.3 } });
+    expect(calculerTotaux([], ['montant_mvt'])).toBeNull();
+    expect(calculerTotaux(fiches, [])).toBeNull();
+  });
+});
+
+describe('selection', () => {
+  const shown = exemples(module1).slice(0, 3);
+
+  it('select all compares counts', () => {
+    expect([...basculerSelectionTout(new Set(['a']), shown)]).toEqual(shown.map((f) => f.id));
+    expect(basculerSelectionTout(new Set(['x', 'y', 'z']), shown).size).toBe(0);
+  });
+
+  it('toggles one id and drops deleted ones only', () => {
+    const s = basculerSelection(basculerSelection(new Set(['a']), 'b'), 'a');
+    expect([...s]).toEqual(['b']);
+    expect([...retirerDeSelection(new Set(['a', 'b', 'cache']), ['a'])]).toEqual(['b', 'cache']);
+  });
+});
+
+describe('remembered list state', () => {
+  it('starts from the module default, then returns what was remembered', () => {
+    expect(rappelerEtatListe('module3')).toEqual({ recherche: '', filtreStatut: 'TOUS', triColonne: 'date_echeance', triSens: 'asc', scrollY: 0 });
+    const e = { ...rappelerEtatListe('module2'), recherche: 'santé', scrollY: 420 };
+    memoriserEtatListe('module2', e);
+    e.recherche = 'modifié après coup';
+    expect(rappelerEtatListe('module2')).toMatchObject({ recherche: 'santé', scrollY: 420 });
+    expect(() => rappelerEtatListe('module9')).toThrow('Module inconnu');
+  });
+});
+
+describe('chargerFiches', () => {
+  it('loads the current world only, most recently modified first', async () => {
+    const m = await magasinEssai();
+    const t = module1.table;
+    await m.mettreLot(t, [
+      { id: 'ancien', modifie_le: '2026-11-01T00:00:00.000Z', est_exemple: false },
+      { id: 'recu', modifie_le: '2026-11-03T00:00:00.000Z' },
+      { id: 'formation', modifie_le: '2026-11-04T00:00:00.000Z', est_formation: true },
+    ]);
+    await enregistrerFiche(m, t, { id: 'neuf' }, 'u');
+    expect((await chargerFiches(m, module1, false)).map((f) => f.id)).toEqual(['neuf', 'recu', 'ancien']);
+    const formation = await chargerFiches(m, module1, true);
+    expect(formation.map((f) => f.id)).toEqual(['formation']);
+    expect(Object.isFrozen(formation)).toBe(true);
+  });
+});
