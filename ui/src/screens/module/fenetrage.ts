@@ -1,0 +1,23 @@
+// Rows drawn by the list tables: only those near the visible part of the window, so a table of
+// 50 000 records costs what its visible rows cost. Rows have a fixed height.
+
+export interface Fenetrage {
+  debut: number;
+  fin: number;
+  /** Height of the blank space standing for the rows above and below the drawn ones. */
+  avant: number;
+  apres: number;
+}
+
+/**
+ * Rows under the viewport of height `hauteurVue`, given where the table body starts relative to
+ * the top of the viewport (negative once scrolled past), plus `marge` rows on each side.
+ */
+export function lignesVisibles(total: number, hauteurLigne: number, haut: number, hauteurVue: number, marge = 8): Fenetrage {
+  if (total === 0) return { debut: 0, fin: 0, avant: 0, apres: 0 };
+  const premier = Math.floor(-haut / hauteurLigne);
+  const dernier = Math.ceil((hauteurVue - haut) / hauteurLigne);
+  const debut = Math.min(total, Math.max(0, premier - marge));
+  const fin = Math.max(debut, Math.min(total, dernier + marge));
+  return { debut, fin, avant: debut * hauteurLigne, apres: (total - fin) * hauteurLigne };
+}

@@ -1,0 +1,71 @@
+import { describe, expect, it } from 'vitest';
+import type { Fiche } from '../../core';
+import { lireBrouillon } from './brouillon';
+import { grilleMois, moisAffiche } from './calendrier';
+import { lignesVisibles } from './fenetrage';
+import { texteCompte } from './textes';
+
+const fiche = (est_exemple: boolean) => ({ id: 'x', est_exemple }) as Fiche;
+
+describe('texte du compte', () => {
+  it.each([
+    ['aucun', [], false, '0 élément'],
+    ['un seul', [fiche(false)], false, '1 élément'],
+    ['exemples seuls', [fiche(true), fiche(true), fiche(true), fiche(true)], false, '4 éléments (exemples)'],
+    ['mélange', [fiche(true), fiche(false)], false, '2 éléments'],
+    ['lecteur', [fiche(false), fiche(false)], true, '2 éléments · Lecture seule'],
+  ])('%s', (_nom, fiches, lecture, attendu) => {
+    expect(texteCompte(fiches, lecture)).toBe(attendu);
+  });
+});
+
+describe('grille du calendrier', () => {
+  it.each([
+    ['novembre 2026 commence un dimanche', 2026, 11, { blancs: 6, jours: 30 }],
+    ['février 2028 bissextile, un mardi', 2028, 2, { blancs: 1, jours: 29 }],
+    ['juin 2026 commence un lundi', 2026, 6, { blancs: 0, jours: 30 }],
+  ])('%s', (_nom, annee, mois, attendu) => {
+    expect(grilleMois(annee, mois)).toEqual(attendu);
+  });
+
+  it('ouvre sur la valeur valide, sinon sur le repli, dans les bornes 1920–2050', () => {
+    const repli = new Date(2026, 10, 20);
+    expect(moisAffiche('05/03/2031', true, repli)).toEqual({ annee: 2031, mois: 3 });
+    expect(moisAffiche('05/03/20', false, repli)).toEqual({ annee: 2026, mois: 11 });
+    expect(moisAffiche('05/03/1901', true, repli)).toEqual({ annee: 1920, mois: 3 });
+  });
+});
+
+describe('lignes dessinées', () => {
+  it('seules les lignes proches de la vue, espaces compris', () => {
+    // 50 000 rows of 40 px, table scrolled 400 000 px past the top, 800 px high view.
+    const f = lignesVisibles(50_000, 40, -400_000, 800, 5);
+    expect(f).toEqual({ debut: 9_995, fin: 10_025, avant: 399_800, apres: (50_000 - 10_025) * 40 });
+  });
+  it('table sous la vue : rien d’autre que la marge', () => {
+    expect(lignesVisibles(100, 40, 2_000, 800, 3)).toEqual({ debut: 0, fin: 0, avant: 0, apres: 4_000 });
+  });
+  it('table vide', () => {
+    expect(lignesVisibles(0, 40, 0, 800)).toEqual({ debut: 0, fin: 0, avant: 0, apres: 0 });
+  });
+});
+
+describe('brouillon', () => {
+  const stockage = (valeur: string | null, jette = false) => ({
+    getItem: () => {
+      if (jette) throw new Error('refusé');
+      return valeur;
+    },
+    setItem: () => undefined,
+    removeItem: () => undefined,
+  });
+  it.each([
+    ['absent', stockage(null), {}],
+    ['illisible', stockage('{pas du json'), {}],
+    ['tableau', stockage('[1,2]'), {}],
+    ['stockage en panne', stockage(null, true), {}],
+    ['lisible', stockage('{"a":"1"}'), { a: '1' }],
+  ])('%s', (_nom, st, attendu) => {
+    expect(lireBrouillon(st, 'k')).toEqual(attendu);
+  });
+});
