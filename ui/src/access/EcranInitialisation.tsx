@@ -5,9 +5,9 @@ import {
   ecrireBrouillon,
   effacerBrouillon,
   lireBrouillon,
-  nettoyerPin,
   validerInitialisation,
 } from './initialisation';
+import { nettoyerChampPin } from './champPin';
 import { PAYS_DEVISES, type Structure, libelleOptionPays } from './structure';
 import { stockageLocal } from '../screens/fenetre';
 import './acces.css';
@@ -78,12 +78,9 @@ export function EcranInitialisation({ creer }: Props) {
                 data-testid="champ-pin"
                 inputMode="numeric"
                 autocomplete="new-password"
-                maxLength={6}
                 value={pin}
                 onInput={(e) => {
-                  const propre = nettoyerPin(e.currentTarget.value);
-                  e.currentTarget.value = propre;
-                  setPin(propre);
+                  setPin(nettoyerChampPin(e.currentTarget));
                 }}
               />
             </label>

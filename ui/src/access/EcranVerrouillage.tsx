@@ -1,7 +1,7 @@
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { BORNES_TITRE_VERROUILLAGE, ajusterElementTitre } from '../screens/ajustementTitre';
 import { type Compte, comptesActifs, identifiantInitial } from './comptes';
-import { nettoyerPin } from './initialisation';
+import { nettoyerChampPin } from './champPin';
 import { MESSAGE_PIN_INCORRECT, etatSaisiePin, preparerDeverrouillage } from './session';
 import './acces.css';
 
@@ -110,13 +110,10 @@ export function EcranVerrouillage({ comptes, raison, verifierPin, ouvrirSession 
                 data-testid="login-pin"
                 inputMode="numeric"
                 autocomplete="current-password"
-                maxLength={6}
                 placeholder="••••••"
                 value={pin}
                 onInput={(e) => {
-                  const propre = nettoyerPin(e.currentTarget.value);
-                  e.currentTarget.value = propre;
-                  setPin(propre);
+                  setPin(nettoyerChampPin(e.currentTarget));
                   setErreur('');
                 }}
               />

@@ -137,6 +137,10 @@ export function Application() {
     };
   }, []);
 
+  const rechargerComptes = useCallback(async () => {
+    if (magasin.current) setComptes(trierComptes(await magasin.current.lireTout<Compte>(TABLE_COMPTES)));
+  }, []);
+
   const ouvrirSession = useCallback((compte: Compte) => {
     try {
       stockageSession().setItem(CLE_SESSION, compte.id);
@@ -281,6 +285,7 @@ export function Application() {
       identifiantAppareil={identifiantAppareil}
       compteurs={compteurs}
       rafraichirCompteurs={rafraichirCompteurs}
+      rechargerComptes={rechargerComptes}
       theme={theme}
       basculerTheme={basculerTheme}
       fenetre={fenetre}

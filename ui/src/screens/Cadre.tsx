@@ -43,6 +43,7 @@ interface Props {
   identifiantAppareil: string;
   compteurs: Readonly<Record<string, number>>;
   rafraichirCompteurs(): Promise<void>;
+  rechargerComptes(): Promise<void>;
   theme: Theme;
   basculerTheme(): void;
   fenetre: Fenetre;
@@ -66,7 +67,7 @@ export function CadrePrincipal(props: Props) {
   const navRef = useRef(nav);
   navRef.current = nav;
 
-  const { rafraichirCompteurs } = props;
+  const { rafraichirCompteurs, rechargerComptes } = props;
   const arriver = useCallback(
     (t: Transition, parMenu: boolean) => {
       navRef.current = t.etat;
@@ -74,11 +75,12 @@ export function CadrePrincipal(props: Props) {
       if (!t.arrivee) return;
       if (parMenu) window.scrollTo(0, 0);
       if (t.arrivee === 'accueil') void rafraichirCompteurs();
+      if (t.arrivee === 'equipe' && parMenu) void rechargerComptes();
       if (t.arrivee === 'journal' && parMenu && magasin) {
         void lireJournalRecent(magasin, TAILLE_JOURNAL).then(setEntreesJournal);
       }
     },
-    [magasin, rafraichirCompteurs],
+    [magasin, rafraichirCompteurs, rechargerComptes],
   );
 
   const deplacer = useCallback((dep: Deplacement) => arriver(demanderDeplacement(navRef.current, dep), true), [arriver]);
@@ -201,6 +203,7 @@ export function CadrePrincipal(props: Props) {
       };
     },
     rafraichirCompteurs,
+    rechargerComptes,
     changerPreferences: props.changerPreferences,
     demarrerFormation: (moduleId) => {
       setModeFormation(true);

@@ -28,3 +28,9 @@ export function dateChoisie(annee: number, mois: number, jour: number): string {
   const d = (n: number) => String(n).padStart(2, '0');
   return `${d(jour)}/${d(mois)}/${annee}`;
 }
+
+/** The day a JJ/MM/AAAA text names when it falls in the shown month, else 0. */
+export function jourDans(valeur: string, annee: number, mois: number): number {
+  const m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(valeur.trim());
+  return m && Number(m[2]) === mois && Number(m[3]) === annee ? Number(m[1]) : 0;
+}

@@ -15,7 +15,7 @@ export interface DispositionChamp {
   colonneMobile: 'half' | 'full';
 }
 
-const POIDS: Record<ProfilLargeur, number> = { pleine_largeur: 100, compact: 10, modere: 20, genereux: 30, etendu: 40 };
+export const POIDS_PROFIL: Record<ProfilLargeur, number> = { pleine_largeur: 100, compact: 10, modere: 20, genereux: 30, etendu: 40 };
 
 const TEXTE_LONG = /observations?|commentaires?|remarques?|notes?_?long|description_?long|protocole|programme_?detail|consignes|bibliographie/;
 const PETIT_NOMBRE = new RegExp(
@@ -153,7 +153,7 @@ export function pourcentages(poids: readonly number[]): number[] {
 /** Layout of the module's fields, in `champs` order. */
 export function disposerFormulaire(champs: readonly DefinitionChamp[], devise: string): DispositionChamp[] {
   const profils = champs.map(profilLargeur);
-  const lignes = empaqueter(champs.map((champ, i) => ({ champ, poids: POIDS[profils[i] ?? 'genereux'] })));
+  const lignes = empaqueter(champs.map((champ, i) => ({ champ, poids: POIDS_PROFIL[profils[i] ?? 'genereux'] })));
   const parCle = new Map<string, { pourcentage: number; ligneIndex: number }>();
   lignes.forEach((ligne, ligneIndex) => {
     const parts = pourcentages(ligne.map((e) => e.poids));
@@ -175,6 +175,6 @@ export function disposerFormulaire(champs: readonly DefinitionChamp[], devise: s
   return champs.map((champ, i) => {
     const profil = profils[i] ?? 'genereux';
     const place = parCle.get(champ.cle) ?? { pourcentage: 100, ligneIndex: 0 };
-    return { cle: champ.cle, profil, poidsBase: POIDS[profil], ...place, colonneMobile: colonnes[i] ?? 'full' };
+    return { cle: champ.cle, profil, poidsBase: POIDS_PROFIL[profil], ...place, colonneMobile: colonnes[i] ?? 'full' };
   });
 }

@@ -1,0 +1,102 @@
+// The module screen's own dialogs: deletion confirmation and the record form's leave dialog.
+import type { ComponentChildren } from 'preact';
+import { useEffect, useRef } from 'preact/hooks';
+
+interface PropsDialogue {
+  testid: string;
+  nom: string;
+  titre: string;
+  children: ComponentChildren;
+  actions: ComponentChildren;
+}
+
+function Dialogue({ testid, nom, titre, children, actions }: PropsDialogue) {
+  const boite = useRef<HTMLDivElement>(null);
+  // Focus moves into the dialog so keyboard users act on it, not on the page behind.
+  useEffect(() => boite.current?.querySelector<HTMLButtonElement>('button')?.focus(), []);
+  return (
+    <div class="korvel-voile-dialogue non-imprimable">
+      <div ref={boite} class="korvel-dialogue" role="dialog" aria-modal="true" aria-label={nom} data-testid={testid}>
+        <h2>{titre}</h2>
+        {children}
+        <div class="korvel-dialogue-actions">{actions}</div>
+      </div>
+    </div>
+  );
+}
+
+export function DialogueConfirmation(props: { libelle: string; annuler(): void; confirmer(): void; occupe: boolean }) {
+  return (
+    <Dialogue
+      testid="dialogue-suppression"
+      nom="Confirmer la suppression"
+      titre="Confirmer la suppression"
+      actions={
+        <>
+          <button type="button" class="korvel-bouton-secondaire" onClick={props.annuler}>
+            Annuler
+          </button>
+          <button
+            type="button"
+            class="korvel-bouton-danger"
+            data-testid="confirmer-suppression"
+            disabled={props.occupe}
+            onClick={props.confirmer}
+          >
+            <IconePoubelle />
+            Confirmer la suppression
+          </button>
+        </>
+      }
+    >
+      <p>
+        Voulez-vous supprimer définitivement <strong>{props.libelle}</strong> ? Cette opération est enregistrée dans le
+        journal d'audit SHA-256.
+      </p>
+    </Dialogue>
+  );
+}
+
+export function DialogueQuitterSaisie(props: { continuer(): void; abandonner(): void; enregistrer(): void }) {
+  return (
+    <Dialogue
+      testid="modal-protection-saisie"
+      nom="Modifications non enregistrées"
+      titre="Modifications non enregistrées"
+      actions={
+        <>
+          <button type="button" class="korvel-bouton-secondaire" data-testid="btn-continuer-saisie" onClick={props.continuer}>
+            Continuer la saisie
+          </button>
+          <button type="button" class="korvel-bouton-danger" data-testid="btn-abandonner-saisie" onClick={props.abandonner}>
+            Abandonner
+          </button>
+          <button type="button" class="korvel-bouton-principal" data-testid="btn-enregistrer-quitter" onClick={props.enregistrer}>
+            Enregistrer
+          </button>
+        </>
+      }
+    >
+      <p>
+        Vous avez commencé à renseigner ce formulaire. Souhaitez-vous enregistrer avant de quitter ou abandonner vos
+        modifications ?
+      </p>
+    </Dialogue>
+  );
+}
+
+export function IconePoubelle() {
+  return (
+    <svg class="korvel-icone" width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true" focusable="false">
+      <path d="M4 7h16 M9 7V4h6v3 M6 7l1 13h10l1-13 M10 11v6 M14 11v6" />
+    </svg>
+  );
+}
+
+export function IconeCrayon() {
+  return (
+    <svg class="korvel-icone" width="17" height="17" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true" focusable="false">
+      <path d="M4 20h4L19 9l-4-4L4 16z M13.5 6.5l4 4" />
+    </svg>
+  );
+}

@@ -1,0 +1,72 @@
+// The record sheet: one stored record in full, with its version, status and actions.
+import { useMemo } from 'preact/hooks';
+import { estChampMontant, formaterMontant, texteValeur, type DefinitionModule, type Fiche } from '../../core';
+import { BadgeStatut } from './BadgeStatut';
+import { IconeCrayon, IconePoubelle } from './Dialogues';
+import { presentationChamp } from './presentation';
+import { titreFiche } from './textes';
+
+interface Props {
+  module: DefinitionModule;
+  fiche: Fiche;
+  devise: string;
+  peutEcrire: boolean;
+  peutSupprimer: boolean;
+  supprimer(): void;
+  modifier(): void;
+}
+
+/** Values longer than this take both columns of the phone grid. */
+const LONGUEUR_DEUX_COLONNES = 26;
+
+export function FicheDetail({ module, fiche, devise, peutEcrire, peutSupprimer, supprimer, modifier }: Props) {
+  const statut = texteValeur(fiche.statut);
+  const lignes = useMemo(
+    () =>
+      module.champs.map((champ) => {
+        const brut = fiche[champ.cle];
+        const montant = estChampMontant(champ.cle, champ.type);
+        const texte = montant ? formaterMontant(brut ?? 0, devise) : texteValeur(brut).trim();
+        return { champ, texte: texte === '' ? '—' : texte, label: presentationChamp(champ, devise).label };
+      }),
+    [module, fiche, devise],
+  );
+
+  return (
+    <article class="korvel-fiche" data-testid={`fiche-${module.id}`}>
+      <header class="korvel-fiche-tete">
+        <div>
+          <h3>{titreFiche(module, fiche)}</h3>
+          <p class="korvel-fiche-version">{`Version ${texteValeur(fiche.version_enregistrement)}`}</p>
+        </div>
+        <BadgeStatut valeur={statut} />
+      </header>
+      <dl class="korvel-fiche-grille">
+        {lignes.map(({ champ, texte, label }) => (
+          <div
+            key={champ.cle}
+            class={`korvel-fiche-champ${champ.type === 'textarea' || texte.length > LONGUEUR_DEUX_COLONNES ? ' large' : ''}`}
+            data-cle={champ.cle}
+          >
+            <dt>{label}</dt>
+            <dd>{champ.type === 'statut' && texte !== '—' ? <BadgeStatut valeur={texte} /> : texte}</dd>
+          </div>
+        ))}
+      </dl>
+      <div class="korvel-fiche-actions non-imprimable">
+        {peutSupprimer && (
+          <button type="button" class="korvel-bouton-danger" data-testid={`supprimer-fiche-${module.id}`} onClick={supprimer}>
+            <IconePoubelle />
+            Supprimer
+          </button>
+        )}
+        {peutEcrire && (
+          <button type="button" class="korvel-bouton-principal" data-testid={`modifier-fiche-${module.id}`} onClick={modifier}>
+            <IconeCrayon />
+            Modifier
+          </button>
+        )}
+      </div>
+    </article>
+  );
+}

@@ -1,0 +1,217 @@
+// The record form: one editor per field, laid out in rows by expected width, with computed
+// fields shown as they change and the messages of the last save attempt under their fields.
+import { useMemo, useState } from 'preact/hooks';
+import {
+  afficherNombreSaisi,
+  estChampMontant,
+  formaterMontant,
+  lireNombreSaisi,
+  texteValeur,
+  type DefinitionChamp,
+  type DefinitionModule,
+  type Valeurs,
+} from '../../core';
+import { disposerFormulaire } from './disposition';
+import { estCleTelephone, presentationChamp, type PresentationChamp } from './presentation';
+import { SaisieDate } from './SaisieDate';
+
+export interface EtatFormulaire {
+  valeurs: Valeurs;
+  editionId: string | null;
+  versionBase: number;
+  erreurs: Record<string, string>;
+  modifie: boolean;
+  dialogueQuitter: boolean;
+}
+
+interface Props {
+  module: DefinitionModule;
+  devise: string;
+  formulaire: EtatFormulaire;
+  telephone: boolean;
+  /** Offered on a new record outside training mode. */
+  entrainement: (() => void) | null;
+  changerValeur(cle: string, valeur: unknown): void;
+  enregistrer(): void;
+  annuler(): void;
+}
+
+export function FormulaireFiche({ module, devise, formulaire, telephone, entrainement, changerValeur, enregistrer, annuler }: Props) {
+  const disposition = useMemo(() => disposerFormulaire(module.champs, devise), [module, devise]);
+  const presentations = useMemo(() => module.champs.map((c) => presentationChamp(c, devise)), [module, devise]);
+  const edition = formulaire.editionId !== null;
+
+  return (
+    <form
+      class="korvel-formulaire"
+      data-testid={`formulaire-${module.id}`}
+      noValidate
+      onSubmit={(e) => {
+        e.preventDefault();
+        enregistrer();
+      }}
+    >
+      <div class="korvel-formulaire-tete">
+        <h3>{`${edition ? 'Modifier' : 'Enregistrer'} — ${module.objetCentral}`}</h3>
+        {entrainement && (
+          <button type="button" class="korvel-bouton-secondaire korvel-bouton-petit" data-testid="btn-entrainement" onClick={entrainement}>
+            S'entraîner sur ce formulaire
+          </button>
+        )}
+      </div>
+      <div class="korvel-formulaire-champs">
+        {module.champs.map((champ, i) => {
+          const place = disposition[i];
+          const pres = presentations[i];
+          if (!place || !pres) return null;
+          return (
+            <div
+              key={champ.cle}
+              class="korvel-champ"
+              style={{ '--pct': `${place.pourcentage}%` }}
+              data-cle={champ.cle}
+              data-profil-largeur={place.profil}
+              data-ratio-pct={place.pourcentage}
+              data-ligne-form={place.ligneIndex}
+              data-mob-col={place.colonneMobile}
+            >
+              <div class="korvel-champ-libelle">
+                <label for={`champ-${champ.cle}`} title={pres.tooltip}>
+                  {pres.label}
+                  {champ.obligatoire && <span class="korvel-obligatoire"> *</span>}
+                </label>
+                <span class="korvel-aide-marque" title={pres.hint} aria-label={pres.hint}>
+                  ?
+                </span>
+              </div>
+              <Editeur
+                champ={champ}
+                pres={pres}
+                valeur={formulaire.valeurs[champ.cle]}
+                devise={devise}
+                erreur={formulaire.erreurs[champ.cle]}
+                changer={(v) => changerValeur(champ.cle, v)}
+              />
+              {!telephone && <p class="korvel-champ-aide">{pres.hint}</p>}
+              {champ.type !== 'date' && formulaire.erreurs[champ.cle] && (
+                <p class="korvel-champ-erreur" data-testid={`erreur-${champ.cle}`}>
+                  {formulaire.erreurs[champ.cle]}
+                </p>
+              )}
+            </div>
+          );
+        })}
+      </div>
+      <div class="korvel-formulaire-actions">
+        <button type="button" class="korvel-bouton-secondaire" onClick={annuler}>
+          Annuler
+        </button>
+        <button type="submit" class="korvel-bouton-principal" data-testid="bouton-enregistrer">
+          {edition ? 'Mettre à jour' : 'Enregistrer'}
+        </button>
+      </div>
+    </form>
+  );
+}
+
+interface PropsEditeur {
+  champ: DefinitionChamp;
+  pres: PresentationChamp;
+  valeur: unknown;
+  devise: string;
+  erreur: string | undefined;
+  changer(valeur: unknown): void;
+}
+
+function Editeur({ champ, pres, valeur, devise, erreur, changer }: PropsEditeur) {
+  const id = `champ-${champ.cle}`;
+  const commun = { id, 'data-testid': id, 'aria-invalid': erreur ? true : undefined };
+  const texte = texteValeur(valeur);
+  switch (champ.type) {
+    case 'select':
+    case 'statut':
+      return (
+        <select {...commun} value={texte} onChange={(e) => changer((e.currentTarget as HTMLSelectElement).value)}>
+          <option value="">Sélectionner...</option>
+          {(champ.options ?? []).map((o) => (
+            <option key={o} value={o}>
+              {o}
+            </option>
+          ))}
+        </select>
+      );
+    case 'textarea':
+      return (
+        <textarea
+          {...commun}
+          placeholder={pres.placeholder}
+          value={texte}
+          onInput={(e) => changer((e.currentTarget as HTMLTextAreaElement).value)}
+        />
+      );
+    case 'calcule':
+      return (
+        <input
+          {...commun}
+          class="korvel-champ-calcule"
+          type="text"
+          readOnly
+          tabIndex={-1}
+          value={
+            typeof valeur === 'number'
+              ? estChampMontant(champ.cle, champ.type)
+                ? formaterMontant(valeur, devise)
+                : String(valeur)
+              : texte
+          }
+        />
+      );
+    case 'date':
+      return (
+        <SaisieDate
+          cle={champ.cle}
+          libelle={champ.libelle}
+          valeur={texte}
+          obligatoire={champ.obligatoire === true}
+          erreurFormulaire={erreur}
+          changer={changer}
+        />
+      );
+    case 'montant':
+    case 'entier':
+      return <ChampNombre commun={commun} placeholder={pres.placeholder} valeur={valeur} changer={changer} />;
+    default:
+      return (
+        <input
+          {...commun}
+          type={estCleTelephone(champ.cle) ? 'tel' : 'text'}
+          placeholder={pres.placeholder}
+          value={texte}
+          onInput={(e) => changer((e.currentTarget as HTMLInputElement).value)}
+        />
+      );
+  }
+}
+
+/** Digits only: the box stores the parsed number and shows digit groups once left. */
+function ChampNombre(props: { commun: Record<string, unknown>; placeholder: string; valeur: unknown; changer(v: unknown): void }) {
+  const [focalise, setFocalise] = useState(false);
+  return (
+    <input
+      {...props.commun}
+      type="text"
+      inputMode="numeric"
+      placeholder={props.placeholder}
+      value={afficherNombreSaisi(props.valeur, focalise)}
+      onFocus={() => setFocalise(true)}
+      onBlur={() => setFocalise(false)}
+      onInput={(e) => {
+        const champ = e.currentTarget as HTMLInputElement;
+        const nombre = lireNombreSaisi(champ.value);
+        const affiche = afficherNombreSaisi(nombre, true);
+        if (champ.value !== affiche) champ.value = affiche;
+        props.changer(nombre);
+      }}
+    />
+  );
+}

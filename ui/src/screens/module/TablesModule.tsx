@@ -1,0 +1,290 @@
+// The two list tables. Both draw only the rows near the visible part of the window; the
+// selection, the header box and the totals work on every shown record.
+import { useMemo } from 'preact/hooks';
+import {
+  calculerTotaux,
+  champParCle,
+  estChampMontant,
+  formaterMontant,
+  texteValeur,
+  type DefinitionModule,
+  type EtatListe,
+  type Fiche,
+} from '../../core';
+import { BadgeStatut } from './BadgeStatut';
+import { colonnesCompactes, colonnesCompletes, enteteCompacte, enteteComplete, referenceFiche } from './colonnes';
+import { IconeCrayon } from './Dialogues';
+import { POIDS_PROFIL, profilLargeur } from './disposition';
+import { useLignesVisibles } from './useLignesVisibles';
+
+export interface PropsTable {
+  module: DefinitionModule;
+  affichees: readonly Fiche[];
+  etat: EtatListe;
+  selection: ReadonlySet<string>;
+  devise: string;
+  peutEcrire: boolean;
+  trier(cle: string): void;
+  basculer(id: string): void;
+  toutBasculer(): void;
+  ouvrir(fiche: Fiche): void;
+  modifier(fiche: Fiche): void;
+}
+
+function CaseTout({ selection, affichees, toutBasculer }: Pick<PropsTable, 'selection' | 'affichees' | 'toutBasculer'>) {
+  return (
+    <input
+      type="checkbox"
+      aria-label="Tout sélectionner"
+      data-testid="tout-selectionner"
+      checked={affichees.length > 0 && selection.size === affichees.length}
+      onChange={toutBasculer}
+    />
+  );
+}
+
+function valeurCellule(module: DefinitionModule, cle: string, fiche: Fiche, devise: string): string {
+  const champ = champParCle(module, cle);
+  return champ && estChampMontant(cle, champ.type) ? formaterMontant(fiche[cle] ?? 0, devise) : texteValeur(fiche[cle]);
+}
+
+export function TableComplete(props: PropsTable) {
+  const { module, affichees, etat, selection, devise } = props;
+  const cles = colonnesCompletes(module);
+  const { corps, fenetrage } = useLignesVisibles(affichees.length, 45);
+  const largeurs = useMemo(() => {
+    const poids = cles.map((cle) => {
+      const champ = champParCle(module, cle);
+      return champ ? Math.min(40, POIDS_PROFIL[profilLargeur(champ)]) : 20;
+    });
+    const somme = poids.reduce((s, p) => s + p, 0);
+    return poids.map((p) => `${((p * 100) / somme).toFixed(2)}%`);
+  }, [module]);
+
+  return (
+    <div class="korvel-table-cadre">
+      <table class="korvel-table korvel-table-complete" data-testid={`liste-${module.id}`}>
+        <colgroup>
+          <col class="korvel-col-case" />
+          {largeurs.map((l, i) => (
+            <col key={cles[i]} style={{ width: l }} />
+          ))}
+          <col class={props.peutEcrire ? 'korvel-col-actions' : 'korvel-col-actions etroite'} />
+        </colgroup>
+        <thead>
+          <tr>
+            <th class="korvel-cellule-case">
+              <CaseTout {...props} />
+            </th>
+            {cles.map((cle) => {
+              const champ = champParCle(module, cle);
+              return (
+                <th
+                  key={cle}
+                  scope="col"
+                  title="Cliquer pour trier (double-clic pour aligner)"
+                  aria-sort={etat.triColonne === cle ? (etat.triSens === 'asc' ? 'ascending' : 'descending') : undefined}
+                >
+                  <button type="button" class="korvel-entete-tri" onClick={() => props.trier(cle)}>
+                    {enteteComplete(champ?.libelle ?? cle, cle, etat)}
+                  </button>
+                </th>
+              );
+            })}
+            <th scope="col">Actions</th>
+          </tr>
+        </thead>
+        <tbody ref={corps}>
+          {fenetrage.avant > 0 && <tr class="korvel-espace" style={{ height: `${fenetrage.avant}px` }} aria-hidden="true" />}
+          {affichees.slice(fenetrage.debut, fenetrage.fin).map((fiche) => {
+            const premiere = cles[0] ? texteValeur(fiche[cles[0]]) : '';
+            return (
+              <tr key={fiche.id} data-ligne data-id={fiche.id} class={selection.has(fiche.id) ? 'selectionnee' : ''}>
+                <td class="korvel-cellule-case">
+                  <input
+                    type="checkbox"
+                    aria-label={`Sélectionner ${premiere || fiche.id}`}
+                    checked={selection.has(fiche.id)}
+                    onChange={() => props.basculer(fiche.id)}
+                  />
+                </td>
+                {cles.map((cle, i) => {
+                  const champ = champParCle(module, cle);
+                  const montant = champ !== undefined && estChampMontant(cle, champ.type);
+                  const texte = valeurCellule(module, cle, fiche, devise);
+                  return (
+                    <td key={cle} class={montant || champ?.type === 'entier' ? 'droite' : ''} title={texte}>
+                      {i === 0 && fiche.est_exemple === true && <span class="korvel-badge-exemple">EXEMPLE</span>}
+                      {champ?.type === 'statut' ? <BadgeStatut valeur={texte} /> : texte}
+                    </td>
+                  );
+                })}
+                <td class="korvel-cellule-actions">
+                  <button type="button" class="korvel-bouton-ligne" onClick={() => props.ouvrir(fiche)}>
+                    Ouvrir
+                  </button>
+                  {props.peutEcrire && (
+                    <button
+                      type="button"
+                      class="korvel-bouton-ligne icone"
+                      data-testid={`modifier-ligne-${module.id}`}
+                      aria-label="Modifier"
+                      title="Modifier"
+                      onClick={() => props.modifier(fiche)}
+                    >
+                      <IconeCrayon />
+                    </button>
+                  )}
+                </td>
+              </tr>
+            );
+          })}
+          {fenetrage.apres > 0 && <tr class="korvel-espace" style={{ height: `${fenetrage.apres}px` }} aria-hidden="true" />}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+export function TableCompacte(props: PropsTable & { actions(fiche: Fiche): void }) {
+  const { module, affichees, etat, selection, devise } = props;
+  const colonnes = useMemo(() => colonnesCompactes(module), [module]);
+  const totaux = useMemo(
+    () => calculerTotaux(affichees, colonnes.filter((c) => c.estMontant).map((c) => c.cle)),
+    [affichees, colonnes],
+  );
+  const { corps, fenetrage } = useLignesVisibles(affichees.length, 45);
+
+  return (
+    <div class="korvel-table-cadre">
+      <table class="korvel-table korvel-table-compacte" data-testid={`liste-${module.id}`}>
+        <colgroup>
+          <col class="korvel-col-case" />
+          {colonnes.map((c) => (
+            <col key={c.cle} class={c.estMontant ? 'korvel-col-montant' : ''} />
+          ))}
+          <col class="korvel-col-menu" />
+        </colgroup>
+        <thead>
+          <tr>
+            <th class="korvel-cellule-case">
+              <CaseTout {...props} />
+            </th>
+            {colonnes.map((c) => (
+              <th key={c.cle} scope="col" class={`a-${c.align}`}>
+                <button type="button" class="korvel-entete-tri" onClick={() => props.trier(c.cle)}>
+                  {enteteCompacte(c.libelleCourt, c.cle, etat)}
+                </button>
+              </th>
+            ))}
+            <th scope="col" aria-label="Actions">
+              ⋮
+            </th>
+          </tr>
+        </thead>
+        <tbody ref={corps}>
+          {fenetrage.avant > 0 && <tr class="korvel-espace" style={{ height: `${fenetrage.avant}px` }} aria-hidden="true" />}
+          {affichees.slice(fenetrage.debut, fenetrage.fin).map((fiche) => {
+            const reference = referenceFiche(fiche);
+            return (
+              <tr key={fiche.id} data-ligne data-id={fiche.id} class={selection.has(fiche.id) ? 'selectionnee' : ''}>
+                <td class="korvel-cellule-case">
+                  <input
+                    type="checkbox"
+                    aria-label={`Sélectionner ${texteValeur(fiche[colonnes[0]?.cle ?? 'id']) || fiche.id}`}
+                    checked={selection.has(fiche.id)}
+                    onChange={() => props.basculer(fiche.id)}
+                  />
+                </td>
+                {colonnes.map((c, i) => {
+                  const texte = c.estMontant ? formaterMontant(fiche[c.cle] ?? 0, devise) : texteValeur(fiche[c.cle]);
+                  return (
+                    <td key={c.cle} class={`a-${c.align}`} title={texte} onClick={() => props.ouvrir(fiche)}>
+                      {i === 0 && fiche.est_exemple === true && <span class="korvel-badge-exemple petit">EX</span>}
+                      {c.type === 'statut' ? <BadgeStatut valeur={texte} petit /> : texte}
+                    </td>
+                  );
+                })}
+                <td class="korvel-cellule-menu">
+                  <button
+                    type="button"
+                    class="korvel-bouton-ligne icone"
+                    data-testid={`btn-actions-ligne-${module.id}`}
+                    aria-label={`Actions pour ${reference}`}
+                    onClick={() => props.actions(fiche)}
+                  >
+                    ⋮
+                  </button>
+                </td>
+              </tr>
+            );
+          })}
+          {fenetrage.apres > 0 && <tr class="korvel-espace" style={{ height: `${fenetrage.apres}px` }} aria-hidden="true" />}
+        </tbody>
+        {totaux && (
+          <tfoot>
+            <tr data-testid={`ligne-totaux-${module.id}`}>
+              <td />
+              {colonnes.map((c, i) => (
+                <td key={c.cle} class={`a-${c.align}`}>
+                  {i === 0 ? totaux.libelle : c.estMontant ? formaterMontant(totaux.sommes[c.cle] ?? 0, devise) : ''}
+                </td>
+              ))}
+              <td />
+            </tr>
+          </tfoot>
+        )}
+      </table>
+    </div>
+  );
+}
+
+interface PropsFeuille {
+  module: DefinitionModule;
+  fiche: Fiche;
+  peutEcrire: boolean;
+  peutSupprimer: boolean;
+  fermer(): void;
+  ouvrir(): void;
+  modifier(): void;
+  supprimer(): void;
+}
+
+/** The compact table's per-record actions, as a sheet rising from the bottom. */
+export function FeuilleActions({ module, fiche, peutEcrire, peutSupprimer, fermer, ouvrir, modifier, supprimer }: PropsFeuille) {
+  const reference = referenceFiche(fiche);
+  const puis = (action: () => void) => () => {
+    fermer();
+    action();
+  };
+  return (
+    <div class="korvel-voile-feuille non-imprimable" onPointerDown={(e) => e.target === e.currentTarget && fermer()}>
+      <div class="korvel-feuille" role="dialog" aria-modal="true" aria-label={`Actions — ${reference}`} data-testid={`menu-actions-ligne-${module.id}`}>
+        <div class="korvel-feuille-barre">
+          <button type="button" class="korvel-bouton-ligne" data-testid="btn-retour-actions-ligne" onClick={fermer}>
+            Retour
+          </button>
+          <strong class="korvel-feuille-titre" data-testid="titre-actions-ligne">
+            {reference}
+          </strong>
+          <button type="button" class="korvel-bouton-ligne" data-testid="btn-fermer-actions-ligne" onClick={fermer}>
+            Fermer
+          </button>
+        </div>
+        <button type="button" class="korvel-feuille-action" data-testid={`action-ouvrir-${module.id}`} onClick={puis(ouvrir)}>
+          Ouvrir la fiche détaillée
+        </button>
+        {peutEcrire && (
+          <button type="button" class="korvel-feuille-action" data-testid={`modifier-ligne-${module.id}`} onClick={puis(modifier)}>
+            Modifier l'enregistrement
+          </button>
+        )}
+        {peutSupprimer && (
+          <button type="button" class="korvel-feuille-action danger" data-testid={`action-supprimer-${module.id}`} onClick={puis(supprimer)}>
+            Supprimer
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}
