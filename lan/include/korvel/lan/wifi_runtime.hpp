@@ -1,27 +1,54 @@
 #pragma once
-// The host's shared local-network object, created at start-up and kept for the whole process.
+// The host's shared local-network object (`WifiRuntime`, Part 2.1), created at start-up with
+// std::make_unique<korvel::lan::WifiRuntime>() and kept for the whole process. The six commands of
+// commandes_wifi.hpp reach the server through it.
+//
+// Locks: `verrouServeur` (which listener runs) is taken before `verrou` (the server state) when both
+// are needed; nothing takes them in the other order.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "korvel/lan/etat_serveur.hpp"
+#include "korvel/lan/routage.hpp"
 
 namespace korvel::lan {
 
-// Shared server state; every field is guarded by WifiRuntime::verrou.
-struct EtatServeurWifi {
-  std::string appName = "KORVEL";
-  std::string version = "1.2.0";
-  std::string identifier = "com.korvel.app";
-  std::string ip = "127.0.0.1";
-  std::uint16_t port = 47820;
-  std::uint64_t revision = 1;
+class ServeurLan;
+
+// Bounds and delays of the listener. The defaults are the specification's values plus the safe forms'.
+struct OptionsServeur {
+  std::size_t connexionsMax = 512;     // open connections; beyond, the oldest one still reading is closed
+  std::size_t travailleurs = 0;        // request-handling threads; 0: between 2 and 8 after the CPU count
+  int delaiLectureMs = 5000;           // one read waits at most this long (Part 5.1)
+  int delaiEcritureMs = 5000;          // one write waits at most this long (Part 5.1)
+  int delaiEnteteTotalMs = 20000;      // the whole header must arrive within this (slow-loris bound)
+  int delaiCorpsTotalMs = 120000;      // the body is handled with what arrived after this
+  int delaiVidangeMs = 2000;           // lingering close after an answer, when the peer may still send
 };
 
 struct WifiRuntime {
-  std::atomic<bool> enMarche{false};  // read by the accept loop outside the lock
-  std::mutex verrou;                  // guards etat
-  EtatServeurWifi etat;
+  WifiRuntime();
+  ~WifiRuntime();  // stops the listener and joins its threads (at process end: frees the port)
+  WifiRuntime(const WifiRuntime&) = delete;
+  WifiRuntime& operator=(const WifiRuntime&) = delete;
+
+  std::atomic<bool> enMarche{false};  // the running flag: read without the lock (Part 5.1)
+  std::mutex verrou;                  // guards `etat`; every route and command takes it
+  EtatServeurWifi etat;               // the whole server state (Part 5.2)
+
+  // Set before the first start and not changed while a listener runs (no lock):
+  Horloge horloge;                     // "now" in ms since 1970 for routes and commands; system clock
+  std::string dossierDev = "../dist";  // development copy of the interface files (Part 5.1)
+  OptionsServeur options;              // bounds and delays
+
+  std::mutex verrouServeur;                       // guards `serveur` and `anciens`
+  std::unique_ptr<ServeurLan> serveur;            // the current run of the listener, if any
+  std::vector<std::unique_ptr<ServeurLan>> anciens;  // stopped runs still answering their last requests
 };
 
 }  // namespace korvel::lan

@@ -1,0 +1,49 @@
+#pragma once
+// The six native commands of the local-network mode (Part 5.3), as plain functions for the host's
+// command bridge. Answers are JSON texts with keys in ascending byte order; a failure is an Erreur
+// whose French text rejects the call.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "korvel/lan/etat_serveur.hpp"
+#include "korvel/lan/wifi_runtime.hpp"
+#include "korvel/magasin_fichiers.hpp"
+#include "korvel/resultat.hpp"
+
+namespace korvel::lan {
+
+// `demarrer_serveur_wifi`: applies the snapshot (when it parses) and loads the state file, then starts
+// the listener unless it runs already; answers `statutWifi`. Errors: the three start errors of Part 5.1.
+Resultat<std::string> demarrerServeurWifi(WifiRuntime& rt, const MagasinFichiers& magasin, std::uint16_t port,
+                                          const std::string& snapshotJson);
+
+// `arreter_serveur_wifi`: clears the running flag and closes the listener within one pause.
+void arreterServeurWifi(WifiRuntime& rt);
+
+// `etat_serveur_wifi`: `statutWifi` as JSON text.
+std::string etatServeurWifi(WifiRuntime& rt);
+
+// `maj_snapshot_wifi`: {"ok":true,"revision":n}, or "Snapshot JSON invalide : " + the parser's message.
+Resultat<std::string> majSnapshotWifi(WifiRuntime& rt, const std::string& snapshotJson);
+
+// `tirer_mutations_wifi`: the pull result as JSON text; each pending change is handed over once.
+std::string tirerMutationsWifi(WifiRuntime& rt);
+
+// `revoquer_session_wifi`: revokes the session(s) of `token` (or of its digest, for a reloaded session).
+void revoquerSessionWifi(WifiRuntime& rt, const std::string& token);
+
+// The pieces, with WifiRuntime::verrou held by the caller:
+
+// `appliquerInstantane` (Algorithm 5). `instantane` should be an object; other values change nothing
+// but the revision.
+void appliquerInstantane(EtatServeurWifi& etat, const Json& instantane);
+
+// `statutWifi`: {actif, ip, port, revision, sessions (active ones), url_base}.
+Json statutWifi(const EtatServeurWifi& etat, bool actif, std::int64_t maintenant);
+
+// The pull (Algorithm 6): takes the pending changes out, clears the two flags, saves the state file.
+Json tirerMutations(EtatServeurWifi& etat, std::int64_t maintenant);
+
+}  // namespace korvel::lan

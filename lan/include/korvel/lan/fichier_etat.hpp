@@ -1,0 +1,38 @@
+#pragma once
+// The state file (Part 5.2, `fichierEtatWifi`): sessions (as token digests), applied op_uuids, revision,
+// and, beyond the specification, the pending changes and changed accounts/invitations not yet pulled,
+// so that nothing a device was told "ok" about is lost when the process ends.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "korvel/lan/etat_serveur.hpp"
+
+namespace korvel::lan {
+
+// `nomDossierSur`: keeps ASCII letters and digits, space, "_", "-", "."; any other character becomes
+// "_"; trims, drops leading and trailing "."; the fallback when empty or containing "..".
+std::string nomDossierSur(std::string_view texte, std::string_view repli);
+
+// <local data folder>/KORVEL/<nomDossierSur(identifiant_paquet, "com.korvel.app")>/wifi_state.json, or
+// nothing when the local data folder is unknown (the "LOCALAPPDATA unset" case).
+std::optional<std::string> fichierEtatWifi(std::string_view identifiantPaquet);
+
+// The file's JSON text for a state (compact, keys in ascending byte order). Lock held.
+std::string contenuFichierEtat(const EtatServeurWifi& etat);
+
+// Save: writes the state file whole; any failure is ignored (returns false). Lock held.
+bool sauverEtat(const EtatServeurWifi& etat);
+
+// Load (at server start, after the snapshot): sessions still valid, op_uuids, revision raised, pending
+// changes given back (and replayed on the tables), changed accounts and invitations given back.
+// Missing or invalid file: nothing happens. Lock held.
+void chargerEtat(EtatServeurWifi& etat, std::int64_t maintenant);
+void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::int64_t maintenant);
+
+// Replays pending changes on a table map (Part 5.3, Algorithm 5 step 4).
+void rejouerChangements(Json& tables, const std::vector<Json>& changements);
+
+}  // namespace korvel::lan

@@ -1,0 +1,80 @@
+#pragma once
+// Every system call of the local-network server, behind one small interface. The POSIX/Linux version
+// is src/plateforme_posix.cpp (epoll); a Windows port is one new file (Winsock, WSAPoll or IOCP,
+// BCryptGenRandom) with the same declarations. Errors name the failing call: "bind(0.0.0.0:47820): …".
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "korvel/resultat.hpp"
+
+namespace korvel::lan::plateforme {
+
+using Socket = std::intptr_t;
+inline constexpr Socket kSocketInvalide = -1;
+
+// TCP listener on 0.0.0.0:port (SO_REUSEADDR, backlog 1024), blocking.
+Resultat<Socket> ouvrirEcoute(std::uint16_t port);
+Resultat<std::uint16_t> portLocal(Socket s);
+Resultat<Rien> rendreNonBloquant(Socket s);
+
+enum class Acceptation { Connexion, AucuneEnAttente, Erreur };
+// Accepts one connection (returned non-blocking, close-on-exec) from a non-blocking listener.
+Acceptation accepter(Socket ecoute, Socket& connexion);
+
+// > 0 bytes read; 0 end of stream; -1 nothing to read now; -2 error.
+long lire(Socket s, char* tampon, std::size_t taille);
+// >= 0 bytes written; -1 would block; -2 error (never raises SIGPIPE).
+long ecrire(Socket s, const char* donnees, std::size_t taille);
+void fermerEcriture(Socket s);  // shutdown of the sending side
+void fermer(Socket s);
+
+// The local IPv4 address (host byte order) that a UDP socket bound to 0.0.0.0:0 gets when connected to
+// ip:port (nothing is sent), or nothing on any failure or a non-IPv4 address.
+std::optional<std::uint32_t> adresseLocaleVers(const char* ip, std::uint16_t port);
+
+// Readiness multiplexer (epoll here). Identifiers are the caller's; 0 is reserved for the wake-up.
+class Scruteur {
+ public:
+  struct Evenement {
+    std::uint64_t id;
+    bool lecture;
+    bool ecriture;
+    bool erreur;  // hang-up or error
+  };
+  Scruteur();
+  ~Scruteur();
+  Scruteur(const Scruteur&) = delete;
+  Scruteur& operator=(const Scruteur&) = delete;
+
+  Resultat<Rien> pret() const;  // whether construction succeeded (epoll_create1, eventfd)
+  // Interest in reading and/or writing (both false: only errors). Errors are ignored.
+  void ajouter(Socket s, std::uint64_t id, bool lecture, bool ecriture);
+  void modifier(Socket s, std::uint64_t id, bool lecture, bool ecriture);
+  void retirer(Socket s);
+  // Waits at most delaiMs; fills `evenements`. The wake-up is consumed and reported with id 0.
+  void attendre(std::vector<Evenement>& evenements, int delaiMs);
+  // Wakes a thread blocked in attendre (any thread may call it).
+  void reveiller();
+
+ private:
+  int m_epoll = -1;
+  int m_reveil = -1;
+  std::string m_erreur;
+};
+
+// The folder standing for %LOCALAPPDATA%: $XDG_DATA_HOME when set to an absolute path, else
+// $HOME/.local/share; nothing when neither is set (then there is no state file).
+std::optional<std::string> dossierDonneesLocales();
+
+// Writes a whole file atomically (temporary file beside it, then rename), readable and writable by its
+// owner only (0600), creating the missing folders (0700). Error text names the failing call.
+Resultat<Rien> ecrireFichierPrive(const std::string& chemin, const std::string& contenu);
+
+// Fills `taille` bytes from the system's CSPRNG (getrandom). Error text names the call.
+Resultat<Rien> octetsAleatoires(void* tampon, std::size_t taille);
+
+}  // namespace korvel::lan::plateforme

@@ -1,0 +1,46 @@
+#pragma once
+// Writing answers (Part 5.1, Algorithm 7): the exact header block, and JSON written compactly with its
+// keys in ascending byte order.
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvel::lan {
+
+// One answer, ready to be laid out by octetsReponse.
+struct Reponse {
+  int code = 200;
+  std::string typeMedia;
+  std::string corps;
+};
+
+// Reason phrase of Part 5.1: 200, 204, 400, 401, 403, 404, 405, 409; "Internal Server Error" otherwise.
+std::string_view raison(int code);
+
+// The whole answer as it goes on the wire: "HTTP/1.1 <code> <reason>", Content-Type, Content-Length,
+// Cache-Control: no-store, Connection: close, blank line, body. No other header is ever sent.
+std::string octetsReponse(int code, std::string_view typeMedia, std::string_view corps);
+inline std::string octetsReponse(const Reponse& r) { return octetsReponse(r.code, r.typeMedia, r.corps); }
+
+// `repondreJson`: compact JSON, content type "application/json; charset=utf-8". Invalid UTF-8 in a text
+// (never produced by the server, which only stores parsed JSON and decoded texts) is replaced.
+Reponse reponseJson(int code, const nlohmann::json& valeur);
+
+// Compact serialisation used for every JSON text the server writes (answers, state file, commands).
+std::string jsonCompact(const nlohmann::json& valeur);
+
+// Parses a JSON text; nothing (and the parser's message in *erreur) when it is not JSON or nests deeper
+// than kProfondeurJsonMax (the serialiser recurses, so depth is bounded where texts enter).
+inline constexpr int kProfondeurJsonMax = 256;
+std::optional<nlohmann::json> lireJson(std::string_view texte, std::string* erreur = nullptr);
+
+// The error answer {"erreur": message, "ok": false}.
+Reponse reponseErreur(int code, std::string_view message);
+
+Reponse reponseTexte(int code, std::string_view corps);
+
+}  // namespace korvel::lan

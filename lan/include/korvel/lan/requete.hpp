@@ -1,0 +1,53 @@
+#pragma once
+// Reading one HTTP/1.1 request (Part 5.1, Algorithm 4) as pure functions over the bytes received so far,
+// in the manner of picohttpparser: the caller owns the socket and the buffer, these functions only look.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvel::lan {
+
+inline constexpr std::size_t kTailleLecture = 4096;        // bytes asked of one read
+inline constexpr std::size_t kLimiteEntete = 65535;        // buffer size beyond which a header is refused
+inline constexpr std::uint64_t kLimiteCorps = 4194304;     // body limit (4 MiB)
+
+// A parsed request (`RequeteHttp`).
+struct RequeteHttp {
+  std::string methode;              // first token of the request line, upper-cased
+  std::string chemin;               // target up to its first "?", decoded by decoderComposantUrl
+  std::string requete;              // target after its first "?", not decoded; empty without "?"
+  std::string jeton;                // bearer token of the Authorization header; empty when absent
+  std::uint64_t longueurDeclaree = 0;  // Content-Length, 0 to kLimiteCorps
+  std::string corps;                // at most longueurDeclaree bytes
+};
+
+enum class EtatLecture {
+  Complete,   // the header is whole: `consomme` is the offset of the first body byte
+  Partielle,  // more bytes are needed (the buffer holds at most kLimiteEntete bytes)
+  Echec,      // close the connection without an answer
+};
+
+struct LectureEntete {
+  EtatLecture etat = EtatLecture::Partielle;
+  std::size_t consomme = 0;
+  RequeteHttp requete;  // filled when Complete (body left empty)
+};
+
+// Reads the header of one request from `tampon`, the bytes received so far: Complete (with the request
+// line and the two headers used, and the offset of the body), Partielle, or Echec when the buffer has
+// grown beyond 65535 bytes without CR LF CR LF or the request line has fewer than two tokens.
+LectureEntete lireEntete(std::string_view tampon);
+
+// Content-Length value: optional "+" then decimal digits, else 0; beyond 64 bits 0; capped at 4 MiB.
+std::uint64_t longueurContenu(std::string_view valeur);
+
+// Bearer token of an Authorization value, or nothing (returns false) when it is not of the form
+// "Bearer x" / "bearer x".
+bool jetonPorteur(std::string_view valeur, std::string& jeton);
+
+// `decoderComposantUrl`: "+" → space, "%HH" → byte, other bytes copied; then UTF-8 with replacement.
+std::string decoderComposantUrl(std::string_view texte);
+
+}  // namespace korvel::lan

@@ -1,0 +1,68 @@
+#pragma once
+// Routing (Part 5.1, Algorithm 5) and static answers (Algorithm 6): from a parsed request to the bytes
+// of its whole answer. No socket here; the clock is injected.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "korvel/lan/etat_serveur.hpp"
+#include "korvel/lan/requete.hpp"
+#include "korvel/magasin_fichiers.hpp"
+
+namespace korvel::lan {
+
+using OctetsReponse = std::shared_ptr<const std::string>;
+using Horloge = std::function<std::int64_t()>;
+
+// `<meta name="korvel-wifi-host" content="1" />` before every "</head>", or at the very beginning.
+std::string injecterMetaWifi(std::string_view html);
+
+// The interface files of the server: embedded store first, then the development copy in `dossierDev`
+// ("../dist" relative to the working directory). Answers for embedded files (and the index page when
+// embedded) are built once and shared; the development copy is read at each request.
+class FichiersServis {
+ public:
+  explicit FichiersServis(const MagasinFichiers& magasin, std::string dossierDev = "../dist");
+
+  // `fichierStatique`: bytes and media type of the file named by `chemin`, or nothing.
+  std::optional<std::pair<std::string, std::string>> fichierStatique(std::string_view chemin) const;
+  // `pageIndexWifi` answered: 200 with the meta tag, or 404 "index.html introuvable".
+  OctetsReponse pageIndex();
+  // The static answer of a GET or HEAD (Algorithm 6).
+  OctetsReponse reponseStatique(std::string_view chemin);
+  // The same answer when it is already built, else nothing (no file is read or decompressed).
+  OctetsReponse reponseStatiqueEnCache(std::string_view chemin);
+
+ private:
+  OctetsReponse enCache(const std::string& cle, const std::function<OctetsReponse()>& construire);
+  const MagasinFichiers& m_magasin;
+  std::string m_dossierDev;
+  std::shared_mutex m_verrouCache;                              // guards m_cache only
+  std::unordered_map<std::string, OctetsReponse> m_cache;       // embedded path → whole answer
+};
+
+// What the server needs to answer a request. `verrou` guards `etat` (WifiRuntime::verrou).
+struct ContexteRoutage {
+  std::mutex& verrou;
+  EtatServeurWifi& etat;
+  FichiersServis& fichiers;
+  Horloge horloge;
+};
+
+// Routes one request and returns the whole answer. Takes `verrou` for API routes only (after parsing
+// the body, released before the answer is written); static answers take no state lock.
+OctetsReponse repondre(const RequeteHttp& requete, ContexteRoutage& contexte);
+
+// The answer when it can be given at once without waiting: OPTIONS, 405, a static answer already built,
+// the information route when the state lock is free (try_lock). Else nothing: use repondre on a worker.
+// Lets the I/O thread answer its cheap requests without a hand-over.
+OctetsReponse repondreSansAttendre(const RequeteHttp& requete, ContexteRoutage& contexte);
+
+}  // namespace korvel::lan

@@ -1,0 +1,42 @@
+#pragma once
+// The seven API routes of Part 5.2, as functions over (request data, state, now). Every one of them
+// expects WifiRuntime::verrou held by its caller; none touches a socket.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "korvel/lan/etat_serveur.hpp"
+#include "korvel/lan/reponse.hpp"
+#include "korvel/lan/requete.hpp"
+
+namespace korvel::lan {
+
+Reponse routeInfo(const EtatServeurWifi& etat);
+Reponse routeSalt(const EtatServeurWifi& etat, std::string_view requete);
+Reponse routeRejoindre(EtatServeurWifi& etat, const Json& corps, std::int64_t maintenant);
+Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t maintenant);
+Reponse routeLogout(EtatServeurWifi& etat, const std::string& jeton);
+Reponse routeSnapshot(EtatServeurWifi& etat, const std::string& jeton, std::int64_t maintenant);
+Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json& corps, std::int64_t maintenant);
+
+// Whether (method, path) is one of the seven API routes (exact comparison).
+bool estRouteApi(std::string_view methode, std::string_view chemin);
+
+// The request body as JSON: a body that is not JSON, or not an object, counts as an empty object.
+// Needs no lock (the server parses before taking it).
+Json corpsApi(const RequeteHttp& requete);
+
+// Runs the API route named by the request (estRouteApi must be true) with its parsed body. Lock held.
+Reponse repondreApi(const RequeteHttp& requete, const Json& corps, EtatServeurWifi& etat, std::int64_t maintenant);
+
+// `comptePublic`: the account without `sel_hex`, `pin_hash_hex`, `mot_de_passe_hash_hex`.
+Json comptePublic(const Json& compte);
+
+// Revokes every session whose token equals `jeton` (compared through SHA-256 digests) or, when
+// accepterEmpreinte (the owner's revoke command), whose digest equals it: the status shows reloaded
+// sessions by their digest. Returns how many changed. Constant-time comparisons. Lock held.
+int revoquerSessions(EtatServeurWifi& etat, const std::string& jeton, bool accepterEmpreinte);
+
+}  // namespace korvel::lan

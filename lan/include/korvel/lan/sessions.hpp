@@ -1,0 +1,33 @@
+#pragma once
+// Sessions of network devices (Part 5.2): validation, tokens, ISO instants.
+
+#include <cstdint>
+#include <string>
+
+#include "korvel/lan/etat_serveur.hpp"
+#include "korvel/resultat.hpp"
+
+namespace korvel::lan {
+
+struct SessionVerifiee {
+  SessionWifi* session = nullptr;  // into etat.sessions; valid while the lock is held
+  Json compte;                     // a copy of the account
+  int code = 200;                  // 401 on failure
+  std::string message;             // French message on failure
+  bool ok() const { return session != nullptr; }
+};
+
+// `verifierSessionWifi` (Algorithm 1), with the order of checks of the specification. Lock held.
+// Tokens are compared through their SHA-256 digests in constant time.
+SessionVerifiee verifierSessionWifi(EtatServeurWifi& etat, const std::string& jeton, std::int64_t maintenant);
+
+// `nouveauJetonWifi`: 256 bits from the system CSPRNG as 64 lower-case hex digits.
+Resultat<std::string> nouveauJetonWifi();
+
+// `horodatageIso`: "YYYY-MM-DDTHH:MM:SS.mmmZ" (24 characters) for ms since 1970-01-01 UTC.
+std::string horodatageIso(std::int64_t ms);
+
+// Current time in ms since 1970-01-01 UTC (system clock).
+std::int64_t maintenantMs();
+
+}  // namespace korvel::lan

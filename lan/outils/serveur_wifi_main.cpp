@@ -1,0 +1,125 @@
+// korvel-serveur-wifi: the local-network server of the desktop program, alone, for end-to-end tests,
+// benchmarks and trying the API with curl. Usage in lan/README.md.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "korvel/lan/commandes_wifi.hpp"
+#include "korvel/lan/reponse.hpp"
+#include "magasin_dossier.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: korvel-serveur-wifi [--port N] [--snapshot FICHIER.json] [--dossier DOSSIER]\n"
+    "                           [--tirer-vers FICHIER.jsonl] [--intervalle-tirage MS]\n"
+    "  --port               port demandé (47820 par défaut ; 0 = 47820)\n"
+    "  --snapshot           instantané JSON appliqué au démarrage (Part 5.3)\n"
+    "  --dossier            fichiers d'interface à servir (compressés en mémoire) ;\n"
+    "                       sans lui, une petite page intégrée\n"
+    "  --tirer-vers         tire les changements toutes les MS millisecondes (2000 par défaut)\n"
+    "                       et les ajoute à ce fichier, un objet JSON par ligne\n";
+
+const std::map<std::string, std::string> kPageIntegree{
+    {"/index.html",
+     "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>KORVEL</title></head>"
+     "<body><h1>KORVEL Pécule Pro</h1><p>Serveur Wi-Fi local de test.</p></body></html>\n"}};
+
+bool ajouterTirage(korvel::lan::WifiRuntime& rt, const std::string& fichier) {
+  const std::string texte = korvel::lan::tirerMutationsWifi(rt);
+  auto tirage = korvel::lan::lireJson(texte);
+  if (!tirage) return false;
+  std::ofstream out(fichier, std::ios::app | std::ios::binary);
+  for (const auto& m : (*tirage)["mutations"]) out << korvel::lan::jsonCompact(m) << '\n';
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long port = 47820;
+  std::string snapshot = "{}", dossier, tirerVers;
+  long intervalle = 2000;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto valeur = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    std::optional<std::string> v;
+    if (a == "--aide" || a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if ((a == "--port") && (v = valeur())) {
+      port = std::strtol(v->c_str(), nullptr, 10);
+    } else if (a == "--snapshot" && (v = valeur())) {
+      std::ifstream in(*v, std::ios::binary);
+      if (!in) {
+        std::cerr << "korvel-serveur-wifi: open(" << *v << "): " << std::strerror(errno) << '\n';
+        return 2;
+      }
+      std::ostringstream s;
+      s << in.rdbuf();
+      snapshot = s.str();
+    } else if (a == "--dossier" && (v = valeur())) {
+      dossier = *v;
+    } else if (a == "--tirer-vers" && (v = valeur())) {
+      tirerVers = *v;
+    } else if (a == "--intervalle-tirage" && (v = valeur())) {
+      intervalle = std::strtol(v->c_str(), nullptr, 10);
+    } else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  if (port < 0 || port > 65535 || intervalle <= 0) {
+    std::cerr << kUsage;
+    return 2;
+  }
+
+  std::map<std::string, std::string> fichiers = kPageIntegree;
+  if (!dossier.empty()) {
+    auto lus = korvel::lan::MagasinEnMemoire::lireDossier(dossier);
+    if (!lus) {
+      std::cerr << "korvel-serveur-wifi: " << lus.erreur() << '\n';
+      return 2;
+    }
+    fichiers = lus.valeur();
+  }
+  korvel::lan::MagasinEnMemoire magasin(fichiers);
+
+  // SIGTERM and SIGINT are taken synchronously by this thread (blocked before any thread starts).
+  sigset_t signaux;
+  sigemptyset(&signaux);
+  sigaddset(&signaux, SIGTERM);
+  sigaddset(&signaux, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signaux, nullptr);
+
+  auto rt = std::make_unique<korvel::lan::WifiRuntime>();
+  auto statut = korvel::lan::demarrerServeurWifi(*rt, magasin.magasin(), static_cast<std::uint16_t>(port), snapshot);
+  if (!statut) {
+    std::cerr << "korvel-serveur-wifi: " << statut.erreur() << '\n';
+    return 1;
+  }
+  std::cout << statut.valeur() << std::endl;
+
+  for (;;) {
+    timespec attente{intervalle / 1000, (intervalle % 1000) * 1000000};
+    const int sig = sigtimedwait(&signaux, nullptr, tirerVers.empty() ? nullptr : &attente);
+    if (sig == SIGTERM || sig == SIGINT) break;
+    if (!tirerVers.empty()) ajouterTirage(*rt, tirerVers);
+  }
+  korvel::lan::arreterServeurWifi(*rt);
+  if (!tirerVers.empty()) ajouterTirage(*rt, tirerVers);
+  rt.reset();  // joins the server's threads; the port is free when the process exits
+  return 0;
+}

@@ -1,0 +1,147 @@
+#include "korvel/lan/fichier_etat.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "korvel/lan/plateforme.hpp"
+#include "korvel/lan/reponse.hpp"
+#include "korvel/lan/sha256.hpp"
+#include "korvel/lan/texte.hpp"
+
+namespace korvel::lan {
+
+std::string nomDossierSur(std::string_view texte, std::string_view repli) {
+  std::string s;
+  for (std::size_t i = 0; i < texte.size();) {
+    const char32_t c = lireScalaire(texte, i);
+    const bool garde = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == ' ' || c == '_' || c == '-' || c == '.';
+    s.push_back(garde ? static_cast<char>(c) : '_');
+  }
+  std::string_view v = rogner(s);
+  while (!v.empty() && v.front() == '.') v.remove_prefix(1);
+  while (!v.empty() && v.back() == '.') v.remove_suffix(1);
+  if (v.empty() || v.find("..") != std::string_view::npos) return std::string(repli);
+  return std::string(v);
+}
+
+std::optional<std::string> fichierEtatWifi(std::string_view identifiantPaquet) {
+  auto base = plateforme::dossierDonneesLocales();
+  if (!base) return std::nullopt;
+  return *base + "/KORVEL/" + nomDossierSur(identifiantPaquet, "com.korvel.app") + "/wifi_state.json";
+}
+
+std::string contenuFichierEtat(const EtatServeurWifi& etat) {
+  Json sessions = Json::array();
+  for (const auto& s : etat.sessions) {
+    Json j = sessionEnJson(s);
+    j.erase("token");  // never in the clear on disk
+    j["jeton_sha256"] = s.jeton_sha256;
+    sessions.push_back(std::move(j));
+  }
+  Json fichier{{"applied_op_uuids", etat.applied_op_uuids},
+               {"revision", etat.revision},
+               {"sessions", std::move(sessions)},
+               {"mutations", etat.mutations}};
+  if (etat.comptes_modifies) fichier["comptes_maj"] = etat.comptes;
+  if (etat.invitations_modifiees) fichier["invitations_maj"] = etat.invitations;
+  return jsonCompact(fichier);
+}
+
+bool sauverEtat(const EtatServeurWifi& etat) {
+  auto chemin = fichierEtatWifi(etat.identifiant_paquet);
+  if (!chemin) return false;
+  return plateforme::ecrireFichierPrive(*chemin, contenuFichierEtat(etat)).ok();
+}
+
+void rejouerChangements(Json& tables, const std::vector<Json>& changements) {
+  for (const auto& m : changements) {
+    const std::string table = texteOu(m, "table");
+    if (table.empty()) continue;
+    Json& lignes = tables[table];
+    if (!lignes.is_array()) lignes = Json::array();
+    const std::string type = texteOu(m, "type");
+    if (type == "upsert" && m.contains("record")) {
+      const Json& record = m["record"];
+      const std::string id = texteOu(record, "id");
+      bool remplace = false;
+      for (auto& ligne : lignes) {
+        if (texteOu(ligne, "id") == id) {
+          ligne = record;
+          remplace = true;
+          break;
+        }
+      }
+      if (!remplace) lignes.push_back(record);
+    } else if (type == "delete") {
+      const std::string id = texteOu(m, "id");
+      Json restantes = Json::array();
+      for (auto& ligne : lignes)
+        if (texteOu(ligne, "id") != id) restantes.push_back(std::move(ligne));
+      lignes = std::move(restantes);
+    }
+  }
+}
+
+void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::int64_t maintenant) {
+  auto lu = lireJson(texte);
+  if (!lu || !lu->is_object()) return;
+  const Json& f = *lu;
+  const auto now = static_cast<std::uint64_t>(maintenant < 0 ? 0 : maintenant);
+  if (auto it = f.find("sessions"); it != f.end() && it->is_array()) {
+    std::vector<SessionWifi> sessions;
+    for (const auto& j : *it) {
+      std::uint64_t expire = 0;
+      if (vraiBooleen(j, "revoquee") || !entierNonNegatif(j, "expire_le_ms", expire) || expire <= now) continue;
+      SessionWifi s;
+      s.jeton_sha256 = texteOu(j, "jeton_sha256");
+      if (s.jeton_sha256.empty() && estTexte(j, "token") && !texteOu(j, "token").empty())
+        s.jeton_sha256 = sha256Hex(texteOu(j, "token"));  // a file written by another implementation
+      if (s.jeton_sha256.size() != 64) continue;        // unverifiable: dropped
+      s.compte_id = texteOu(j, "compte_id");
+      s.identifiant = texteOu(j, "identifiant", "collab");
+      s.nom_complet = texteOu(j, "nom_complet");
+      s.role = texteOu(j, "role", "lecteur");
+      s.device_label = texteOu(j, "device_label");
+      entierNonNegatif(j, "cree_le_ms", s.cree_le_ms);
+      entierNonNegatif(j, "derniere_activite_ms", s.derniere_activite_ms);
+      s.expire_le_ms = expire;
+      sessions.push_back(std::move(s));
+    }
+    etat.sessions = std::move(sessions);
+  }
+  if (auto it = f.find("applied_op_uuids"); it != f.end() && it->is_array()) {
+    etat.applied_op_uuids.clear();
+    for (const auto& u : *it)
+      if (u.is_string()) etat.applied_op_uuids.push_back(u.get<std::string>());
+  }
+  std::uint64_t revision = 0;
+  if (entierNonNegatif(f, "revision", revision) && revision > etat.revision) etat.revision = revision;
+  // Pending changes: the memory copy is always at least as recent as the file (each change is saved
+  // before its answer), so the file's list is taken only when memory has none.
+  if (auto it = f.find("mutations"); it != f.end() && it->is_array() && etat.mutations.empty()) {
+    for (const auto& m : *it)
+      if (m.is_object()) etat.mutations.push_back(m);
+    rejouerChangements(etat.tables, etat.mutations);
+  }
+  if (auto it = f.find("comptes_maj"); it != f.end() && it->is_array() && !etat.comptes_modifies) {
+    etat.comptes = *it;
+    etat.comptes_modifies = true;
+  }
+  if (auto it = f.find("invitations_maj"); it != f.end() && it->is_array() && !etat.invitations_modifiees) {
+    etat.invitations = *it;
+    etat.invitations_modifiees = true;
+  }
+}
+
+void chargerEtat(EtatServeurWifi& etat, std::int64_t maintenant) {
+  auto chemin = fichierEtatWifi(etat.identifiant_paquet);
+  if (!chemin) return;
+  std::ifstream in(*chemin, std::ios::binary);
+  if (!in) return;
+  std::ostringstream contenu;
+  contenu << in.rdbuf();
+  chargerEtatDepuisTexte(etat, contenu.str(), maintenant);
+}
+
+}  // namespace korvel::lan

@@ -1,0 +1,162 @@
+#include "korvel/lan/routage.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "korvel/lan/reponse.hpp"
+#include "korvel/lan/routes.hpp"
+#include "korvel/lan/texte.hpp"
+
+namespace korvel::lan {
+
+namespace {
+
+constexpr std::string_view kMeta = R"(<meta name="korvel-wifi-host" content="1" />)";
+
+OctetsReponse partager(std::string octets) { return std::make_shared<const std::string>(std::move(octets)); }
+
+const OctetsReponse& nonTrouve() {
+  static const OctetsReponse r = partager(octetsReponse(404, "text/plain", "Not Found"));
+  return r;
+}
+
+}  // namespace
+
+std::string injecterMetaWifi(std::string_view html) {
+  const std::string texte = utf8AvecRemplacement(html);
+  constexpr std::string_view kFin = "</head>";
+  if (texte.find(kFin) == std::string::npos) return std::string(kMeta) + texte;
+  std::string out;
+  out.reserve(texte.size() + 2 * kMeta.size());
+  std::size_t debut = 0;
+  for (std::size_t p; (p = texte.find(kFin, debut)) != std::string::npos; debut = p + kFin.size()) {
+    out.append(texte, debut, p - debut);
+    out += kMeta;
+    out += kFin;
+  }
+  out.append(texte, debut);
+  return out;
+}
+
+FichiersServis::FichiersServis(const MagasinFichiers& magasin, std::string dossierDev)
+    : m_magasin(magasin), m_dossierDev(std::move(dossierDev)) {}
+
+std::optional<std::pair<std::string, std::string>> FichiersServis::fichierStatique(std::string_view chemin) const {
+  while (!chemin.empty() && chemin.front() == '/') chemin.remove_prefix(1);
+  // ".." anywhere is refused; so is a NUL byte, which the system calls would cut the name at.
+  if (chemin.find("..") != std::string_view::npos || chemin.find('\0') != std::string_view::npos)
+    return std::nullopt;
+  const std::string absolu = "/" + std::string(chemin);
+  if (auto f = m_magasin.lire(absolu)) return std::make_pair(std::move(f->octets), std::string(f->typeMedia));
+  if (chemin.empty()) return std::nullopt;
+  std::ifstream in(m_dossierDev + "/" + std::string(chemin), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream contenu;
+  contenu << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::make_pair(contenu.str(), std::string(typeMediaSelonChemin(chemin)));
+}
+
+OctetsReponse FichiersServis::enCache(const std::string& cle, const std::function<OctetsReponse()>& construire) {
+  {
+    std::shared_lock lecture(m_verrouCache);
+    if (auto it = m_cache.find(cle); it != m_cache.end()) return it->second;
+  }
+  OctetsReponse r = construire();
+  std::unique_lock ecriture(m_verrouCache);
+  m_cache.emplace(cle, r);
+  return r;
+}
+
+OctetsReponse FichiersServis::pageIndex() {
+  auto construire = [this] {
+    auto index = fichierStatique("index.html");
+    if (!index) return partager(octetsReponse(404, "text/plain", "index.html introuvable"));
+    return partager(octetsReponse(200, "text/html; charset=utf-8", injecterMetaWifi(index->first)));
+  };
+  if (m_magasin.contient("/index.html")) return enCache("/index.html#wifi", construire);
+  return construire();
+}
+
+OctetsReponse FichiersServis::reponseStatique(std::string_view chemin) {
+  if (chemin == "/" || chemin == "/rejoindre-equipe" || chemin.starts_with("/rejoindre-equipe/"))
+    return pageIndex();
+  const std::size_t barre = chemin.rfind('/');
+  const std::string_view dernier = barre == std::string_view::npos ? chemin : chemin.substr(barre + 1);
+  if (dernier.find('.') == std::string_view::npos) return pageIndex();
+
+  std::string_view reste = chemin;
+  while (!reste.empty() && reste.front() == '/') reste.remove_prefix(1);
+  const std::string absolu = "/" + std::string(reste);
+  auto construire = [&]() -> OctetsReponse {
+    auto f = fichierStatique(chemin);
+    if (!f) return nonTrouve();
+    return partager(octetsReponse(200, f->second, f->first));
+  };
+  if (reste.find("..") == std::string_view::npos && m_magasin.contient(absolu)) return enCache(absolu, construire);
+  return construire();
+}
+
+OctetsReponse FichiersServis::reponseStatiqueEnCache(std::string_view chemin) {
+  std::string cle;
+  if (chemin == "/" || chemin == "/rejoindre-equipe" || chemin.starts_with("/rejoindre-equipe/")) {
+    cle = "/index.html#wifi";
+  } else {
+    const std::size_t barre = chemin.rfind('/');
+    const std::string_view dernier = barre == std::string_view::npos ? chemin : chemin.substr(barre + 1);
+    if (dernier.find('.') == std::string_view::npos) {
+      cle = "/index.html#wifi";
+    } else {
+      while (!chemin.empty() && chemin.front() == '/') chemin.remove_prefix(1);
+      cle = "/" + std::string(chemin);
+    }
+  }
+  std::shared_lock lecture(m_verrouCache);
+  if (auto it = m_cache.find(cle); it != m_cache.end()) return it->second;
+  return nullptr;
+}
+
+namespace {
+
+const OctetsReponse& reponseOptions() {
+  static const OctetsReponse vide = partager(octetsReponse(204, "text/plain", ""));
+  return vide;
+}
+
+const OctetsReponse& reponseMethodeInterdite() {
+  static const OctetsReponse r = partager(octetsReponse(405, "text/plain", "Method Not Allowed"));
+  return r;
+}
+
+}  // namespace
+
+OctetsReponse repondreSansAttendre(const RequeteHttp& q, ContexteRoutage& ctx) {
+  if (q.methode == "OPTIONS") return reponseOptions();
+  if (estRouteApi(q.methode, q.chemin)) {
+    if (q.chemin != "/api/wifi/info") return nullptr;
+    std::unique_lock<std::mutex> verrou(ctx.verrou, std::try_to_lock);
+    if (!verrou.owns_lock()) return nullptr;
+    Reponse r = routeInfo(ctx.etat);
+    verrou.unlock();
+    return partager(octetsReponse(r));
+  }
+  if (q.methode == "GET" || q.methode == "HEAD") return ctx.fichiers.reponseStatiqueEnCache(q.chemin);
+  return reponseMethodeInterdite();
+}
+
+OctetsReponse repondre(const RequeteHttp& q, ContexteRoutage& ctx) {
+  if (q.methode == "OPTIONS") return reponseOptions();
+  if (estRouteApi(q.methode, q.chemin)) {
+    const Json corps = corpsApi(q);  // parsed before the lock is taken
+    Reponse r;
+    {
+      std::lock_guard<std::mutex> verrou(ctx.verrou);
+      r = repondreApi(q, corps, ctx.etat, ctx.horloge());
+    }
+    return partager(octetsReponse(r));
+  }
+  if (q.methode == "GET" || q.methode == "HEAD") return ctx.fichiers.reponseStatique(q.chemin);
+  return reponseMethodeInterdite();
+}
+
+}  // namespace korvel::lan

@@ -1,1 +1,0 @@
-#include "korvel/lan/wifi_runtime.hpp"

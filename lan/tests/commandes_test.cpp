@@ -1,0 +1,146 @@
+// The native commands and appliquerInstantane: flags, replay of pending changes, revocations, pulls.
+#include <gtest/gtest.h>
+
+#include "korvel/lan/commandes_wifi.hpp"
+#include "korvel/lan/routes.hpp"
+#include "magasin_dossier.hpp"
+#include "outils_test.hpp"
+
+namespace korvel::lan {
+namespace {
+
+constexpr std::int64_t T = 1797292800000;
+
+class Commandes : public ::testing::Test {
+ protected:
+  test::DossierDonnees dossier;
+  EtatServeurWifi etat = test::etatExemple(T);
+  std::string ben = test::connecter(etat, "ben", T);
+};
+
+TEST_F(Commandes, InstantaneRejoueLaSuppressionNonTiree) {
+  routeMutate(etat, ben, {{"type", "delete"}, {"table", "module1"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
+  routeMutate(etat, ben, {{"type", "upsert"}, {"table", "module3"}, {"op_uuid", "u1"}, {"record", {{"id", "b1"}}}}, T);
+  const std::uint64_t revision = etat.revision;
+  appliquerInstantane(etat, test::instantaneExemple(T));  // still has r1, lacks b1
+  EXPECT_TRUE(etat.tables["module1"].empty());
+  EXPECT_EQ(etat.tables["module3"][0]["id"], "b1");
+  EXPECT_EQ(etat.revision, revision + 1);
+}
+
+TEST_F(Commandes, DrapeauxProtegentLesChangementsDesAppareils) {
+  routeLogin(etat,
+             {{"identifiant", "omar"}, {"pin_hash_hex", "pin-omar"}, {"nouveau_sel_hex", "s"},
+              {"nouveau_pin_hash_hex", "p"}, {"nouveau_mdp_hash_hex", "m"}},
+             T);
+  routeRejoindre(etat, {{"code", "INV-ACTIVE"}}, T);
+  appliquerInstantane(etat, test::instantaneExemple(T));  // old hashes, old statuses
+  EXPECT_EQ(etat.comptes[3]["pin_hash_hex"], "p");
+  EXPECT_EQ(etat.invitations[0]["statut"], "reservee");
+  Json tirage = tirerMutations(etat, T);
+  EXPECT_EQ(tirage["comptes_maj"][3]["pin_hash_hex"], "p");
+  EXPECT_EQ(tirage["invitations_maj"][0]["statut"], "reservee");
+  // Pulled: the next snapshot is taken again.
+  appliquerInstantane(etat, test::instantaneExemple(T));
+  EXPECT_EQ(etat.comptes[3]["pin_hash_hex"], "pin-omar");
+}
+
+TEST_F(Commandes, DesactivationRevoqueAuProchainInstantane) {
+  Json s = test::instantaneExemple(T);
+  s["comptes"][1]["actif"] = false;
+  appliquerInstantane(etat, s);
+  EXPECT_TRUE(etat.sessions[0].revoquee);
+  EXPECT_EQ(Json::parse(routeSnapshot(etat, ben, T).corps)["erreur"], "Session révoquée par le Propriétaire.");
+}
+
+TEST_F(Commandes, CleAbsenteOuDeMauvaisTypeGardeLeChamp) {
+  appliquerInstantane(etat, Json{{"app_nom", 3}, {"comptes", "x"}, {"tables", Json::array()}});
+  EXPECT_EQ(etat.app_nom, "KORVEL Pécule Pro");
+  EXPECT_EQ(etat.comptes.size(), 5u);
+  EXPECT_EQ(etat.tables["module1"].size(), 1u);
+  appliquerInstantane(etat, Json{{"tables", {{"t", "pas un tableau"}}}});
+  EXPECT_EQ(etat.tables["t"], Json::array());
+}
+
+TEST_F(Commandes, TirerDeuxFoisDonneUneSeuleFois) {
+  routeMutate(etat, ben, {{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "u1"}, {"record", {{"id", "n"}}}}, T);
+  routeRejoindre(etat, {{"code", "INV-ACTIVE"}}, T);
+  Json premier = tirerMutations(etat, T);
+  EXPECT_EQ(premier["mutations"].size(), 1u);
+  EXPECT_TRUE(premier["invitations_maj"].is_array());
+  EXPECT_TRUE(premier["comptes_maj"].is_null());
+  EXPECT_EQ(premier["sessions"].size(), 1u);
+  Json second = tirerMutations(etat, T);
+  EXPECT_EQ(jsonCompact(second), R"({"comptes_maj":null,"invitations_maj":null,"mutations":[],"revision":)" +
+                                     std::to_string(etat.revision) + R"(,"sessions":)" +
+                                     jsonCompact(premier["sessions"]) + "}");
+}
+
+TEST_F(Commandes, StatutSessionsActivesSeulement) {
+  std::string awa = test::connecter(etat, "awa", T);
+  routeLogout(etat, awa);
+  Json statut = statutWifi(etat, false, T + 300000);
+  EXPECT_EQ(statut["url_base"], "");
+  ASSERT_EQ(statut["sessions"].size(), 1u);
+  EXPECT_EQ(statut["sessions"][0]["token"], ben);
+  EXPECT_EQ(statutWifi(etat, false, T + 300001)["sessions"].size(), 0u);
+  etat.ip = "192.168.1.20";
+  etat.port = 47821;
+  EXPECT_EQ(statutWifi(etat, true, T)["url_base"], "http://192.168.1.20:47821");
+}
+
+TEST(CommandesRuntime, MajSnapshotRevoquerEtEtat) {
+  test::DossierDonnees dossier;
+  WifiRuntime rt;
+  std::int64_t maintenant = T;
+  rt.horloge = [&] { return maintenant; };
+  EXPECT_EQ(etatServeurWifi(rt), R"({"actif":false,"ip":"127.0.0.1","port":47820,"revision":1,"sessions":[],"url_base":""})");
+  auto invalide = majSnapshotWifi(rt, "{pas json");
+  ASSERT_FALSE(invalide);
+  EXPECT_EQ(invalide.erreur().rfind("Snapshot JSON invalide : ", 0), 0u) << invalide.erreur();
+  auto ok = majSnapshotWifi(rt, test::instantaneExemple(T).dump());
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok.valeur(), R"({"ok":true,"revision":2})");
+  std::string jeton;
+  {
+    std::lock_guard<std::mutex> v(rt.verrou);
+    jeton = test::connecter(rt.etat, "awa", T);
+  }
+  revoquerSessionWifi(rt, "inconnu");
+  revoquerSessionWifi(rt, "");
+  EXPECT_NE(etatServeurWifi(rt).find(jeton), std::string::npos);
+  revoquerSessionWifi(rt, jeton);
+  EXPECT_EQ(etatServeurWifi(rt).find(jeton), std::string::npos);
+  EXPECT_EQ(tirerMutationsWifi(rt), R"({"comptes_maj":null,"invitations_maj":null,"mutations":[],"revision":2,"sessions":[]})");
+}
+
+TEST(CommandesRuntime, DemarrerDeuxFoisMemeStatutEtSecondInstantaneApplique) {
+  test::DossierDonnees dossier;
+  MagasinEnMemoire magasin(test::fichiersInterface());
+  WifiRuntime rt;
+  const std::uint16_t port = test::portLibre();
+  auto premier = demarrerServeurWifi(rt, magasin.magasin(), port, test::instantaneExemple(T).dump());
+  ASSERT_TRUE(premier) << premier.erreur();
+  Json p = Json::parse(premier.valeur());
+  EXPECT_EQ(p["actif"], true);
+  EXPECT_EQ(p["port"], port);
+  EXPECT_EQ(p["url_base"], "http://" + p["ip"].get<std::string>() + ":" + std::to_string(port));
+  auto second = demarrerServeurWifi(rt, magasin.magasin(), port, R"({"app_nom":"Autre"})");
+  ASSERT_TRUE(second);
+  Json s = Json::parse(second.valeur());
+  EXPECT_EQ(s["port"], port);  // no second port
+  EXPECT_EQ(s["revision"], 3);
+  EXPECT_EQ(Json::parse(test::get(port, "/api/wifi/info").corps)["app_nom"], "Autre");
+  // Not JSON: ignored without any message.
+  EXPECT_TRUE(demarrerServeurWifi(rt, magasin.magasin(), port, "pas du json"));
+  arreterServeurWifi(rt);
+  EXPECT_EQ(Json::parse(etatServeurWifi(rt))["actif"], false);
+  // Restart on the same port: the previous listener is closed first.
+  auto relance = demarrerServeurWifi(rt, magasin.magasin(), port, "{}");
+  ASSERT_TRUE(relance);
+  EXPECT_EQ(Json::parse(relance.valeur())["port"], port);
+  EXPECT_EQ(test::get(port, "/api/wifi/info").code, 200);
+}
+
+}  // namespace
+}  // namespace korvel::lan

@@ -1,0 +1,159 @@
+// The state file: round trip, no token in the clear, owner-only, pending changes given back, no folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "korvel/lan/commandes_wifi.hpp"
+#include "korvel/lan/fichier_etat.hpp"
+#include "korvel/lan/routes.hpp"
+#include "outils_test.hpp"
+
+namespace korvel::lan {
+namespace {
+
+constexpr std::int64_t T = 1797292800000;
+
+std::string lireFichier(const std::string& chemin) {
+  std::ifstream in(chemin, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(FichierEtat, CheminSelonXdgEtHome) {
+  test::DossierDonnees dossier;
+  EXPECT_EQ(fichierEtatWifi("com.korvel.pecule"), dossier.chemin() + "/KORVEL/com.korvel.pecule/wifi_state.json");
+  EXPECT_EQ(fichierEtatWifi("a..b"), dossier.chemin() + "/KORVEL/com.korvel.app/wifi_state.json");
+  EXPECT_EQ(fichierEtatWifi("../x"), dossier.chemin() + "/KORVEL/_x/wifi_state.json");
+  test::SansDossierDonnees restaure;  // puts HOME back afterwards
+  ::setenv("XDG_DATA_HOME", "relatif", 1);  // not absolute: ignored, as the XDG rules say
+  ::setenv("HOME", "/home/test", 1);
+  EXPECT_EQ(fichierEtatWifi("id"), "/home/test/.local/share/KORVEL/id/wifi_state.json");
+}
+
+TEST(FichierEtat, SansDossierDeDonneesRienNEstEcritNiLu) {
+  test::SansDossierDonnees sans;
+  EXPECT_FALSE(fichierEtatWifi("com.korvel.pecule"));
+  EtatServeurWifi etat = test::etatExemple(T);
+  const std::string jeton = test::connecter(etat, "awa", T);  // works normally
+  EXPECT_FALSE(sauverEtat(etat));
+  EtatServeurWifi neuf = test::etatExemple(T);
+  chargerEtat(neuf, T);
+  EXPECT_TRUE(neuf.sessions.empty());
+  EXPECT_EQ(routeSnapshot(etat, jeton, T).code, 200);
+}
+
+TEST(FichierEtat, AllerRetourSansJetonEnClairEtPrive) {
+  test::DossierDonnees dossier;
+  EtatServeurWifi etat = test::etatExemple(T);
+  const std::string jeton = test::connecter(etat, "ben", T);
+  const std::string revoque = test::connecter(etat, "awa", T);
+  routeLogout(etat, revoque);
+  ASSERT_EQ(routeMutate(etat, jeton,
+                        {{"type", "upsert"}, {"table", "module2"}, {"op_uuid", "op-1"}, {"record", {{"id", "e1"}}}}, T)
+                .code,
+            200);
+  const std::string chemin = *fichierEtatWifi(etat.identifiant_paquet);
+  const std::string contenu = lireFichier(chemin);
+  EXPECT_EQ(contenu.find(jeton), std::string::npos) << "token in the clear";
+  EXPECT_NE(contenu.find(etat.sessions[0].jeton_sha256), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat(chemin.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // No temporary file left beside it.
+  int fichiers = 0;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(chemin).parent_path())) {
+    (void)e;
+    ++fichiers;
+  }
+  EXPECT_EQ(fichiers, 1);
+
+  // Next start: snapshot first, then the file.
+  EtatServeurWifi apres = test::etatExemple(T);
+  chargerEtat(apres, T + 1000);
+  ASSERT_EQ(apres.sessions.size(), 1u);  // the revoked one is dropped
+  EXPECT_TRUE(apres.sessions[0].token.empty());
+  EXPECT_EQ(apres.revision, etat.revision);
+  EXPECT_EQ(apres.applied_op_uuids, etat.applied_op_uuids);
+  // The reloaded session is verifiable with its token…
+  EXPECT_EQ(routeSnapshot(apres, jeton, T + 2000).code, 200);
+  // …the pending change is given back and replayed on the tables…
+  ASSERT_EQ(apres.mutations.size(), 1u);
+  EXPECT_EQ(apres.mutations[0]["op_uuid"], "op-1");
+  EXPECT_EQ(apres.tables["module2"][0]["id"], "e1");
+  // …a repeated change stays idempotent…
+  EXPECT_NE(routeMutate(apres, jeton, {{"type", "upsert"}, {"table", "module2"}, {"op_uuid", "op-1"}, {"record", {{"id", "e1"}}}},
+                        T + 2000)
+                .corps.find("idempotent"),
+            std::string::npos);
+  // …the status shows it by its digest, and the owner can revoke it with that value.
+  Json statut = statutWifi(apres, true, T + 2000);
+  ASSERT_EQ(statut["sessions"].size(), 1u);
+  EXPECT_EQ(statut["sessions"][0]["token"], apres.sessions[0].jeton_sha256);
+  revoquerSessions(apres, statut["sessions"][0]["token"].get<std::string>(), true);
+  EXPECT_EQ(routeSnapshot(apres, jeton, T + 2000).code, 401);
+}
+
+TEST(FichierEtat, PullSauveEtNeRendPlusLesChangementsTires) {
+  test::DossierDonnees dossier;
+  EtatServeurWifi etat = test::etatExemple(T);
+  const std::string jeton = test::connecter(etat, "ben", T);
+  routeMutate(etat, jeton, {{"type", "delete"}, {"table", "module1"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
+  Json tirage = tirerMutations(etat, T);
+  EXPECT_EQ(tirage["mutations"].size(), 1u);
+  EtatServeurWifi apres = test::etatExemple(T);
+  chargerEtat(apres, T);
+  EXPECT_TRUE(apres.mutations.empty());
+  EXPECT_EQ(apres.tables["module1"].size(), 1u);  // the snapshot's data stands
+}
+
+TEST(FichierEtat, ComptesEtInvitationsModifiesSurviventAuRedemarrage) {
+  test::DossierDonnees dossier;
+  EtatServeurWifi etat = test::etatExemple(T);
+  ASSERT_EQ(routeLogin(etat,
+                       {{"identifiant", "omar"}, {"pin_hash_hex", "pin-omar"}, {"nouveau_sel_hex", "s"},
+                        {"nouveau_pin_hash_hex", "p"}, {"nouveau_mdp_hash_hex", "m"}, {"code_invite", "INV-ACTIVE"}},
+                       T)
+                .code,
+            200);
+  EtatServeurWifi apres = test::etatExemple(T);  // the owner's old copy
+  chargerEtat(apres, T);
+  EXPECT_TRUE(apres.comptes_modifies);
+  EXPECT_EQ(apres.comptes[3]["pin_hash_hex"], "p");
+  EXPECT_TRUE(apres.invitations_modifiees);
+  EXPECT_EQ(apres.invitations[0]["statut"], "consommee");
+  Json tirage = tirerMutations(apres, T);
+  EXPECT_EQ(tirage["comptes_maj"][3]["premier_acces"], false);
+}
+
+TEST(FichierEtat, ChargementFiltre) {
+  EtatServeurWifi etat;
+  etat.revision = 50;
+  const std::string h(64, 'b');
+  chargerEtatDepuisTexte(etat,
+                         Json{{"revision", 40},
+                              {"applied_op_uuids", {"a", 3, "b"}},
+                              {"sessions",
+                               {{{"jeton_sha256", h}, {"expire_le_ms", T + 1}, {"compte_id", "c"}},
+                                {{"jeton_sha256", h}, {"expire_le_ms", T}},
+                                {{"jeton_sha256", h}, {"expire_le_ms", T + 1}, {"revoquee", true}},
+                                {{"jeton_sha256", h}, {"expire_le_ms", -1}},
+                                {{"jeton_sha256", "court"}, {"expire_le_ms", T + 1}}}}}
+                             .dump(),
+                         T);
+  EXPECT_EQ(etat.revision, 50u);  // only raised
+  EXPECT_EQ(etat.applied_op_uuids, (std::deque<std::string>{"a", "b"}));
+  ASSERT_EQ(etat.sessions.size(), 1u);
+  EXPECT_EQ(etat.sessions[0].compte_id, "c");
+  chargerEtatDepuisTexte(etat, Json{{"revision", 60}}.dump(), T);
+  EXPECT_EQ(etat.revision, 60u);
+  EXPECT_EQ(etat.sessions.size(), 1u);  // absent key: unchanged
+  chargerEtatDepuisTexte(etat, "pas du json", T);
+  EXPECT_EQ(etat.revision, 60u);
+}
+
+}  // namespace
+}  // namespace korvel::lan

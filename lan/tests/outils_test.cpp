@@ -1,0 +1,187 @@
+#include "outils_test.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+#include "korvel/lan/commandes_wifi.hpp"
+#include "korvel/lan/routes.hpp"
+
+namespace korvel::lan::test {
+
+DossierDonnees::DossierDonnees() {
+  char modele[] = "/tmp/korvel-lan-test-XXXXXX";
+  if (!::mkdtemp(modele)) throw std::runtime_error("mkdtemp");
+  m_chemin = modele;
+  ::setenv("XDG_DATA_HOME", m_chemin.c_str(), 1);
+}
+
+DossierDonnees::~DossierDonnees() {
+  std::error_code ec;
+  std::filesystem::remove_all(m_chemin, ec);
+  ::unsetenv("XDG_DATA_HOME");
+}
+
+SansDossierDonnees::SansDossierDonnees() {
+  const char* x = std::getenv("XDG_DATA_HOME");
+  const char* h = std::getenv("HOME");
+  m_avaitXdg = x != nullptr;
+  m_avaitHome = h != nullptr;
+  if (x) m_xdg = x;
+  if (h) m_home = h;
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("HOME");
+}
+
+SansDossierDonnees::~SansDossierDonnees() {
+  if (m_avaitXdg) ::setenv("XDG_DATA_HOME", m_xdg.c_str(), 1);
+  if (m_avaitHome) ::setenv("HOME", m_home.c_str(), 1);
+}
+
+ReponseHttp echanger(std::uint16_t port, const std::string& octets, int delaiMs, bool fermerEcriture) {
+  ReponseHttp r;
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(s);
+    return r;
+  }
+  std::size_t envoye = 0;
+  while (envoye < octets.size()) {
+    ssize_t n = ::send(s, octets.data() + envoye, octets.size() - envoye, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    envoye += static_cast<std::size_t>(n);
+  }
+  if (fermerEcriture) ::shutdown(s, SHUT_WR);
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(delaiMs);
+  char tampon[65536];
+  for (;;) {
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+    if (reste.count() <= 0) break;
+    pollfd p{s, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(reste.count())) <= 0) break;
+    ssize_t n = ::recv(s, tampon, sizeof tampon, 0);
+    if (n <= 0) break;
+    r.brut.append(tampon, static_cast<std::size_t>(n));
+  }
+  ::close(s);
+  r.recue = !r.brut.empty();
+  const std::size_t finEntete = r.brut.find("\r\n\r\n");
+  if (finEntete == std::string::npos) return r;
+  r.corps = r.brut.substr(finEntete + 4);
+  const std::string entete = r.brut.substr(0, finEntete);
+  if (entete.size() > 12) r.code = std::atoi(entete.substr(9, 3).c_str());
+  std::size_t debut = entete.find("\r\n");
+  while (debut != std::string::npos) {
+    debut += 2;
+    std::size_t fl = entete.find("\r\n", debut);
+    std::string ligne = entete.substr(debut, fl == std::string::npos ? std::string::npos : fl - debut);
+    std::size_t dp = ligne.find(": ");
+    if (dp != std::string::npos) r.entetes[ligne.substr(0, dp)] = ligne.substr(dp + 2);
+    debut = fl;
+  }
+  return r;
+}
+
+ReponseHttp get(std::uint16_t port, const std::string& cible, const std::string& jeton) {
+  std::string q = "GET " + cible + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  if (!jeton.empty()) q += "Authorization: Bearer " + jeton + "\r\n";
+  return echanger(port, q + "\r\n");
+}
+
+ReponseHttp post(std::uint16_t port, const std::string& cible, const std::string& corps, const std::string& jeton) {
+  std::string q = "POST " + cible + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+  if (!jeton.empty()) q += "Authorization: Bearer " + jeton + "\r\n";
+  q += "Content-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps;
+  return echanger(port, q);
+}
+
+namespace {
+bool portLibreSur(std::uint16_t port) {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  int un = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &un, sizeof un);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return ok;
+}
+}  // namespace
+
+std::uint16_t portLibre(int suivants) {
+  std::mt19937 alea(static_cast<unsigned>(::getpid() * 7919 + std::chrono::steady_clock::now().time_since_epoch().count()));
+  for (int essai = 0; essai < 200; ++essai) {
+    const auto base = static_cast<std::uint16_t>(20000 + alea() % 30000);
+    bool ok = true;
+    for (int i = 0; i <= suivants && ok; ++i) ok = portLibreSur(static_cast<std::uint16_t>(base + i));
+    if (ok) return base;
+  }
+  throw std::runtime_error("aucun port libre");
+}
+
+std::map<std::string, std::string> fichiersInterface() {
+  return {{"/index.html", "<!doctype html><html><head><title>K</title></head><body>é</body></html>"},
+          {"/icones/equipe.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
+          {"/assets/app.js", "console.log('korvel');"}};
+}
+
+Json instantaneExemple(std::int64_t maintenant) {
+  auto compte = [](const char* id, const char* identifiant, const char* role, const char* pin, bool actif) {
+    return Json{{"id", id},           {"identifiant", identifiant}, {"nom_complet", std::string("Nom ") + identifiant},
+                {"role", role},       {"actif", actif},             {"premier_acces", false},
+                {"sel_hex", "aa11"},  {"pin_hash_hex", pin},        {"mot_de_passe_hash_hex", ""}};
+  };
+  Json comptes = Json::array({compte("c-awa", "awa", "operateur", "pin-awa", true),
+                              compte("c-ben", "Ben", "gestionnaire", "pin-ben", true),
+                              compte("c-lea", "lea", "lecteur", "pin-lea", true),
+                              compte("c-omar", "omar", "operateur", "pin-omar", true),
+                              compte("c-zoe", "zoe", "operateur", "pin-zoe", false)});
+  comptes[1]["mot_de_passe_hash_hex"] = "mdp-ben";
+  comptes[3]["premier_acces"] = true;
+  auto inv = [&](const char* code, const char* collaborateur, const char* statut, std::int64_t expire) {
+    return Json{{"code", code}, {"collaborateur_id", collaborateur}, {"identifiant", ""},
+                {"statut", statut}, {"expire_le_ms", expire}};
+  };
+  return Json{{"app_nom", "KORVEL Pécule Pro"},
+              {"app_version", "1.0.1"},
+              {"identifiant_paquet", "com.korvel.pecule"},
+              {"structure", {{"nomOrganisme", "Famille Diallo"}}},
+              {"comptes", comptes},
+              {"invitations", Json::array({inv("INV-ACTIVE", "c-awa", "active", maintenant + 900000),
+                                           inv("INV-EXP", "c-awa", "active", maintenant - 1),
+                                           inv("INV-ANNULEE", "c-awa", "annulee", maintenant + 900000),
+                                           inv("INV-CONSO", "c-awa", "consommee", maintenant + 900000)})},
+              {"tables", {{"module1", Json::array({{{"id", "r1"}, {"libelle", "Loyer"}, {"version_enregistrement", 3},
+                                                   {"cree_le", "2026-01-01T00:00:00.000Z"}}})}}},
+              {"tombstones", Json::array()}};
+}
+
+EtatServeurWifi etatExemple(std::int64_t maintenant) {
+  EtatServeurWifi etat;
+  appliquerInstantane(etat, instantaneExemple(maintenant));
+  return etat;
+}
+
+std::string connecter(EtatServeurWifi& etat, const std::string& identifiant, std::int64_t maintenant) {
+  Json corps{{"identifiant", identifiant}, {"pin_hash_hex", "pin-" + identifiant}, {"device_label", "Téléphone"}};
+  if (identifiant == "ben") corps["mot_de_passe_hash_hex"] = "mdp-ben";
+  Reponse r = routeLogin(etat, corps, maintenant);
+  if (r.code != 200) throw std::runtime_error("connexion refusée : " + r.corps);
+  return Json::parse(r.corps)["token"].get<std::string>();
+}
+
+}  // namespace korvel::lan::test

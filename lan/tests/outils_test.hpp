@@ -1,0 +1,66 @@
+#pragma once
+// Helpers of the lan tests: a temporary data folder, a raw loopback HTTP client, fixtures.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "korvel/lan/etat_serveur.hpp"
+
+namespace korvel::lan::test {
+
+// A fresh folder, set as XDG_DATA_HOME (HOME left as is) for the life of the object.
+class DossierDonnees {
+ public:
+  DossierDonnees();
+  ~DossierDonnees();
+  const std::string& chemin() const { return m_chemin; }
+
+ private:
+  std::string m_chemin;
+};
+
+// Unsets XDG_DATA_HOME and HOME for the life of the object (the "LOCALAPPDATA unset" case).
+class SansDossierDonnees {
+ public:
+  SansDossierDonnees();
+  ~SansDossierDonnees();
+
+ private:
+  std::string m_xdg, m_home;
+  bool m_avaitXdg, m_avaitHome;
+};
+
+struct ReponseHttp {
+  bool recue = false;        // false: the connection closed without any byte
+  int code = 0;
+  std::string brut;          // every byte received
+  std::map<std::string, std::string> entetes;  // names as sent
+  std::string corps;
+};
+
+// Connects to 127.0.0.1:port, sends `octets` (optionally in pieces with pauses), optionally half-closes,
+// and reads until the server closes (or delaiMs passes).
+ReponseHttp echanger(std::uint16_t port, const std::string& octets, int delaiMs = 10000, bool fermerEcriture = false);
+ReponseHttp get(std::uint16_t port, const std::string& cible, const std::string& jeton = "");
+ReponseHttp post(std::uint16_t port, const std::string& cible, const std::string& corps, const std::string& jeton = "");
+
+// A port free on 127.0.0.1 and 0.0.0.0 now, with the next `suivants` free too (best effort).
+std::uint16_t portLibre(int suivants = 12);
+
+// The interface files of the fixtures: index.html with one "</head>", an icon, a script.
+std::map<std::string, std::string> fichiersInterface();
+
+// A snapshot with accounts: "awa" (operateur, PIN "pin-awa"), "ben" (gestionnaire, PIN "pin-ben",
+// password "mdp-ben"), "lea" (lecteur), "omar" (premier_acces), "zoe" (inactive); invitations
+// "INV-ACTIVE" (awa), "INV-EXP" (expired), "INV-ANNULEE", "INV-CONSO"; tables module1 with r1 (version 3).
+Json instantaneExemple(std::int64_t maintenant);
+
+// A state with that snapshot applied.
+EtatServeurWifi etatExemple(std::int64_t maintenant);
+
+// Logs "awa"/"ben"/"lea" in on a state and returns the token.
+std::string connecter(EtatServeurWifi& etat, const std::string& identifiant, std::int64_t maintenant);
+
+}  // namespace korvel::lan::test

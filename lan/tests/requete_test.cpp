@@ -1,0 +1,122 @@
+// Request reading as a pure function: one-line table cases naming hostile input.
+#include <gtest/gtest.h>
+
+#include "korvel/lan/requete.hpp"
+
+namespace korvel::lan {
+namespace {
+
+TEST(LireEntete, EtatsDeLecture) {
+  struct Cas {
+    const char* nom;
+    std::string tampon;
+    EtatLecture etat;
+  } cas[] = {
+      {"complète", "GET / HTTP/1.1\r\n\r\n", EtatLecture::Complete},
+      {"partielle", "GET / HTTP/1.1\r\nHost: x\r\n", EtatLecture::Partielle},
+      {"vide", "", EtatLecture::Partielle},
+      {"LF seuls ne terminent pas", "GET / HTTP/1.1\n\n", EtatLecture::Partielle},
+      {"un seul mot", "GET\r\n\r\n", EtatLecture::Echec},
+      {"ligne vide", "\r\n\r\n", EtatLecture::Echec},
+      {"65535 octets sans fin: encore", std::string(65535, 'a'), EtatLecture::Partielle},
+      {"65536 octets sans fin: refus", std::string(65536, 'a'), EtatLecture::Echec},
+      {"70000 octets sans CR LF CR LF", std::string(70000, 'a'), EtatLecture::Echec},
+      {"fin trouvée au-delà de 65535", "GET / x\r\n" + std::string(66000, 'a') + "\r\n\r\n", EtatLecture::Complete},
+      {"NUL dans la méthode", std::string("G\0T / HTTP/1.1\r\n\r\n", 19), EtatLecture::Complete},
+      {"octets invalides UTF-8", "G\xFF / HTTP/1.1\r\n\r\n", EtatLecture::Complete},
+      {"espace insécable sépare", "GET\xC2\xA0/ HTTP/1.1\r\n\r\n", EtatLecture::Complete},
+  };
+  for (const auto& c : cas) EXPECT_EQ(lireEntete(c.tampon).etat, c.etat) << c.nom;
+}
+
+TEST(LireEntete, LigneDeRequeteEtCible) {
+  struct Cas {
+    const char* nom;
+    const char* tampon;
+    const char* methode;
+    const char* chemin;
+    const char* requete;
+  } cas[] = {
+      {"simple", "GET /api/wifi/info HTTP/1.1\r\n\r\n", "GET", "/api/wifi/info", ""},
+      {"méthode en minuscules", "post /x HTTP/1.1\r\n\r\n", "POST", "/x", ""},
+      {"requête non décodée", "GET /api/wifi/salt?identifiant=A%20b HTTP/1.1\r\n\r\n", "GET", "/api/wifi/salt",
+       "identifiant=A%20b"},
+      {"premier ? seulement", "GET /a?b?c HTTP/1.1\r\n\r\n", "GET", "/a", "b?c"},
+      {"%2F décodé", "GET %2Fapi%2Fwifi%2Finfo HTTP/1.1\r\n\r\n", "GET", "/api/wifi/info", ""},
+      {"+x devient espace x", "GET %2Fapi%2Fwifi%2Finfo+x HTTP/1.1\r\n\r\n", "GET", "/api/wifi/info x", ""},
+      {"sans version", "GET /\r\n\r\n", "GET", "/", ""},
+      {"tabulations", "GET\t/t\tHTTP/1.1\r\n\r\n", "GET", "/t", ""},
+  };
+  for (const auto& c : cas) {
+    auto l = lireEntete(c.tampon);
+    ASSERT_EQ(l.etat, EtatLecture::Complete) << c.nom;
+    EXPECT_EQ(l.requete.methode, c.methode) << c.nom;
+    EXPECT_EQ(l.requete.chemin, c.chemin) << c.nom;
+    EXPECT_EQ(l.requete.requete, c.requete) << c.nom;
+  }
+}
+
+TEST(LireEntete, ConsommeJusquAuCorps) {
+  const std::string t = "POST /x HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc";
+  auto l = lireEntete(t);
+  ASSERT_EQ(l.etat, EtatLecture::Complete);
+  EXPECT_EQ(t.substr(l.consomme), "abc");
+  EXPECT_EQ(l.requete.longueurDeclaree, 3u);
+}
+
+TEST(LireEntete, Authorization) {
+  struct Cas {
+    const char* nom;
+    const char* lignes;
+    const char* jeton;
+  } cas[] = {
+      {"Bearer", "Authorization: Bearer abc\r\n", "abc"},
+      {"bearer, deux espaces, espace final", "Authorization: bearer  abc \r\n", "abc"},
+      {"BEARER en majuscules: aucun jeton", "Authorization: BEARER abc\r\n", ""},
+      {"nom en majuscules", "AUTHORIZATION: Bearer abc\r\n", "abc"},
+      {"valeur trop courte", "Authorization: Bearer\r\n", ""},
+      {"Basic ignoré", "Authorization: Basic xyz\r\n", ""},
+      {"la dernière ligne valide gagne", "Authorization: Bearer a\r\nAuthorization: Bearer b\r\n", "b"},
+      {"une ligne invalide laisse le jeton", "Authorization: Bearer a\r\nAuthorization: Basic b\r\n", "a"},
+      {"ligne sans deux-points ignorée", "Authorization Bearer a\r\n", ""},
+      {"espaces autour du nom", "  authorization  :Bearer a\r\n", "a"},
+  };
+  for (const auto& c : cas) {
+    auto l = lireEntete(std::string("GET / HTTP/1.1\r\n") + c.lignes + "\r\n");
+    ASSERT_EQ(l.etat, EtatLecture::Complete) << c.nom;
+    EXPECT_EQ(l.requete.jeton, c.jeton) << c.nom;
+  }
+}
+
+TEST(LireEntete, ContentLength) {
+  struct Cas {
+    const char* valeur;
+    std::uint64_t longueur;
+  } cas[] = {
+      {"12", 12},          {"+12", 12},         {"12a", 0},
+      {"", 0},             {"+", 0},            {"-", 0},
+      {"-5", 0},           {" 7 ", 7},          {"9999999", 4194304},
+      {"4194304", 4194304}, {"18446744073709551615", 4194304}, {"18446744073709551616", 0},
+      {"0x10", 0},         {"1 2", 0},
+  };
+  for (const auto& c : cas) {
+    auto l = lireEntete(std::string("POST / HTTP/1.1\r\nContent-Length: ") + c.valeur + "\r\n\r\n");
+    ASSERT_EQ(l.etat, EtatLecture::Complete) << c.valeur;
+    EXPECT_EQ(l.requete.longueurDeclaree, c.longueur) << "Content-Length: " << c.valeur;
+  }
+}
+
+TEST(DecoderComposantUrl, Table) {
+  struct Cas {
+    const char* entree;
+    std::string attendu;
+  } cas[] = {
+      {"a+b", "a b"},       {"%41%62", "Ab"},    {"%4a%4A", "JJ"},      {"%", "%"},
+      {"%4", "%4"},         {"%zz", "%zz"},      {"%%41", "%A"},        {"%C3%A9", "é"},
+      {"%FF", "\xEF\xBF\xBD"}, {"%00", std::string(1, '\0')}, {"%2B", "+"},
+  };
+  for (const auto& c : cas) EXPECT_EQ(decoderComposantUrl(c.entree), c.attendu) << c.entree;
+}
+
+}  // namespace
+}  // namespace korvel::lan

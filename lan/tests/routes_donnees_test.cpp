@@ -1,0 +1,216 @@
+// Routes with a session: verifierSessionWifi's order of checks and its exact limits, snapshot, mutate.
+#include <gtest/gtest.h>
+
+#include "korvel/lan/routes.hpp"
+#include "korvel/lan/sessions.hpp"
+#include "outils_test.hpp"
+
+namespace korvel::lan {
+namespace {
+
+constexpr std::int64_t T = 1797292800000;
+
+Json corpsDe(const Reponse& r) { return Json::parse(r.corps); }
+
+class RoutesDonnees : public ::testing::Test {
+ protected:
+  test::DossierDonnees dossier;
+  EtatServeurWifi etat = test::etatExemple(T);
+  std::string awa = test::connecter(etat, "awa", T);  // operateur
+  std::string ben = test::connecter(etat, "ben", T);  // gestionnaire
+  std::string lea = test::connecter(etat, "lea", T);  // lecteur
+
+  Reponse muter(const std::string& jeton, Json corps, std::int64_t quand = T) {
+    return routeMutate(etat, jeton, corps, quand);
+  }
+  static Json upsert(const std::string& op, Json record) {
+    return Json{{"type", "upsert"}, {"table", "module1"}, {"op_uuid", op}, {"record", std::move(record)}};
+  }
+};
+
+TEST_F(RoutesDonnees, InactiviteExactement300000Et300001) {
+  EXPECT_EQ(routeSnapshot(etat, awa, T + 300000).code, 200);  // idle 300000: accepted, activity renewed
+  Reponse r = routeSnapshot(etat, awa, T + 300000 + 300001);
+  EXPECT_EQ(r.code, 401);
+  EXPECT_EQ(corpsDe(r)["erreur"], "Session expirée après 5 minutes d'inactivité.");
+  EXPECT_TRUE(etat.sessions[0].revoquee);
+  EXPECT_EQ(corpsDe(routeSnapshot(etat, awa, T + 300000 + 300001))["erreur"], "Session révoquée par le Propriétaire.");
+}
+
+TEST_F(RoutesDonnees, DureeMaximaleEgaleAcceptéeDepasseeRefusee) {
+  // Keep the session active every 5 minutes up to its end.
+  std::int64_t t = T;
+  while (t + 300000 < T + 86400000) {
+    t += 300000;
+    ASSERT_EQ(routeSnapshot(etat, ben, t).code, 200);
+  }
+  EXPECT_EQ(routeSnapshot(etat, ben, T + 86400000).code, 200);  // now == expire_le_ms: accepted
+  Reponse r = routeSnapshot(etat, ben, T + 86400001);
+  EXPECT_EQ(r.code, 401);
+  EXPECT_EQ(corpsDe(r)["erreur"], "Session expirée (durée maximale de 24 heures atteinte).");
+}
+
+TEST_F(RoutesDonnees, OrdreDesControles) {
+  struct Cas {
+    const char* nom;
+    std::string jeton;
+    const char* erreur;
+  } cas[] = {
+      {"jeton vide", "", "Jeton de session manquant."},
+      {"jeton inconnu", std::string(64, 'a'), "Session inconnue ou expirée."},
+  };
+  for (const auto& c : cas) {
+    Reponse r = routeSnapshot(etat, c.jeton, T);
+    EXPECT_EQ(r.code, 401) << c.nom;
+    EXPECT_EQ(corpsDe(r)["erreur"], c.erreur) << c.nom;
+  }
+  // Account gone: refused, session left as it was.
+  etat.comptes.erase(0);
+  EXPECT_EQ(corpsDe(routeSnapshot(etat, awa, T))["erreur"], "Compte collaborateur introuvable.");
+  EXPECT_FALSE(etat.sessions[0].revoquee);
+  // Account deactivated: refused and revoked.
+  etat.comptes[0]["actif"] = "oui";  // ben: not the boolean true
+  EXPECT_EQ(corpsDe(routeSnapshot(etat, ben, T))["erreur"], "Ce compte a été révoqué par le Propriétaire.");
+  EXPECT_TRUE(etat.sessions[1].revoquee);
+}
+
+TEST_F(RoutesDonnees, Snapshot) {
+  etat.tombstones.push_back({{"table", "module2"}, {"id", "z"}});
+  Reponse r = routeSnapshot(etat, awa, T);
+  ASSERT_EQ(r.code, 200);
+  Json j = corpsDe(r);
+  EXPECT_EQ(j["compte"]["identifiant"], "awa");
+  EXPECT_FALSE(j["compte"].contains("pin_hash_hex"));
+  EXPECT_EQ(j["tables"]["module1"][0]["id"], "r1");
+  EXPECT_EQ(j["tombstones"].size(), 1u);
+  EXPECT_EQ(j["revision"], etat.revision);
+  EXPECT_EQ(r.corps, j.dump());  // keys in ascending byte order, compact
+}
+
+TEST_F(RoutesDonnees, MutateRefus) {
+  struct Cas {
+    const char* nom;
+    std::string* jeton;
+    Json corps;
+    int code;
+    const char* erreur;
+  } cas[] = {
+      {"lecteur, même type inconnu", &lea, {{"type", "zzz"}}, 403, "Rôle Lecteur : accès strictement en lecture seule."},
+      {"opérateur supprime", &awa, {{"type", "delete"}, {"table", "module1"}, {"op_uuid", "o"}, {"id", "r1"}}, 403,
+       "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."},
+      {"table vide", &ben, {{"type", "upsert"}, {"op_uuid", "o"}}, 400, "Paramètres de mutation incomplets (table/op_uuid)."},
+      {"op_uuid d'un autre type", &ben, {{"type", "upsert"}, {"table", "t"}, {"op_uuid", 7}}, 400,
+       "Paramètres de mutation incomplets (table/op_uuid)."},
+      {"type inconnu", &ben, {{"type", "patch"}, {"table", "t"}, {"op_uuid", "o"}}, 400, "Type de mutation inconnu."},
+      {"id à supprimer manquant", &ben, {{"type", "delete"}, {"table", "t"}, {"op_uuid", "o"}}, 400,
+       "Identifiant à supprimer manquant."},
+      {"record manquant", &ben, {{"type", "upsert"}, {"table", "t"}, {"op_uuid", "o"}, {"record", "x"}}, 400,
+       "Enregistrement manquant."},
+      {"id d'enregistrement manquant", &ben, upsert("o", {{"id", 4}}), 400, "Identifiant d'enregistrement manquant."},
+  };
+  const std::uint64_t revision = etat.revision;
+  for (const auto& c : cas) {
+    Reponse r = muter(*c.jeton, c.corps);
+    EXPECT_EQ(r.code, c.code) << c.nom;
+    EXPECT_EQ(corpsDe(r)["erreur"], c.erreur) << c.nom;
+  }
+  EXPECT_EQ(etat.revision, revision);
+  EXPECT_TRUE(etat.mutations.empty());
+  EXPECT_TRUE(etat.applied_op_uuids.empty());
+}
+
+TEST_F(RoutesDonnees, UpsertVersionsConflitsEtForce) {
+  // No base: overwrites, existing version + 1, creation date kept.
+  Reponse r = muter(awa, upsert("op-1", {{"id", "r1"}, {"libelle", "Loyer mai"}}));
+  ASSERT_EQ(r.code, 200) << r.corps;
+  Json j = corpsDe(r);
+  EXPECT_EQ(j["record"]["version_enregistrement"], 4);
+  EXPECT_EQ(j["record"]["cree_le"], "2026-01-01T00:00:00.000Z");
+  EXPECT_EQ(j["record"]["modifie_le"], "2026-12-15T00:00:00.000Z");
+  EXPECT_EQ(j["record"]["op_uuid"], "op-1");
+  EXPECT_EQ(j["record"]["est_formation"], false);
+  EXPECT_EQ(j["revision"], etat.revision);
+  // Base equal to the version: accepted.
+  Json avecBase = upsert("op-2", {{"id", "r1"}});
+  avecBase["base_version"] = 4;
+  EXPECT_EQ(corpsDe(muter(ben, avecBase))["record"]["version_enregistrement"], 5);
+  // Smaller base: 409 with the current record; nothing changes.
+  const std::uint64_t revision = etat.revision;
+  Json ancien = upsert("op-3", {{"id", "r1"}, {"libelle", "ancien"}});
+  ancien["base_version"] = 2;
+  Reponse conflit = muter(ben, ancien);
+  EXPECT_EQ(conflit.code, 409);
+  Json c = corpsDe(conflit);
+  EXPECT_EQ(c["conflit"], true);
+  EXPECT_EQ(c["ok"], false);
+  EXPECT_EQ(c["erreur"], "Conflit de version : cette fiche a été modifiée ailleurs.");
+  EXPECT_EQ(c["current"]["version_enregistrement"], 5);
+  EXPECT_EQ(c["revision"], revision);
+  EXPECT_EQ(etat.revision, revision);
+  // Force: accepted, version + 1.
+  ancien["force"] = true;
+  EXPECT_EQ(corpsDe(muter(ben, ancien))["record"]["version_enregistrement"], 6);
+  // Greater base: base + 1.
+  Json plusGrand = upsert("op-4", {{"id", "r1"}});
+  plusGrand["base_version"] = 10;
+  EXPECT_EQ(corpsDe(muter(ben, plusGrand))["record"]["version_enregistrement"], 11);
+  EXPECT_EQ(etat.tables["module1"].size(), 1u);
+}
+
+TEST_F(RoutesDonnees, IdempotenceParOpUuid) {
+  ASSERT_EQ(muter(awa, upsert("op-1", {{"id", "n1"}})).code, 200);
+  const Json tables = etat.tables;
+  const std::uint64_t revision = etat.revision;
+  Reponse r = muter(awa, upsert("op-1", {{"id", "n1"}, {"libelle", "autre"}}));
+  EXPECT_EQ(r.corps, Json({{"idempotent", true}, {"ok", true}, {"revision", revision}}).dump());
+  EXPECT_EQ(etat.tables, tables);
+  EXPECT_EQ(etat.revision, revision);
+  EXPECT_EQ(etat.mutations.size(), 1u);
+}
+
+TEST_F(RoutesDonnees, TableAbsenteCreeeEtSuppressionAvecTombstone) {
+  Json nouveau = upsert("op-1", {{"id", "x1"}});
+  nouveau["table"] = "module9";
+  Reponse r = muter(awa, nouveau);
+  EXPECT_EQ(corpsDe(r)["record"]["version_enregistrement"], 1);
+  EXPECT_EQ(etat.tables["module9"].size(), 1u);
+  // Deletion in an absent table: no table created, tombstone and pending change recorded.
+  Reponse d = muter(ben, {{"type", "delete"}, {"table", "module7"}, {"op_uuid", "op-2"}, {"id", "q"}});
+  EXPECT_EQ(d.corps, Json({{"ok", true}, {"revision", etat.revision}}).dump());
+  EXPECT_FALSE(etat.tables.contains("module7"));
+  ASSERT_EQ(etat.tombstones.size(), 1u);
+  EXPECT_EQ(etat.tombstones[0]["deleted_by"], "Ben");
+  EXPECT_EQ(etat.tombstones[0]["deleted_at"], "2026-12-15T00:00:00.000Z");
+  EXPECT_EQ(etat.mutations.back(),
+            Json({{"op_uuid", "op-2"}, {"type", "delete"}, {"table", "module7"}, {"id", "q"}, {"utilisateur", "Ben"}}));
+  // A second deletion of the same id replaces the tombstone; a save of that id removes it.
+  muter(ben, {{"type", "delete"}, {"table", "module7"}, {"op_uuid", "op-3"}, {"id", "q"}}, T + 5);
+  ASSERT_EQ(etat.tombstones.size(), 1u);
+  EXPECT_EQ(etat.tombstones[0]["deleted_at"], "2026-12-15T00:00:00.005Z");
+  Json revient = upsert("op-4", {{"id", "q"}});
+  revient["table"] = "module7";
+  muter(ben, revient);
+  EXPECT_TRUE(etat.tombstones.empty());
+  // Deleting r1 removes it from its table.
+  muter(ben, {{"type", "delete"}, {"table", "module1"}, {"op_uuid", "op-5"}, {"id", "r1"}});
+  EXPECT_TRUE(etat.tables["module1"].empty());
+  EXPECT_EQ(etat.mutations.size(), 5u);
+  EXPECT_EQ(etat.mutations[0]["utilisateur"], "awa");
+  EXPECT_EQ(etat.mutations[0]["type"], "upsert");
+}
+
+TEST_F(RoutesDonnees, AppliedOpUuidsCoupesA1000ParLesEnregistrements) {
+  for (int i = 0; i < 1200; ++i)
+    ASSERT_EQ(muter(ben, upsert("op-" + std::to_string(i), {{"id", "n" + std::to_string(i % 7)}})).code, 200);
+  ASSERT_EQ(etat.applied_op_uuids.size(), 1000u);
+  EXPECT_EQ(etat.applied_op_uuids.front(), "op-200");
+  EXPECT_EQ(etat.applied_op_uuids.back(), "op-1199");
+  // A deletion does not cut the list.
+  muter(ben, {{"type", "delete"}, {"table", "module1"}, {"op_uuid", "del"}, {"id", "n1"}});
+  EXPECT_EQ(etat.applied_op_uuids.size(), 1001u);
+  // An op_uuid cut from the list is applied again.
+  EXPECT_FALSE(corpsDe(muter(ben, upsert("op-0", {{"id", "n0"}}))).contains("idempotent"));
+}
+
+}  // namespace
+}  // namespace korvel::lan

@@ -1,0 +1,355 @@
+// The server over real loopback sockets (127.0.0.1 only): ports, routing, static answers, limits,
+// delays, bounds, and a device's whole road.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "korvel/lan/commandes_wifi.hpp"
+#include "korvel/lan/reponse.hpp"
+#include "korvel/lan/serveur.hpp"
+#include "magasin_dossier.hpp"
+#include "outils_test.hpp"
+
+namespace korvel::lan {
+namespace {
+
+using namespace std::chrono;
+constexpr std::int64_t T = 1797292800000;
+
+// A listener that holds a port on 0.0.0.0.
+struct Occupant {
+  int s = -1;
+  explicit Occupant(std::uint16_t port) {
+    s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 4) != 0) {
+      ::close(s);
+      s = -1;
+    }
+  }
+  ~Occupant() {
+    if (s >= 0) ::close(s);
+  }
+};
+
+class Serveur : public ::testing::Test {
+ protected:
+  test::DossierDonnees dossier;
+  MagasinEnMemoire magasin{test::fichiersInterface()};
+  std::atomic<std::int64_t> maintenant{T};
+  std::unique_ptr<WifiRuntime> rt = std::make_unique<WifiRuntime>();
+  std::uint16_t port = 0;
+
+  void demarrer(std::uint16_t demande = 0, std::string instantane = "") {
+    rt->horloge = [this] { return maintenant.load(); };
+    if (demande == 0) demande = test::portLibre();
+    if (instantane.empty()) instantane = test::instantaneExemple(T).dump();
+    auto r = demarrerServeurWifi(*rt, magasin.magasin(), demande, instantane);
+    ASSERT_TRUE(r) << r.erreur();
+    port = Json::parse(r.valeur())["port"].get<std::uint16_t>();
+  }
+  void TearDown() override { rt.reset(); }
+};
+
+TEST(Ports, PlagesEssayees) {
+  struct Cas {
+    std::uint16_t demande;
+    std::uint32_t debut, fin;
+  } cas[] = {{0, 47820, 47830}, {47820, 47820, 47830}, {65530, 65530, 65535}, {65535, 65535, 65535}, {1, 1, 11}};
+  for (const auto& c : cas) {
+    auto p = plagePorts(c.demande);
+    EXPECT_EQ(p.debut, c.debut) << c.demande;
+    EXPECT_EQ(p.fin, c.fin) << c.demande;
+  }
+}
+
+TEST(Adresses, CandidatsUtilisables) {
+  struct Cas {
+    const char* ip;
+    bool utilisable;
+  } cas[] = {{"192.168.1.20", true}, {"10.0.0.5", true},     {"0.0.0.0", false},
+             {"127.0.0.1", false},   {"127.9.9.9", false},   {"169.254.10.3", false},
+             {"169.253.0.1", true},  {"172.16.0.9", true}};
+  for (const auto& c : cas) {
+    in_addr a{};
+    ::inet_pton(AF_INET, c.ip, &a);
+    EXPECT_EQ(adresseUtilisable(ntohl(a.s_addr)), c.utilisable) << c.ip;
+    EXPECT_EQ(enNotationPointee(ntohl(a.s_addr)), c.ip);
+  }
+  const std::string ip = adresseReseauLocal();
+  in_addr a{};
+  ASSERT_EQ(::inet_pton(AF_INET, ip.c_str(), &a), 1) << ip;
+  EXPECT_TRUE(ip == "127.0.0.1" || adresseUtilisable(ntohl(a.s_addr))) << ip;
+}
+
+TEST_F(Serveur, RepliSurLePortSuivantPuisSurUnPortDuSysteme) {
+  const std::uint16_t base = test::portLibre(12);
+  {
+    Occupant premier(base);
+    demarrer(base);
+    EXPECT_EQ(port, base + 1);
+  }
+  arreterServeurWifi(*rt);
+  std::this_thread::sleep_for(milliseconds(150));  // the listener closes within one pause
+  std::vector<std::unique_ptr<Occupant>> occupants;
+  for (int i = 0; i < 10; ++i) {
+    occupants.push_back(std::make_unique<Occupant>(base + i));
+    ASSERT_GE(occupants.back()->s, 0) << base + i;
+  }
+  demarrer(base);
+  EXPECT_TRUE(port < base || port >= base + 10) << port;
+  EXPECT_EQ(test::get(port, "/api/wifi/info").code, 200);
+}
+
+TEST_F(Serveur, Port65535VaDirectementAuSysteme) {
+  Occupant occupant(65535);  // whether or not it could be held, 65535 itself is never tried
+  demarrer(65535);
+  EXPECT_NE(port, 65535);
+  EXPECT_EQ(test::get(port, "/api/wifi/info").code, 200);
+}
+
+TEST_F(Serveur, Port0Donne47820QuandIlEstLibre) {
+  Occupant essai(47820);
+  if (essai.s < 0) GTEST_SKIP() << "47820 is in use on this machine";
+  ::close(essai.s);
+  essai.s = -1;
+  rt->horloge = [this] { return maintenant.load(); };
+  auto r = demarrerServeurWifi(*rt, magasin.magasin(), 0, "{}");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(Json::parse(r.valeur())["port"], 47820);
+}
+
+TEST_F(Serveur, RoutageEtReponsesStatiques) {
+  demarrer();
+  const std::string index = octetsReponse(
+      200, "text/html; charset=utf-8",
+      "<!doctype html><html><head><title>K</title><meta name=\"korvel-wifi-host\" content=\"1\" /></head><body>é</body></html>");
+  struct Cas {
+    const char* nom;
+    std::string requete;
+    std::string reponse;  // exact bytes
+  } cas[] = {
+      {"OPTIONS sur tout chemin", "OPTIONS /nimporte/ou HTTP/1.1\r\n\r\n",
+       "HTTP/1.1 204 No Content\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nCache-Control: no-store\r\n"
+       "Connection: close\r\n\r\n"},
+      {"racine", "GET / HTTP/1.1\r\n\r\n", index},
+      {"HEAD avec son corps", "HEAD / HTTP/1.1\r\n\r\n", index},
+      {"GET sur la route de login", "GET /api/wifi/login HTTP/1.1\r\n\r\n", index},
+      {"HEAD sur la route info", "HEAD /api/wifi/info HTTP/1.1\r\n\r\n", index},
+      {"rejoindre-equipe avec invitation", "GET /rejoindre-equipe?invite=ABC HTTP/1.1\r\n\r\n", index},
+      {"fichier sous rejoindre-equipe", "GET /rejoindre-equipe/app.js HTTP/1.1\r\n\r\n", index},
+      {"navigation de l'interface", "GET /parametres/equipe HTTP/1.1\r\n\r\n", index},
+      {"%2F puis +x", "GET %2Fapi%2Fwifi%2Finfo+x HTTP/1.1\r\n\r\n", index},
+      {"icône", "GET /icones/equipe.svg HTTP/1.1\r\n\r\n",
+       octetsReponse(200, "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>")},
+      {"script", "GET /assets/app.js HTTP/1.1\r\n\r\n",
+       octetsReponse(200, "application/javascript; charset=utf-8", "console.log('korvel');")},
+      {"deux points consécutifs", "GET /icones/..equipe.svg HTTP/1.1\r\n\r\n",
+       octetsReponse(404, "text/plain", "Not Found")},
+      {"remontée encodée", "GET /%2e%2e/%2e%2e/etc/passwd.txt HTTP/1.1\r\n\r\n",
+       octetsReponse(404, "text/plain", "Not Found")},
+      {"fichier absent", "GET /absent.png HTTP/1.1\r\n\r\n", octetsReponse(404, "text/plain", "Not Found")},
+      {"POST sur la racine", "POST / HTTP/1.1\r\n\r\n", octetsReponse(405, "text/plain", "Method Not Allowed")},
+      {"PUT sur info", "PUT /api/wifi/info HTTP/1.1\r\n\r\n", octetsReponse(405, "text/plain", "Method Not Allowed")},
+      {"HEAD n'est pas GET pour l'API... mais sert l'index", "HEAD /api/wifi/snapshot HTTP/1.1\r\n\r\n", index},
+      {"casse du chemin", "GET /API/wifi/info HTTP/1.1\r\n\r\n", index},
+  };
+  for (const auto& c : cas) EXPECT_EQ(test::echanger(port, c.requete).brut, c.reponse) << c.nom;
+  // %2F escapes reach the information route.
+  auto info = test::echanger(port, "GET %2Fapi%2Fwifi%2Finfo HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(info.code, 200);
+  EXPECT_EQ(Json::parse(info.corps)["structure_nom"], "Famille Diallo");
+  EXPECT_EQ(info.entetes.size(), 4u);  // no other header, no cross-origin header
+}
+
+TEST(PageIndex, MetaInjectee) {
+  struct Cas {
+    const char* nom;
+    std::string index, attendu;
+  } cas[] = {
+      {"sans </head>", "<p>x</p>", R"(<meta name="korvel-wifi-host" content="1" /><p>x</p>)"},
+      {"deux </head>", "a</head>b</head>",
+       R"(a<meta name="korvel-wifi-host" content="1" /></head>b<meta name="korvel-wifi-host" content="1" /></head>)"},
+      {"UTF-8 invalide remplacé", "\xFF</head>", "\xEF\xBF\xBD" R"(<meta name="korvel-wifi-host" content="1" /></head>)"},
+  };
+  for (const auto& c : cas) EXPECT_EQ(injecterMetaWifi(c.index), c.attendu) << c.nom;
+  MagasinEnMemoire sansIndex(std::map<std::string, std::string>{{"/a.js", "x"}});
+  FichiersServis fichiers(sansIndex.magasin(), "/dossier/absent");
+  EXPECT_EQ(*fichiers.pageIndex(), octetsReponse(404, "text/plain", "index.html introuvable"));
+}
+
+TEST(PageIndex, CopieDeDeveloppement) {
+  test::DossierDonnees dossier;  // used as a scratch folder
+  const std::string dist = dossier.chemin() + "/dist";
+  std::filesystem::create_directories(dist + "/sub");
+  std::ofstream(dist + "/sub/F.JSON") << "{}";
+  std::ofstream(dist + "/index.html") << "<head></head>";
+  MagasinEnMemoire vide(std::map<std::string, std::string>{});
+  FichiersServis fichiers(vide.magasin(), dist);
+  EXPECT_EQ(*fichiers.reponseStatique("/sub/F.JSON"), octetsReponse(200, "application/json; charset=utf-8", "{}"));
+  EXPECT_EQ(*fichiers.reponseStatique("/"),
+            octetsReponse(200, "text/html; charset=utf-8", R"(<head><meta name="korvel-wifi-host" content="1" /></head>)"));
+  EXPECT_EQ(*fichiers.reponseStatique("/sub/../sub/F.JSON"), octetsReponse(404, "text/plain", "Not Found"));
+}
+
+TEST_F(Serveur, ContentLengthEtAuthorizationSurLeReseau) {
+  demarrer();
+  const std::string rejoindre = R"({"code":"INV-ACTIVE"})";  // 21 bytes
+  auto requete = [&](const std::string& longueur, const std::string& corps) {
+    return test::echanger(port, "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: " + longueur + "\r\n\r\n" + corps);
+  };
+  EXPECT_EQ(requete("+21", rejoindre + "garbage").code, 200);  // exactly 21 bytes read
+  EXPECT_EQ(requete("21a", rejoindre).code, 404);              // counts as 0: empty object
+  EXPECT_EQ(requete("", rejoindre).code, 404);
+  // 9999999: at most 4194304 bytes are read, the rest is ignored.
+  std::string gros = rejoindre + std::string(4194304 - rejoindre.size(), ' ') + "xxxxxxxx";
+  auto r = requete("9999999", gros);
+  EXPECT_EQ(r.code, 200) << r.brut.substr(0, 200);
+
+  const std::string jeton = Json::parse(test::post(port, "/api/wifi/login",
+                                                   R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})")
+                                            .corps)["token"];
+  auto avec = [&](const std::string& ligne) {
+    return test::echanger(port, "GET /api/wifi/snapshot HTTP/1.1\r\n" + ligne + "\r\n\r\n");
+  };
+  EXPECT_EQ(avec("Authorization: Bearer " + jeton).code, 200);
+  EXPECT_EQ(avec("authorization:   bearer  " + jeton + " ").code, 200);
+  EXPECT_EQ(Json::parse(avec("Authorization: BEARER " + jeton).corps)["erreur"], "Jeton de session manquant.");
+}
+
+TEST_F(Serveur, LimitesEtDelaisDeLecture) {
+  demarrer();
+  // 70000 bytes without CR LF CR LF: closed without an answer (at once, not after a delay).
+  auto debut = steady_clock::now();
+  EXPECT_FALSE(test::echanger(port, std::string(70000, 'a')).recue);
+  EXPECT_LT(steady_clock::now() - debut, seconds(3));
+  // Fewer than two tokens: closed without an answer.
+  EXPECT_FALSE(test::echanger(port, "GET\r\n\r\n").recue);
+  // End of stream before the header end: closed without an answer.
+  EXPECT_FALSE(test::echanger(port, "GET / HTTP/1.1\r\n", 3000, true).recue);
+
+  // The two 5-second waits, side by side: a silent body is answered with what arrived; a silent header
+  // is closed without an answer.
+  const std::string corps = R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})";
+  auto corpsMuet = std::async(std::launch::async, [&] {
+    auto t0 = steady_clock::now();
+    auto r = test::echanger(port, "POST /api/wifi/login HTTP/1.1\r\nContent-Length: " +
+                                      std::to_string(corps.size() + 100) + "\r\n\r\n" + corps);
+    return std::make_pair(r, duration_cast<milliseconds>(steady_clock::now() - t0).count());
+  });
+  auto enteteMuet = std::async(std::launch::async, [&] {
+    auto t0 = steady_clock::now();
+    auto r = test::echanger(port, "GET / HTTP/1.1\r\nHost: x\r\n");
+    return std::make_pair(r, duration_cast<milliseconds>(steady_clock::now() - t0).count());
+  });
+  auto [r1, ms1] = corpsMuet.get();
+  EXPECT_EQ(r1.code, 200) << r1.brut;
+  EXPECT_GE(ms1, 4900);
+  EXPECT_LE(ms1, 7000);
+  auto [r2, ms2] = enteteMuet.get();
+  EXPECT_FALSE(r2.recue);
+  EXPECT_GE(ms2, 4900);
+  EXPECT_LE(ms2, 7000);
+}
+
+TEST_F(Serveur, AppareilDeBoutEnBoutAvecHorlogeInjectee) {
+  demarrer();
+  auto login = test::post(port, "/api/wifi/login", R"({"identifiant":" AWA ","pin_hash_hex":"pin-awa","device_label":"Tél"})");
+  ASSERT_EQ(login.code, 200) << login.brut;
+  const std::string jeton = Json::parse(login.corps)["token"];
+  auto m = test::post(port, "/api/wifi/mutate",
+                      R"({"type":"upsert","table":"module1","op_uuid":"u-1","record":{"id":"n1","libelle":"Pain"},"cree_le":"x"})",
+                      jeton);
+  ASSERT_EQ(m.code, 200) << m.brut;
+  EXPECT_EQ(Json::parse(m.corps)["record"]["version_enregistrement"], 1);
+  // Idle exactly 300000 ms: accepted; then 300001 ms: refused.
+  maintenant = T + 300000;
+  EXPECT_EQ(test::get(port, "/api/wifi/snapshot", jeton).code, 200);
+  maintenant = T + 600001;
+  auto refus = test::get(port, "/api/wifi/snapshot", jeton);
+  EXPECT_EQ(refus.code, 401);
+  EXPECT_EQ(Json::parse(refus.corps)["erreur"], "Session expirée après 5 minutes d'inactivité.");
+  // The owner pulls the change once.
+  Json tirage = Json::parse(tirerMutationsWifi(*rt));
+  ASSERT_EQ(tirage["mutations"].size(), 1u);
+  EXPECT_EQ(tirage["mutations"][0]["record"]["libelle"], "Pain");
+  EXPECT_EQ(tirage["mutations"][0]["utilisateur"], "awa");
+  EXPECT_EQ(Json::parse(tirerMutationsWifi(*rt))["mutations"].size(), 0u);
+  // Logout without a header.
+  EXPECT_EQ(test::post(port, "/api/wifi/logout", "").corps, R"({"ok":true})");
+}
+
+TEST_F(Serveur, FluxDeSocketsInactivesNeBloquePasLesRequetes) {
+  rt->options.connexionsMax = 16;
+  demarrer();
+  std::vector<int> muets;
+  for (int i = 0; i < 64; ++i) {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::send(s, "GET / HT", 8, 0);
+    muets.push_back(s);
+  }
+  std::this_thread::sleep_for(milliseconds(100));
+  for (int i = 0; i < 5; ++i) {
+    auto t0 = steady_clock::now();
+    EXPECT_EQ(test::get(port, "/api/wifi/info").code, 200);
+    EXPECT_LT(steady_clock::now() - t0, milliseconds(1000));
+  }
+  for (int s : muets) ::close(s);
+}
+
+TEST_F(Serveur, LecteurLentNeGardePasLeVerrou) {
+  Json instantane = test::instantaneExemple(T);
+  for (int i = 0; i < 20000; ++i)
+    instantane["tables"]["module2"].push_back({{"id", "e" + std::to_string(i)}, {"note", std::string(200, 'n')}});
+  demarrer(0, instantane.dump());
+  const std::string jeton =
+      Json::parse(test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})").corps)["token"];
+  // A client asks for the 4 MB snapshot and reads nothing.
+  int lent = ::socket(AF_INET, SOCK_STREAM, 0);
+  int petit = 4096;
+  ::setsockopt(lent, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(lent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const std::string q = "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + jeton + "\r\n\r\n";
+  ::send(lent, q.data(), q.size(), 0);
+  std::this_thread::sleep_for(milliseconds(300));
+  // Requests that need the lock go on.
+  for (int i = 0; i < 5; ++i) {
+    auto t0 = steady_clock::now();
+    EXPECT_EQ(test::post(port, "/api/wifi/logout", "").code, 200);
+    EXPECT_EQ(test::get(port, "/api/wifi/salt?identifiant=awa").code, 200);
+    EXPECT_LT(steady_clock::now() - t0, milliseconds(1000));
+  }
+  ::close(lent);
+}
+
+TEST_F(Serveur, ArretLibereLePort) {
+  demarrer();
+  arreterServeurWifi(*rt);
+  std::this_thread::sleep_for(milliseconds(150));
+  EXPECT_FALSE(test::echanger(port, "GET / HTTP/1.1\r\n\r\n", 1000).recue);
+  Occupant reprise(port);
+  EXPECT_GE(reprise.s, 0) << "port still held after stop";
+}
+
+}  // namespace
+}  // namespace korvel::lan
