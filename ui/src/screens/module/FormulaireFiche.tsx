@@ -181,14 +181,10 @@ function Editeur({ champ, pres, valeur, devise, erreur, changer }: PropsEditeur)
     case 'entier':
       return <ChampNombre commun={commun} placeholder={pres.placeholder} valeur={valeur} changer={changer} />;
     default:
-      return (
-        <input
-          {...commun}
-          type={estCleTelephone(champ.cle) ? 'tel' : 'text'}
-          placeholder={pres.placeholder}
-          value={texte}
-          onInput={(e) => changer((e.currentTarget as HTMLInputElement).value)}
-        />
+      return estCleTelephone(champ.cle) ? (
+        <input {...commun} type="tel" placeholder={pres.placeholder} value={texte} onInput={(e) => changer(e.currentTarget.value)} />
+      ) : (
+        <input {...commun} type="text" placeholder={pres.placeholder} value={texte} onInput={(e) => changer(e.currentTarget.value)} />
       );
   }
 }

@@ -11,6 +11,7 @@ import {
   type Fiche,
 } from '../../core';
 import { IconePoubelle } from './Dialogues';
+import { libelleSelection } from './textes';
 import { TableCompacte, TableComplete, type PropsTable } from './TablesModule';
 
 interface Props extends PropsTable {
@@ -86,7 +87,7 @@ export function ListeModule(props: Props) {
               {`Supprimer (${selection.size})`}
             </button>
           ) : (
-            <span>{`${selection.size} élément(s) sélectionné(s)`}</span>
+            <span>{libelleSelection(selection.size)}</span>
           )}
         </div>
       )}
