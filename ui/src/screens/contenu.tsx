@@ -5,12 +5,12 @@ import type { ComponentType } from 'preact';
 import { EcranAccueil } from './EcranAccueil';
 import { EcranJournal } from './EcranJournal';
 import { EcranParametres } from './EcranParametres';
-import { EnteteModule } from './EnteteModule';
+import { EcranModule } from './module/EcranModule';
 import type { IdEcran } from './navigation';
 
 export const contenuEcrans: Partial<Record<IdEcran, ComponentType>> = {
   accueil: EcranAccueil,
-  module: EnteteModule,
+  module: EcranModule,
   parametres: EcranParametres,
   journal: EcranJournal,
 };
