@@ -62,6 +62,16 @@ describe('search and status filter', () => {
     expect(fichesAffichees(fiches, etat(module1, { filtreStatut: 'validée' }), module1)).toEqual([]);
   });
 
+  it('never matches across two records', () => {
+    const fiches = [reelle({ id: 'a', x: 'fin ab' }), reelle({ id: 'b', x: 'cd debut' })].map((f) => ({ ...f, op_uuid: '', cree_le: '' }));
+    const ids = (recherche: string) => fichesAffichees(fiches, etat(module1, { recherche }), module1).map((f) => f.id);
+    expect(ids('ab')).toEqual(['a']);
+    // The first text ends with "ab" and the second starts with its id "b".
+    expect(ids('abb')).toEqual([]);
+    expect(ids('ab\u0000b')).toEqual([]);
+    expect(ids('debut')).toEqual(['b']);
+  });
+
   it('searches a record again after it was saved with new values', () => {
     const avant = [reelle({ libelle_operation: 'Pain' })];
     expect(fichesAffichees(avant, etat(module1, { recherche: 'pain' }), module1)).toHaveLength(1);

@@ -4,7 +4,7 @@ import { estChampMontant } from './champs';
 import { cleTriDate } from './dates';
 import type { Magasin } from './magasin/magasin';
 import { champParCle } from './modules';
-import { normaliserRecherche, texteRecherche } from './recherche';
+import { correspondances, indexRecherche, normaliserRecherche } from './recherche';
 import type { DefinitionModule, Fiche, SensTri } from './types';
 import { nombreOuZero, texteValeur } from './valeurs';
 
@@ -39,10 +39,13 @@ function plusRecentDabord(a: Fiche, b: Fiche): number {
 /**
  * The module's records of the current world (training or not), most recently modified first.
  * The list is frozen: the list logic caches per loaded list, so a change means loading again.
+ * Its search index is built here, as part of the load, rather than on the first keystroke.
  */
 export async function chargerFiches(m: Magasin, module: DefinitionModule, formation: boolean): Promise<readonly Fiche[]> {
   const toutes = await m.lireTout<Fiche>(module.table);
-  return Object.freeze(toutes.filter((f) => (f.est_formation === true) === formation).sort(plusRecentDabord));
+  const chargees = Object.freeze(toutes.filter((f) => (f.est_formation === true) === formation).sort(plusRecentDabord));
+  indexRecherche(chargees);
+  return chargees;
 }
 
 const collationFrancaise = new Intl.Collator('fr');
@@ -70,35 +73,43 @@ function ordreColonne(module: DefinitionModule, colonne: string): OrdreColonne {
 
 // Sorting the loaded list once per column and direction, then filtering that order, gives the
 // same list as filtering then sorting (the sort is stable and filtering keeps order), and a
-// keystroke no longer pays for a sort.
-const triesParListe = new WeakMap<readonly Fiche[], Map<string, Fiche[]>>();
+// keystroke no longer pays for a sort. The order is kept as positions in the loaded list.
+const triesParListe = new WeakMap<readonly Fiche[], Map<string, Int32Array>>();
 
-function listeTriee(fiches: readonly Fiche[], module: DefinitionModule, colonne: string, sens: SensTri): Fiche[] {
+function ordreTrie(fiches: readonly Fiche[], module: DefinitionModule, colonne: string, sens: SensTri): Int32Array {
   let tries = triesParListe.get(fiches);
   if (!tries) triesParListe.set(fiches, (tries = new Map()));
   const cle = `${module.id}|${colonne}|${sens}`;
-  let triee = tries.get(cle);
-  if (!triee) {
+  let ordre = tries.get(cle);
+  if (!ordre) {
     const { extraire, comparer } = ordreColonne(module, colonne);
     const facteur = sens === 'asc' ? 1 : -1;
-    triee = fiches
-      .map((fiche, rang) => ({ fiche, rang, cle: extraire(fiche) }))
-      .sort((a, b) => facteur * comparer(a.cle, b.cle) || a.rang - b.rang)
-      .map((e) => e.fiche);
-    tries.set(cle, triee);
+    const cles = fiches.map(extraire);
+    ordre = Int32Array.from(fiches.keys()).sort(
+      (a, b) => facteur * comparer(cles[a] as Cle, cles[b] as Cle) || a - b,
+    );
+    tries.set(cle, ordre);
   }
-  return triee;
+  return ordre;
 }
 
-/** Loaded records that pass the status filter and the search, in the list's order. */
+/**
+ * Loaded records that pass the status filter and the search, in the list's order. The loaded
+ * list must not change afterwards (chargerFiches returns it frozen): sort orders and search
+ * texts are cached per list.
+ */
 export function fichesAffichees(fiches: readonly Fiche[], etat: EtatListe, module: DefinitionModule): Fiche[] {
   const recherche = normaliserRecherche(etat.recherche);
   const filtre = etat.filtreStatut;
-  return listeTriee(fiches, module, etat.triColonne, etat.triSens).filter(
-    (f) =>
-      (filtre === FILTRE_TOUS || texteValeur(f.statut) === filtre) &&
-      (recherche === '' || texteRecherche(f).includes(recherche)),
-  );
+  const trouvees = recherche === '' ? undefined : correspondances(fiches, recherche);
+  const affichees: Fiche[] = [];
+  for (const i of ordreTrie(fiches, module, etat.triColonne, etat.triSens)) {
+    const fiche = fiches[i] as Fiche;
+    if (trouvees && trouvees[i] === 0) continue;
+    if (filtre !== FILTRE_TOUS && texteValeur(fiche.statut) !== filtre) continue;
+    affichees.push(fiche);
+  }
+  return affichees;
 }
 
 /** The four indicators over the shown records; examples stop counting once a real record is shown. */

@@ -1,5 +1,5 @@
 // Accent- and case-insensitive search text of a record.
-import type { Valeurs } from './types';
+import type { Fiche, Valeurs } from './types';
 import { texteValeur } from './valeurs';
 
 const MARQUES_COMBINANTES = /[\u0300-\u036f]/g;
@@ -8,21 +8,95 @@ function sansAccents(texte: string): string {
   return texte.normalize('NFD').replace(MARQUES_COMBINANTES, '').toLowerCase();
 }
 
+const NON_ASCII = /[^\u0000-\u007f]/;
+
+/**
+ * Engines keep the result of normalize/replace in two-byte form even when every character fits
+ * in one byte, and searching two-byte text is several times slower. A JSON round trip gives the
+ * compact form back (same characters, lone surrogates included).
+ */
+function compacter(texte: string): string {
+  return JSON.parse(JSON.stringify(texte)) as string;
+}
+
 /** What the user typed, in the form it is looked for. */
 export function normaliserRecherche(texte: string): string {
-  return sansAccents(texte).trim();
+  return compacter(sansAccents(texte).trim());
 }
 
 // Stored records are never mutated (a save writes a new object), so one text per loaded record
-// object is one text per record version; it is built on the first keystroke and reused after.
+// object is one text per record version, built once and reused by every keystroke.
 const textes = new WeakMap<object, string>();
 
 /** Every stored value of the record, joined with spaces, without accents, lower case. */
 export function texteRecherche(fiche: Valeurs): string {
   let texte = textes.get(fiche);
   if (texte === undefined) {
-    texte = sansAccents(Object.values(fiche).map(texteValeur).join(' '));
+    const joint = Object.values(fiche).map(texteValeur).join(' ');
+    texte = NON_ASCII.test(joint) ? compacter(sansAccents(joint)) : joint.toLowerCase();
     textes.set(fiche, texte);
   }
   return texte;
+}
+
+/** Never produced by typing; keeps a match from spanning two records. */
+const SEPARATEUR = '\u0000';
+
+interface IndexRecherche {
+  /** Every record's search text, in loaded order, each followed by the separator. */
+  texte: string;
+  /** Offset of record i's text; one more entry marks the end. */
+  debuts: Int32Array;
+}
+
+// One search index per loaded list: a keystroke then scans one long text with the engine's
+// substring search instead of calling it once per record.
+const indexParListe = new WeakMap<readonly Fiche[], IndexRecherche>();
+
+/** Builds the search index of a loaded list, so that even the first keystroke finds it ready. */
+export function indexRecherche(fiches: readonly Fiche[]): IndexRecherche {
+  let index = indexParListe.get(fiches);
+  if (!index) {
+    const debuts = new Int32Array(fiches.length + 1);
+    const morceaux: string[] = [];
+    let position = 0;
+    for (const [i, fiche] of fiches.entries()) {
+      const texte = texteRecherche(fiche);
+      morceaux.push(texte, SEPARATEUR);
+      debuts[i] = position;
+      position += texte.length + 1;
+    }
+    debuts[fiches.length] = position;
+    index = { texte: morceaux.join(''), debuts };
+    indexParListe.set(fiches, index);
+  }
+  return index;
+}
+
+/** Index of the record whose text holds `position`, searching from record `depuis` on. */
+function ficheA(debuts: Int32Array, position: number, depuis: number): number {
+  let bas = depuis;
+  let haut = debuts.length - 2;
+  while (bas < haut) {
+    const milieu = (bas + haut + 1) >> 1;
+    if ((debuts[milieu] ?? 0) <= position) bas = milieu;
+    else haut = milieu - 1;
+  }
+  return bas;
+}
+
+/** Per loaded record, 1 when its search text contains the normalised search. */
+export function correspondances(fiches: readonly Fiche[], recherche: string): Uint8Array {
+  const marques = new Uint8Array(fiches.length);
+  if (recherche.includes(SEPARATEUR)) {
+    for (const [i, f] of fiches.entries()) if (texteRecherche(f).includes(recherche)) marques[i] = 1;
+    return marques;
+  }
+  const { texte, debuts } = indexRecherche(fiches);
+  let i = 0;
+  for (let p = texte.indexOf(recherche); p !== -1; p = texte.indexOf(recherche, debuts[i + 1])) {
+    i = ficheA(debuts, p, i);
+    marques[i] = 1;
+  }
+  return marques;
 }
