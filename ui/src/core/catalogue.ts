@@ -2,15 +2,16 @@
 // alone; changing a module means changing this file only.
 import {
   aujourdhui,
-  compterStatut,
-  compterTout,
+  chaqueFiche,
   estEntree,
+  montantActif,
   produitPositif,
   reference,
   resteSurMontant,
   resteSurProduit,
-  soldeNet,
-  sommeActives,
+  siStatut,
+  soldeActif,
+  somme,
 } from './formules';
 import type { DefinitionChamp, DefinitionModule } from './types';
 
@@ -83,10 +84,10 @@ const module1: DefinitionModule = {
   colonnes: ['numero_mvt', 'date_operation', 'type_mouvement', 'categorie', 'libelle_operation', 'montant_mvt'],
   triDefaut: { colonne: 'date_operation', sens: 'desc' },
   indicateurs: [
-    { libelle: 'Total entrées', estMontant: true, formule: sommeActives('montant_mvt', estEntree) },
-    { libelle: 'Total sorties', estMontant: true, formule: sommeActives('montant_mvt', nonEntree) },
-    { libelle: 'Solde net', estMontant: true, formule: soldeNet('montant_mvt') },
-    { libelle: 'Budget & Dépenses (Validée)', formule: compterStatut('Validée') },
+    { libelle: 'Total entrées', estMontant: true, ...somme(montantActif('montant_mvt', estEntree)) },
+    { libelle: 'Total sorties', estMontant: true, ...somme(montantActif('montant_mvt', nonEntree)) },
+    { libelle: 'Solde net', estMontant: true, ...somme(soldeActif('montant_mvt')) },
+    { libelle: 'Budget & Dépenses (Validée)', ...somme(siStatut('Validée')) },
   ],
   documents: documentA4('releve-budget-mensuel-a4', 'Relevé officiel du budget personnel et dépenses du foyer A4'),
   parametres: [],
@@ -175,10 +176,10 @@ const module2: DefinitionModule = {
   colonnes: ['code_cagnotte', 'date_maj', 'intitule_reserve', 'canal_epargne', 'montant_total', 'montant_verse'],
   triDefaut: { colonne: 'date_maj', sens: 'desc' },
   indicateurs: [
-    { libelle: 'Total objectif cible', estMontant: true, formule: sommeActives('montant_total') },
-    { libelle: 'Reste à recouvrer', estMontant: true, formule: sommeActives('reste_a_payer') },
-    { libelle: 'Épargne & Réserves (En cours)', formule: compterStatut('En cours') },
-    { libelle: 'Total épargne & réserves', formule: compterTout },
+    { libelle: 'Total objectif cible', estMontant: true, ...somme(montantActif('montant_total')) },
+    { libelle: 'Reste à recouvrer', estMontant: true, ...somme(montantActif('reste_a_payer')) },
+    { libelle: 'Épargne & Réserves (En cours)', ...somme(siStatut('En cours')) },
+    { libelle: 'Total épargne & réserves', ...somme(chaqueFiche) },
   ],
   documents: documentA4(
     'bilan-epargne-reserves-a4',
@@ -258,10 +259,10 @@ const module3: DefinitionModule = {
   colonnes: ['code_projet', 'date_echeance', 'intitule_projet', 'horizon_projet', 'montant_total', 'montant_verse'],
   triDefaut: { colonne: 'date_echeance', sens: 'asc' },
   indicateurs: [
-    { libelle: 'Total budget cible', estMontant: true, formule: sommeActives('montant_total') },
-    { libelle: 'Reste à recouvrer', estMontant: true, formule: sommeActives('reste_a_payer') },
-    { libelle: 'Biens & Projets (Planifié)', formule: compterStatut('Planifié') },
-    { libelle: 'Total biens & projets', formule: compterTout },
+    { libelle: 'Total budget cible', estMontant: true, ...somme(montantActif('montant_total')) },
+    { libelle: 'Reste à recouvrer', estMontant: true, ...somme(montantActif('reste_a_payer')) },
+    { libelle: 'Biens & Projets (Planifié)', ...somme(siStatut('Planifié')) },
+    { libelle: 'Total biens & projets', ...somme(chaqueFiche) },
   ],
   documents: documentA4(
     'plan-financement-projets-a4',
@@ -339,10 +340,10 @@ const module4: DefinitionModule = {
   colonnes: ['numero_credit', 'date_prochaine', 'organisme_preteur', 'type_credit', 'montant_total', 'reste_a_payer'],
   triDefaut: { colonne: 'date_prochaine', sens: 'asc' },
   indicateurs: [
-    { libelle: 'Total total à remb.', estMontant: true, formule: sommeActives('montant_total') },
-    { libelle: 'Reste à recouvrer', estMontant: true, formule: sommeActives('reste_a_payer') },
-    { libelle: 'Crédits & Échéances (À jour)', formule: compterStatut('À jour') },
-    { libelle: 'Total crédits & échéances', formule: compterTout },
+    { libelle: 'Total total à remb.', estMontant: true, ...somme(montantActif('montant_total')) },
+    { libelle: 'Reste à recouvrer', estMontant: true, ...somme(montantActif('reste_a_payer')) },
+    { libelle: 'Crédits & Échéances (À jour)', ...somme(siStatut('À jour')) },
+    { libelle: 'Total crédits & échéances', ...somme(chaqueFiche) },
   ],
   documents: documentA4(
     'echeancier-credits-perso-a4',
@@ -411,10 +412,10 @@ const module5: DefinitionModule = {
   colonnes: ['numero_dossier', 'date_promise', 'type_mouvement', 'nom_tiers', 'montant_attendu', 'reste_a_payer'],
   triDefaut: { colonne: 'date_promise', sens: 'asc' },
   indicateurs: [
-    { libelle: 'Total entrées', estMontant: true, formule: sommeActives('montant_verse', estEntree) },
-    { libelle: 'Total sorties', estMontant: true, formule: sommeActives('montant_verse', nonEntree) },
-    { libelle: 'Solde net', estMontant: true, formule: soldeNet('montant_verse') },
-    { libelle: 'Dettes & Créances (En cours)', formule: compterStatut('En cours') },
+    { libelle: 'Total entrées', estMontant: true, ...somme(montantActif('montant_verse', estEntree)) },
+    { libelle: 'Total sorties', estMontant: true, ...somme(montantActif('montant_verse', nonEntree)) },
+    { libelle: 'Solde net', estMontant: true, ...somme(soldeActif('montant_verse')) },
+    { libelle: 'Dettes & Créances (En cours)', ...somme(siStatut('En cours')) },
   ],
   documents: documentA4(
     'repertoire-dettes-creances-a4',

@@ -33,8 +33,9 @@ export function reference(prefixe: string): Generateur {
 export const aujourdhui: Generateur = (maintenant) => dateDuJour(maintenant);
 
 // ---- indicators ----
+// Every indicator is a sum of per-record shares: amounts of active records, ±1 counts.
 
-type FormuleIndicateur = (fiches: readonly Valeurs[]) => number;
+type ParFiche = (fiche: Valeurs) => number;
 
 const STATUT_ANNULE = 'Annulée';
 
@@ -47,25 +48,28 @@ export function estEntree(fiche: Valeurs): boolean {
   return texteValeur(fiche.type_mouvement).toLowerCase().includes('entr');
 }
 
-export function sommeActives(cle: string, garder: (f: Valeurs) => boolean = () => true): FormuleIndicateur {
-  return (fiches) => {
-    let somme = 0;
-    for (const f of fiches) if (estActive(f) && garder(f)) somme += nombreOuZero(f[cle]);
-    return somme;
+export function somme(parFiche: ParFiche): { formule: (fiches: readonly Valeurs[]) => number; parFiche: ParFiche } {
+  return {
+    parFiche,
+    formule: (fiches) => {
+      let total = 0;
+      for (const f of fiches) total += parFiche(f);
+      return total;
+    },
   };
 }
 
-/** Over active records: + value for entries, − value for the others. */
-export function soldeNet(cle: string): FormuleIndicateur {
-  return (fiches) => {
-    let solde = 0;
-    for (const f of fiches) if (estActive(f)) solde += estEntree(f) ? nombreOuZero(f[cle]) : -nombreOuZero(f[cle]);
-    return solde;
-  };
+export function montantActif(cle: string, garder: (f: Valeurs) => boolean = () => true): ParFiche {
+  return (f) => (estActive(f) && garder(f) ? nombreOuZero(f[cle]) : 0);
 }
 
-export function compterStatut(statut: string): FormuleIndicateur {
-  return (fiches) => fiches.filter((f) => texteValeur(f.statut) === statut).length;
+/** + value for entries, − value for the others, over active records. */
+export function soldeActif(cle: string): ParFiche {
+  return (f) => (estActive(f) ? (estEntree(f) ? 1 : -1) * nombreOuZero(f[cle]) : 0);
 }
 
-export const compterTout: FormuleIndicateur = (fiches) => fiches.length;
+export function siStatut(statut: string): ParFiche {
+  return (f) => (texteValeur(f.statut) === statut ? 1 : 0);
+}
+
+export const chaqueFiche: ParFiche = () => 1;

@@ -37,7 +37,7 @@ function reelle(valeurs: Record<string, unknown>): Fiche {
 }
 
 const etat = (module: DefinitionModule, change: Partial<EtatListe> = {}): EtatListe => ({ ...etatListeInitial(module), ...change });
-const numeros = (l: Fiche[], cle = 'numero_mvt') => l.map((f) => f[cle]);
+const numeros = (l: readonly Fiche[], cle = 'numero_mvt') => l.map((f) => f[cle]);
 
 describe('search and status filter', () => {
   const fiches = exemples(module1);
@@ -129,6 +129,22 @@ describe('indicators over the shown list', () => {
       calculerIndicateurs(module1, fichesAffichees(fiches, etat(module1, { recherche }), module1))[0]?.valeur;
     expect(totalEntrees('')).toBe(10000);
     expect(totalEntrees('bud-pcl')).toBe(185000);
+  });
+
+  it('give the same figures from a shown list as from a plain copy of it', () => {
+    const fiches = Object.freeze([
+      ...exemples(module1),
+      reelle({ id: 'r1', type_mouvement: 'ENTRÉE', montant_mvt: '2500', statut: 'Validée' }),
+      reelle({ id: 'r2', type_mouvement: 'Sortie', montant_mvt: 700.5, statut: 'Annulée' }),
+      reelle({ id: 'r3', type_mouvement: 'Sortie', montant_mvt: 'n/a', statut: 'Imprévu' }),
+    ]);
+    for (const recherche of ['', 'r', 'bud', 'validee', 'zzz']) {
+      for (const filtreStatut of ['TOUS', 'Validée']) {
+        const affichees = fichesAffichees(fiches, etat(module1, { recherche, filtreStatut }), module1);
+        expect(calculerIndicateurs(module1, affichees)).toEqual(calculerIndicateurs(module1, [...affichees]));
+      }
+    }
+    expect(calculerIndicateurs(module1, fichesAffichees(fiches, etat(module1), module1)).map((i) => i.valeur)).toEqual([2500, 0, 2500, 1]);
   });
 });
 

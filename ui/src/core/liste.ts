@@ -39,12 +39,14 @@ function plusRecentDabord(a: Fiche, b: Fiche): number {
 /**
  * The module's records of the current world (training or not), most recently modified first.
  * The list is frozen: the list logic caches per loaded list, so a change means loading again.
- * Its search index is built here, as part of the load, rather than on the first keystroke.
+ * Its search index and indicator shares are built here, as part of the load, rather than on the
+ * first keystroke.
  */
 export async function chargerFiches(m: Magasin, module: DefinitionModule, formation: boolean): Promise<readonly Fiche[]> {
   const toutes = await m.lireTout<Fiche>(module.table);
   const chargees = Object.freeze(toutes.filter((f) => (f.est_formation === true) === formation).sort(plusRecentDabord));
   indexRecherche(chargees);
+  partsIndicateurs(chargees, module);
   return chargees;
 }
 
@@ -93,30 +95,86 @@ function ordreTrie(fiches: readonly Fiche[], module: DefinitionModule, colonne: 
   return ordre;
 }
 
+// Where a shown list came from: its loaded list and the positions in it, so that the
+// indicators can add per-record shares kept per loaded list instead of re-reading every record.
+const origines = new WeakMap<readonly Fiche[], { chargees: readonly Fiche[]; positions: Int32Array }>();
+
 /**
  * Loaded records that pass the status filter and the search, in the list's order. The loaded
  * list must not change afterwards (chargerFiches returns it frozen): sort orders and search
- * texts are cached per list.
+ * texts are cached per list. The result is frozen for the same reason.
  */
-export function fichesAffichees(fiches: readonly Fiche[], etat: EtatListe, module: DefinitionModule): Fiche[] {
+export function fichesAffichees(fiches: readonly Fiche[], etat: EtatListe, module: DefinitionModule): readonly Fiche[] {
   const recherche = normaliserRecherche(etat.recherche);
   const filtre = etat.filtreStatut;
   const trouvees = recherche === '' ? undefined : correspondances(fiches, recherche);
   const affichees: Fiche[] = [];
+  const positions = new Int32Array(fiches.length);
   for (const i of ordreTrie(fiches, module, etat.triColonne, etat.triSens)) {
     const fiche = fiches[i] as Fiche;
     if (trouvees && trouvees[i] === 0) continue;
     if (filtre !== FILTRE_TOUS && texteValeur(fiche.statut) !== filtre) continue;
+    positions[affichees.length] = i;
     affichees.push(fiche);
   }
+  Object.freeze(affichees);
+  origines.set(affichees, { chargees: fiches, positions: positions.subarray(0, affichees.length) });
   return affichees;
+}
+
+interface Parts {
+  /** Row i: the shares of loaded record i, one per indicator. */
+  valeurs: Float64Array;
+  exemple: Uint8Array;
+}
+
+const partsParListe = new WeakMap<readonly Fiche[], Map<string, Parts>>();
+
+function partsIndicateurs(chargees: readonly Fiche[], module: DefinitionModule): Parts {
+  let parModule = partsParListe.get(chargees);
+  if (!parModule) partsParListe.set(chargees, (parModule = new Map()));
+  let parts = parModule.get(module.id);
+  if (!parts) {
+    const k = module.indicateurs.length;
+    parts = { valeurs: new Float64Array(chargees.length * k), exemple: new Uint8Array(chargees.length) };
+    for (const [i, f] of chargees.entries()) {
+      parts.exemple[i] = f.est_exemple === true ? 1 : 0;
+      for (const [j, ind] of module.indicateurs.entries()) parts.valeurs[i * k + j] = ind.parFiche(f);
+    }
+    parModule.set(module.id, parts);
+  }
+  return parts;
+}
+
+/** Sums of the shares over the shown positions: over the real records, or over all when none is real. */
+function sommerParts(parts: Parts, positions: Int32Array, k: number): number[] {
+  const tout = new Array<number>(k).fill(0);
+  const reelles = new Array<number>(k).fill(0);
+  let nbReelles = 0;
+  for (const i of positions) {
+    const reelle = parts.exemple[i] === 0;
+    if (reelle) nbReelles++;
+    for (let j = 0; j < k; j++) {
+      const v = parts.valeurs[i * k + j] as number;
+      tout[j] = (tout[j] as number) + v;
+      if (reelle) reelles[j] = (reelles[j] as number) + v;
+    }
+  }
+  return nbReelles > 0 ? reelles : tout;
 }
 
 /** The four indicators over the shown records; examples stop counting once a real record is shown. */
 export function calculerIndicateurs(module: DefinitionModule, affichees: readonly Fiche[]): IndicateurCalcule[] {
-  const reelles = affichees.filter((f) => f.est_exemple !== true);
-  const base = reelles.length > 0 ? reelles : affichees;
-  return module.indicateurs.map((i) => ({ libelle: i.libelle, estMontant: i.estMontant === true, valeur: i.formule(base) }));
+  const origine = origines.get(affichees);
+  let valeurs: number[];
+  if (origine) {
+    valeurs = sommerParts(partsIndicateurs(origine.chargees, module), origine.positions, module.indicateurs.length);
+  } else {
+    const reelles = affichees.filter((f) => f.est_exemple !== true);
+    const base = reelles.length > 0 ? reelles : affichees;
+    valeurs = module.indicateurs.map((i) => i.formule(base));
+  }
+  return module.indicateurs.map((i, j) => ({ libelle: i.libelle, estMontant: i.estMontant === true, valeur: valeurs[j] ?? 0 }));
 }
 
 /** Header action: the sorted column flips direction, another column sorts ascending. */

@@ -42,7 +42,10 @@ export interface DefinitionChamp {
 export interface DefinitionIndicateur {
   readonly libelle: string;
   readonly estMontant?: boolean;
+  /** The indicator's value over a list of records: the sum of `parFiche` over them. */
   readonly formule: (fiches: readonly Valeurs[]) => number;
+  /** One record's share of the value, so that a list can keep it per record. */
+  readonly parFiche: (fiche: Valeurs) => number;
 }
 
 export interface DefinitionDocument {
