@@ -37,12 +37,14 @@ const TYPES = {
   '.ttf': 'font/ttf',
 };
 
-/** Serves ui/dist on a loopback port. The interface must have been built (npx vite build). */
+/**
+ * Builds the interface into a folder of this run (ui/dist is shared with other builds that may
+ * empty it at any moment) and serves it on a loopback port.
+ */
 export async function demarrerServeur() {
-  const dist = path.join(racineUi, 'dist');
-  if (!fs.existsSync(path.join(dist, 'index.html'))) {
-    throw new Error(`Interface non construite : lancez « npx vite build » dans ${racineUi}.`);
-  }
+  const dist = fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-dist-'));
+  const { build } = await import(requireUi.resolve('vite'));
+  await build({ root: racineUi, logLevel: 'error', build: { outDir: dist, emptyOutDir: true } });
   const serveur = http.createServer((req, res) => {
     const chemin = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
     const relatif = chemin === '/' ? 'index.html' : chemin.replace(/^\/+/, '');
@@ -58,7 +60,10 @@ export async function demarrerServeur() {
   const { port } = serveur.address();
   return {
     adresse: `http://127.0.0.1:${port}/`,
-    fermer: () => new Promise((ok) => serveur.close(ok)),
+    fermer: async () => {
+      await new Promise((ok) => serveur.close(ok));
+      fs.rmSync(dist, { recursive: true, force: true });
+    },
   };
 }
 

@@ -1,7 +1,7 @@
 // Root component: the start-up work, then the gates in order (device join, owner set-up, lock
 // screen, main frame), decided again after every change of state.
 
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { EcranInitialisation } from '../access/EcranInitialisation';
 import { EcranVerrouillage } from '../access/EcranVerrouillage';
 import type { Compte } from '../access/comptes';
@@ -82,7 +82,7 @@ export function Application() {
 
   const compteId = session.courant?.id;
 
-  useEffect(() => appliquerTheme(theme), [theme]);
+  useLayoutEffect(() => appliquerTheme(theme), [theme]);
 
   // Loaded at start, at each login and whenever the display profile changes.
   useEffect(() => {

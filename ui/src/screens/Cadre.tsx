@@ -277,7 +277,7 @@ export function CadrePrincipal(props: Props) {
             <img class="korvel-logo-app" src="/favicon.svg" data-testid="logo-app-hdr" alt="Logo HDR KORVEL Pécule Pro" width={32} height={32} />
             {bureau && (
               <span class="korvel-plaque-logo">
-                <img src={logoKorvel} alt="Logo officiel KORVEL" height={24} width={99} />
+                <img src={logoKorvel} alt="Logo officiel KORVEL" height={20} width={80} />
               </span>
             )}
             <h1 ref={titre} class="korvel-titre-app" data-testid="titre-app-header">

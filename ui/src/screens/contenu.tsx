@@ -1,5 +1,4 @@
-// The screens this build has. Menus offer a screen only once it is listed here; the module
-// screen is the frame's own module heading until the list and form screens take its place.
+// The screens this build has. Menus offer a screen only once it is listed here.
 
 import type { ComponentType } from 'preact';
 import { EcranAccueil } from './EcranAccueil';
