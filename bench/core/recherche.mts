@@ -1,5 +1,5 @@
 // Search keystroke and reload timings of the module list at 10 000 and 50 000 records.
-// Run from ui/:  npx tsx ../bench/core/recherche.mts
+// Run from ui/:  npm run bench:core
 // The reload runs on fake-indexeddb (a JavaScript store, slower than a browser's), so its
 // figure is an upper bound; the keystroke figures are pure list logic and hold as measured.
 import { performance } from 'node:perf_hooks';
