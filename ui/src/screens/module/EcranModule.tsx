@@ -190,10 +190,11 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       return false;
     }
     if (f.editionId === null) effacerBrouillon(stockageLocal(), brouillon);
+    // The list comes back already holding the saved record.
+    await recharger().catch(() => undefined);
     setMessage(f.editionId === null ? MESSAGE_CREE : MESSAGE_MODIFIE);
     setFicheOuverte(enregistree);
     revenirListe();
-    await recharger();
     await cadre.rafraichirCompteurs();
     return true;
   }
@@ -219,10 +220,10 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     setSuppressionEnCours(true);
     try {
       const n = await supprimerFiches(magasin, module.table, suppression.ids, compte.identifiant);
+      await recharger().catch(() => undefined);
       setSelection((s) => retirerDeSelection(s, suppression.ids));
       if (vue === 'fiche' && ficheOuverte && suppression.ids.includes(ficheOuverte.id)) revenirListe();
       setMessage(texteSuppression(n));
-      await recharger();
       await cadre.rafraichirCompteurs();
     } catch (e) {
       setMessage(e instanceof Error ? e.message : String(e));
@@ -268,7 +269,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const fermerVue = () => (vue === 'formulaire' ? quitterFormulaire(false) : revenirListe());
 
   return (
-    <section class="korvel-ecran korvel-module" data-testid={`module-${module.id}`} data-vue={vue}>
+    <section class="korvel-ecran korvel-module" data-testid={`module-${module.id}`} data-vue={vue} aria-busy={fiches === null}>
       {vue !== 'liste' && telephone && (
         <div class="korvel-barre-contexte-module non-imprimable" data-testid="barre-contextuelle-module">
           <button type="button" class="korvel-bouton-ligne" data-testid="btn-retour-vue-module" onClick={fermerVue}>
@@ -281,7 +282,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
         </div>
       )}
 
-      <header class="korvel-module-tete">
+      <header class={`korvel-module-tete${vue !== 'liste' && telephone ? ' korvel-cache' : ''}`}>
         <div class="korvel-module-titres">
           <h2 class="korvel-titre-ecran">{module.nom}</h2>
           {vue === 'liste' && (

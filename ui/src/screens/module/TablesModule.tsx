@@ -14,7 +14,6 @@ import {
 import { BadgeStatut } from './BadgeStatut';
 import { colonnesCompactes, colonnesCompletes, enteteCompacte, enteteComplete, referenceFiche } from './colonnes';
 import { IconeCrayon } from './Dialogues';
-import { POIDS_PROFIL, profilLargeur } from './disposition';
 import { useLignesVisibles } from './useLignesVisibles';
 
 export interface PropsTable {
@@ -48,18 +47,26 @@ function valeurCellule(module: DefinitionModule, cle: string, fiche: Fiche, devi
   return champ && estChampMontant(cle, champ.type) ? formaterMontant(fiche[cle] ?? 0, devise) : texteValeur(fiche[cle]);
 }
 
+/**
+ * Columns whose content has a known width get it (dates, amounts, statuses, the first column
+ * with its example badge); free text shares what is left.
+ */
+function largeurColonne(module: DefinitionModule, cle: string, premiere: boolean): string | undefined {
+  const champ = champParCle(module, cle);
+  if (premiere) return '190px';
+  if (!champ) return undefined;
+  if (estChampMontant(cle, champ.type)) return '136px';
+  if (champ.type === 'date') return '108px';
+  if (champ.type === 'statut' || champ.type === 'entier') return '120px';
+  if (champ.type === 'select' && (champ.options ?? []).every((o) => o.length <= 12)) return '100px';
+  return undefined;
+}
+
 export function TableComplete(props: PropsTable) {
   const { module, affichees, etat, selection, devise } = props;
   const cles = colonnesCompletes(module);
   const { corps, fenetrage } = useLignesVisibles(affichees.length, 45);
-  const largeurs = useMemo(() => {
-    const poids = cles.map((cle) => {
-      const champ = champParCle(module, cle);
-      return champ ? Math.min(40, POIDS_PROFIL[profilLargeur(champ)]) : 20;
-    });
-    const somme = poids.reduce((s, p) => s + p, 0);
-    return poids.map((p) => `${((p * 100) / somme).toFixed(2)}%`);
-  }, [module]);
+  const largeurs = useMemo(() => cles.map((cle, i) => largeurColonne(module, cle, i === 0)), [module]);
 
   return (
     <div class="korvel-table-cadre">
@@ -67,7 +74,7 @@ export function TableComplete(props: PropsTable) {
         <colgroup>
           <col class="korvel-col-case" />
           {largeurs.map((l, i) => (
-            <col key={cles[i]} style={{ width: l }} />
+            <col key={cles[i]} style={l ? { width: l } : undefined} />
           ))}
           <col class={props.peutEcrire ? 'korvel-col-actions' : 'korvel-col-actions etroite'} />
         </colgroup>
@@ -161,7 +168,7 @@ export function TableCompacte(props: PropsTable & { actions(fiche: Fiche): void 
         <colgroup>
           <col class="korvel-col-case" />
           {colonnes.map((c) => (
-            <col key={c.cle} class={c.estMontant ? 'korvel-col-montant' : ''} />
+            <col key={c.cle} class={c.estMontant ? 'korvel-col-montant' : c.type === 'date' ? 'korvel-col-date' : ''} />
           ))}
           <col class="korvel-col-menu" />
         </colgroup>

@@ -10,13 +10,16 @@ export interface Fenetrage {
 }
 
 /**
- * Rows under the viewport of height `hauteurVue`, given where the table body starts relative to
- * the top of the viewport (negative once scrolled past), plus `marge` rows on each side.
+ * One viewport of rows (height `hauteurVue`) from the first row in view, given where the table
+ * body starts relative to the top of the viewport (negative once scrolled past), plus `marge`
+ * rows on each side. A table that starts lower down still gets its first rows, so a change of
+ * the layout above it can never leave it blank until the next scroll.
  */
 export function lignesVisibles(total: number, hauteurLigne: number, haut: number, hauteurVue: number, marge = 8): Fenetrage {
   if (total === 0) return { debut: 0, fin: 0, avant: 0, apres: 0 };
-  const premier = Math.floor(-haut / hauteurLigne);
-  const dernier = Math.ceil((hauteurVue - haut) / hauteurLigne);
+  const passe = Math.max(0, -haut);
+  const premier = Math.floor(passe / hauteurLigne);
+  const dernier = Math.ceil((passe + hauteurVue) / hauteurLigne);
   const debut = Math.min(total, Math.max(0, premier - marge));
   const fin = Math.max(debut, Math.min(total, dernier + marge));
   return { debut, fin, avant: debut * hauteurLigne, apres: (total - fin) * hauteurLigne };

@@ -42,8 +42,8 @@ describe('lignes dessinées', () => {
     const f = lignesVisibles(50_000, 40, -400_000, 800, 5);
     expect(f).toEqual({ debut: 9_995, fin: 10_025, avant: 399_800, apres: (50_000 - 10_025) * 40 });
   });
-  it('table sous la vue : rien d’autre que la marge', () => {
-    expect(lignesVisibles(100, 40, 2_000, 800, 3)).toEqual({ debut: 0, fin: 0, avant: 0, apres: 4_000 });
+  it('table plus bas que la vue : ses premières lignes, une vue et la marge', () => {
+    expect(lignesVisibles(100, 40, 2_000, 800, 3)).toEqual({ debut: 0, fin: 23, avant: 0, apres: 77 * 40 });
   });
   it('table vide', () => {
     expect(lignesVisibles(0, 40, 0, 800)).toEqual({ debut: 0, fin: 0, avant: 0, apres: 0 });

@@ -26,7 +26,11 @@ export function useLignesVisibles(total: number, hauteurPrevue: number) {
     };
     window.addEventListener('scroll', planifier, { passive: true });
     window.addEventListener('resize', planifier);
+    // Content above the table may grow or shrink without any scroll (a message, a banner).
+    const observateur = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(planifier);
+    observateur?.observe(document.body);
     return () => {
+      observateur?.disconnect();
       window.removeEventListener('scroll', planifier);
       window.removeEventListener('resize', planifier);
       window.cancelAnimationFrame(image.current);
