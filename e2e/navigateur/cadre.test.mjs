@@ -101,6 +101,13 @@ describe('navigation', () => {
     assert.equal(await page.locator(id('drawer-plus')).count(), 0);
     await page.locator(id('module-module5')).waitFor();
 
+    // A focused text box hides the bottom bar until focus leaves it.
+    await page.locator(id('recherche-module5')).focus();
+    await bas.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => document.documentElement.classList.contains('korvel-kb-open')), true);
+    await page.locator(id('recherche-module5')).blur();
+    await bas.waitFor();
+
     // The journal has no bottom bar.
     await page.locator(id('btn-nav-plus')).click();
     await page.locator(id('plus-journal')).click();
@@ -160,6 +167,19 @@ describe('unsaved-input guard and training banner', () => {
     assert.equal(await banniere.count(), 0);
     await contexte.close();
   });
+});
+
+test('compact header title shrinks to fit a 340-pixel window, never below 10 px', async () => {
+  const { contexte, page } = await nouvellePage({ width: 340, height: 640 });
+  await creerProprietaire(page);
+  const titre = page.locator(id('titre-app-header'));
+  const mesure = await titre.evaluate((el) => ({
+    taille: parseFloat(getComputedStyle(el).fontSize),
+    deborde: el.scrollWidth - el.clientWidth,
+  }));
+  assert.ok(mesure.taille < 16.5 && mesure.taille >= 10, JSON.stringify(mesure));
+  assert.ok(mesure.deborde <= 0.5, JSON.stringify(mesure));
+  await contexte.close();
 });
 
 describe('roles', () => {
@@ -238,7 +258,8 @@ describe('themes and display preferences', () => {
     assert.equal(await section.locator('h3').textContent(), 'Affichage des formulaires, sauvegardes chiffrées et exemples');
     await page.locator(id('slider-hauteur-champs')).fill('52');
     await page.locator(id('slider-espacement-libelle')).fill('12');
-    assert.match(await section.textContent(), /Hauteur \(52 px\).*Écart libellé \(12 px\)/);
+    await section.getByText('Hauteur (52 px)').waitFor();
+    await section.getByText('Écart libellé (12 px)').waitFor();
     const variables = () =>
       page.evaluate(() => [
         document.documentElement.style.getPropertyValue('--korvel-field-height'),
@@ -260,10 +281,9 @@ describe('themes and display preferences', () => {
 
     // Compact profile: its own key, defaults and units.
     await page.setViewportSize({ width: 390, height: 844 });
-    await page.locator(id('btn-reset-reglages-form')).waitFor();
-    assert.equal(await page.locator(id('btn-reset-reglages-form')).textContent(), 'Rétablir par défaut (40 dp / 2 dp)');
+    await page.locator(id('btn-reset-reglages-form')).getByText('Rétablir par défaut (40 dp / 2 dp)').waitFor();
     assert.deepEqual(await variables(), ['40px', '2px']);
-    assert.match(await section.textContent(), /Hauteur \(40 dp\)/);
+    await section.getByText('Hauteur (40 dp)').waitFor();
     await contexte.close();
   });
 });

@@ -191,6 +191,7 @@ export function CadrePrincipal(props: Props) {
     magasin,
     entreesJournal,
     preferences: props.preferences,
+    ecranOffert: (ecran) => ecransDisponibles.has(ecran) && ecranAutorise(ecran, droits, appareilRejoint),
     allerEcran,
     ouvrirModule,
     retour,
@@ -297,7 +298,7 @@ export function CadrePrincipal(props: Props) {
                 <Icone nom={theme === 'sombre' ? 'soleil' : 'lune'} />
               </button>
             )}
-            {!telephone && ecransDisponibles.has('parametres') && ecranAutorise('parametres', droits, appareilRejoint) && (
+            {!telephone && cadre.ecranOffert('parametres') && (
               <button
                 type="button"
                 class="korvel-icone-bouton"

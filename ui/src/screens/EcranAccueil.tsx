@@ -16,6 +16,8 @@ export function EcranAccueil() {
   const pays = paysParCode(structure.paysCode).nom;
   const role = libelleRole(compte.role);
   const exemplesPossibles = total === 0 && !appareilRejoint && droits.peutEcrire && magasin !== null;
+  // The guide button appears with the help screen itself.
+  const guide = cadre.ecranOffert('aide');
 
   async function chargerExemples() {
     if (!magasin || enCours) return;
@@ -49,19 +51,27 @@ export function EcranAccueil() {
             </p>
           )}
         </div>
-        {exemplesPossibles && (
+        {(exemplesPossibles || guide) && (
           <div class="korvel-accueil-actions">
-            <button
-              type="button"
-              class="korvel-bouton korvel-bouton-principal"
-              data-testid="charger-exemples-accueil"
-              disabled={enCours}
-              aria-busy={enCours}
-              onClick={chargerExemples}
-            >
-              <Icone nom="exemples" taille={18} />
-              Charger des exemples (5 modules)
-            </button>
+            {exemplesPossibles && (
+              <button
+                type="button"
+                class="korvel-bouton korvel-bouton-principal"
+                data-testid="charger-exemples-accueil"
+                disabled={enCours}
+                aria-busy={enCours}
+                onClick={chargerExemples}
+              >
+                <Icone nom="exemples" taille={18} />
+                Charger des exemples (5 modules)
+              </button>
+            )}
+            {guide && (
+              <button type="button" class="korvel-bouton korvel-bouton-secondaire" onClick={() => cadre.allerEcran('aide')}>
+                <Icone nom="aide" taille={18} />
+                Guide interactif
+              </button>
+            )}
           </div>
         )}
       </div>

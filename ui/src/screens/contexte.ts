@@ -33,6 +33,8 @@ export interface Cadre {
   entreesJournal: readonly EntreeJournal[];
   preferences: PreferencesFormulaire;
 
+  /** Whether this build has the screen and the role may open it here: entries show only then. */
+  ecranOffert(ecran: IdEcran): boolean;
   allerEcran(ecran: IdEcran, reinitialiser?: boolean): void;
   ouvrirModule(id: string): void;
   retour(): void;
