@@ -16,6 +16,8 @@ export async function nouvelleSession(navigateur, adresse, viewport = BUREAU) {
   await page.goto(adresse);
   await creerProprietaire(page);
   await page.setViewportSize(viewport);
+  const largeur = viewport.width < 640 ? 'telephone' : viewport.width < 1024 ? 'tablette' : 'bureau';
+  await page.locator(`.korvel-app[data-largeur="${largeur}"]`).waitFor();
   return { contexte, page, erreurs };
 }
 

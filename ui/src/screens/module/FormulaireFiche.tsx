@@ -199,7 +199,19 @@ function ChampNombre(props: { commun: Record<string, unknown>; placeholder: stri
       inputMode="numeric"
       placeholder={props.placeholder}
       value={afficherNombreSaisi(props.valeur, focalise)}
-      onFocus={() => setFocalise(true)}
+      onFocus={(e) => {
+        // The box switches to raw digits, which would drop the selection and leave the caret
+        // at the end; the digits are selected again so that typing replaces the amount.
+        const champ = e.currentTarget as HTMLInputElement;
+        const brut = afficherNombreSaisi(props.valeur, true);
+        if (champ.value !== brut) {
+          champ.value = brut;
+          window.setTimeout(() => {
+            if (document.activeElement === champ) champ.select();
+          }, 0);
+        }
+        setFocalise(true);
+      }}
       onBlur={() => setFocalise(false)}
       onInput={(e) => {
         const champ = e.currentTarget as HTMLInputElement;

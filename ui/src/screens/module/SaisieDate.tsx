@@ -42,13 +42,21 @@ export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire
     const dehors = (e: PointerEvent) => {
       if (racine.current && !racine.current.contains(e.target as Node)) setOuvert(false);
     };
+    // Escape closes the calendar and goes no further (the frame would act on it too).
+    const echap = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      e.stopPropagation();
+      setOuvert(false);
+    };
     document.addEventListener('pointerdown', dehors);
+    window.addEventListener('keydown', echap, true);
     const retirer = intercepterRetour('calendrier', () => {
       setOuvert(false);
       return true;
     });
     return () => {
       document.removeEventListener('pointerdown', dehors);
+      window.removeEventListener('keydown', echap, true);
       retirer();
     };
   }, [ouvert]);
@@ -158,13 +166,6 @@ export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire
           role="dialog"
           aria-label={`Calendrier ${libelle}`}
           data-testid={`calendrier-popover-${cle}`}
-          onKeyDown={(e) => {
-            if (e.key === 'Escape') {
-              e.stopPropagation();
-              fermer();
-              boite.current?.focus();
-            }
-          }}
         >
           <div class="korvel-calendrier-tete">
             <button
