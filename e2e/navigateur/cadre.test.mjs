@@ -1,32 +1,23 @@
 // The main frame in Chromium: back stack, menus by role, themes per account, home counts and
 // examples, the display settings, the journal screen, and screenshots of the home screen.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   ajouterComptes,
   capture,
   compteCollaborateur,
   creerProprietaire,
-  demarrerServeur,
   deverrouiller,
   id,
-  lancerNavigateur,
+  preparerSuite,
 } from './outils.mjs';
 
-let serveur, navigateur;
-before(async () => {
-  serveur = await demarrerServeur();
-  navigateur = await lancerNavigateur();
-});
-after(async () => {
-  await navigateur?.close();
-  await serveur?.fermer();
-});
+const suite = preparerSuite();
 
 async function nouvellePage(viewport = { width: 1280, height: 800 }) {
-  const contexte = await navigateur.newContext({ viewport });
+  const contexte = await suite.navigateur.newContext({ viewport });
   const page = await contexte.newPage();
-  await page.goto(serveur.adresse);
+  await page.goto(suite.serveur.adresse);
   return { contexte, page };
 }
 

@@ -1,38 +1,29 @@
 // First start, owner creation, session keeping, the lock screen and automatic locking, in
 // Chromium against the built interface.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import {
   ajouterComptes,
   compteCollaborateur,
   creerProprietaire,
-  demarrerServeur,
   deverrouiller,
   id,
-  lancerNavigateur,
   lireTable,
   nouveauDossierProfil,
   ouvrirProfil,
+  preparerSuite,
 } from './outils.mjs';
 
 const RAISON_DEMARRAGE = 'Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.';
 
-let serveur, navigateur;
-before(async () => {
-  serveur = await demarrerServeur();
-  navigateur = await lancerNavigateur();
-});
-after(async () => {
-  await navigateur?.close();
-  await serveur?.fermer();
-});
+const suite = preparerSuite();
 
 describe('first start and owner creation', () => {
   test('creating the owner from step 1 stores the defaults and lands on the home screen', async () => {
-    const contexte = await navigateur.newContext({ viewport: { width: 1280, height: 800 } });
+    const contexte = await suite.navigateur.newContext({ viewport: { width: 1280, height: 800 } });
     const page = await contexte.newPage();
-    await page.goto(serveur.adresse);
+    await page.goto(suite.serveur.adresse);
     await page.locator(id('champ-identifiant')).waitFor();
     assert.equal(await page.locator('h1').first().textContent(), 'KORVEL Pécule Pro');
     assert.equal(await page.locator(id('champ-identifiant')).inputValue(), 'proprietaire');
@@ -111,9 +102,9 @@ describe('first start and owner creation', () => {
   });
 
   test('restarting in the middle of step 2 reopens step 2 with the typed values and no PIN', async () => {
-    const contexte = await navigateur.newContext();
+    const contexte = await suite.navigateur.newContext();
     const page = await contexte.newPage();
-    await page.goto(serveur.adresse);
+    await page.goto(suite.serveur.adresse);
     await page.locator(id('champ-identifiant')).fill('famille');
     await page.locator(id('champ-pin')).fill('111111');
     await page.locator(id('champ-pays')).selectOption('SN');
@@ -161,7 +152,7 @@ describe('session and lock screen', () => {
     try {
       let contexte = await ouvrirProfil(dossier);
       let page = contexte.pages()[0] ?? (await contexte.newPage());
-      await page.goto(serveur.adresse);
+      await page.goto(suite.serveur.adresse);
       await creerProprietaire(page, { identifiant: 'Ana', pin: '135790' });
       await page.reload();
       await page.locator(id('accueil')).waitFor();
@@ -170,7 +161,7 @@ describe('session and lock screen', () => {
 
       contexte = await ouvrirProfil(dossier);
       page = contexte.pages()[0] ?? (await contexte.newPage());
-      await page.goto(serveur.adresse);
+      await page.goto(suite.serveur.adresse);
       await page.locator(id('ecran-connexion')).waitFor();
       assert.equal(await page.locator(id('raison-verrouillage')).textContent(), RAISON_DEMARRAGE);
       // One account: a free text field pre-filled with its identifier.
@@ -185,9 +176,9 @@ describe('session and lock screen', () => {
   });
 
   test('unlock messages, a wrong PIN emptying the field, and identifiers matched whatever the case', async () => {
-    const contexte = await navigateur.newContext();
+    const contexte = await suite.navigateur.newContext();
     const page = await contexte.newPage();
-    await page.goto(serveur.adresse);
+    await page.goto(suite.serveur.adresse);
     await creerProprietaire(page, { identifiant: 'Ana.Mabiala', pin: '135790' });
     await ajouterComptes(page, [compteCollaborateur({ identifiant: 'bruno', role: 'operateur', pin: '222222', actif: false })]);
     await page.reload();
@@ -235,9 +226,9 @@ describe('session and lock screen', () => {
   });
 
   test('the unlock button is disabled and reads "Vérification..." while the PIN is hashed', async () => {
-    const contexte = await navigateur.newContext();
+    const contexte = await suite.navigateur.newContext();
     const page = await contexte.newPage();
-    await page.goto(serveur.adresse);
+    await page.goto(suite.serveur.adresse);
     await creerProprietaire(page, { pin: '135790' });
     await page.locator(id('bouton-verrouiller')).click();
     // Hold the hash back so the busy state can be seen.
@@ -259,9 +250,9 @@ describe('session and lock screen', () => {
   });
 
   test('with two active accounts the identifier is a list of the active ones only', async () => {
-    const contexte = await navigateur.newContext();
+    const contexte = await suite.navigateur.newContext();
     const page = await contexte.newPage();
-    await page.goto(serveur.adresse);
+    await page.goto(suite.serveur.adresse);
     await creerProprietaire(page, { identifiant: 'Ana', pin: '135790' });
     await ajouterComptes(page, [
       compteCollaborateur({ identifiant: 'chloe', role: 'lecteur', pin: '333333', nom_complet: 'Chloé Nkounkou' }),
@@ -278,10 +269,10 @@ describe('session and lock screen', () => {
 
 describe('automatic lock', () => {
   test('15 minutes without activity lock the session at the next 15-second check, not before', async () => {
-    const contexte = await navigateur.newContext();
+    const contexte = await suite.navigateur.newContext();
     const page = await contexte.newPage();
     await page.clock.install();
-    await page.goto(serveur.adresse);
+    await page.goto(suite.serveur.adresse);
     await creerProprietaire(page);
     await page.clock.runFor('14:30');
     await page.mouse.click(5, 300);
@@ -298,10 +289,10 @@ describe('automatic lock', () => {
   });
 
   test('a window hidden 15 minutes locks on its return with the background reason; 14 minutes does not', async () => {
-    const contexte = await navigateur.newContext();
+    const contexte = await suite.navigateur.newContext();
     const page = await contexte.newPage();
     await page.clock.install();
-    await page.goto(serveur.adresse);
+    await page.goto(suite.serveur.adresse);
     await creerProprietaire(page);
     const visibilite = (etat) =>
       page.evaluate((e) => {
@@ -333,13 +324,13 @@ describe('automatic lock', () => {
 
 describe('pages without crypto.subtle (plain HTTP on a phone)', () => {
   test('owner creation and unlock still hash with the script fallback', async () => {
-    const contexte = await navigateur.newContext();
+    const contexte = await suite.navigateur.newContext();
     await contexte.addInitScript(() => {
       Object.defineProperty(globalThis.crypto, 'subtle', { value: undefined, configurable: true });
       Object.defineProperty(globalThis.crypto, 'randomUUID', { value: undefined, configurable: true });
     });
     const page = await contexte.newPage();
-    await page.goto(serveur.adresse);
+    await page.goto(suite.serveur.adresse);
     assert.equal(await page.evaluate(() => crypto.subtle), undefined);
     await creerProprietaire(page, { pin: '975310' });
     await page.locator(id('bouton-verrouiller')).click();

@@ -6,6 +6,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
@@ -84,6 +85,20 @@ export function ouvrirProfil(dossier, options = {}) {
     viewport: { width: 1280, height: 800 },
     ...options,
   });
+}
+
+/** Registers the file's hooks: one built interface served and one Chromium for all its tests. */
+export function preparerSuite() {
+  const suite = { serveur: null, navigateur: null };
+  before(async () => {
+    suite.serveur = await demarrerServeur();
+    suite.navigateur = await lancerNavigateur();
+  });
+  after(async () => {
+    await suite.navigateur?.close();
+    await suite.serveur?.fermer();
+  });
+  return suite;
 }
 
 export const id = (testid) => `[data-testid="${testid}"]`;

@@ -12,6 +12,13 @@ import { PAYS_DEVISES, type Structure, libelleOptionPays } from './structure';
 import { stockageLocal } from '../screens/fenetre';
 import './acces.css';
 
+const CHAMPS_STRUCTURE = [
+  ['nomOrganisme', 'Nom de votre structure', 'champ-nom-structure'],
+  ['villeSignature', 'Ville de signature', 'champ-ville-signature'],
+  ['signataireNom', 'Nom complet du signataire', 'champ-signataire-nom'],
+  ['signataireFonction', 'Fonction du signataire', 'champ-signataire-fonction'],
+] as const;
+
 interface Props {
   /** Stores the owner, the settings and the journal entry, then opens the session. */
   creer(identifiant: string, pin: string, structure: Structure): Promise<void>;
@@ -101,22 +108,12 @@ export function EcranInitialisation({ creer }: Props) {
           </div>
         ) : (
           <div class="korvel-champs">
-            <label>
-              <span>Nom de votre structure</span>
-              <input type="text" data-testid="champ-nom-structure" {...champ('nomOrganisme')} />
-            </label>
-            <label>
-              <span>Ville de signature</span>
-              <input type="text" data-testid="champ-ville-signature" {...champ('villeSignature')} />
-            </label>
-            <label>
-              <span>Nom complet du signataire</span>
-              <input type="text" data-testid="champ-signataire-nom" {...champ('signataireNom')} />
-            </label>
-            <label>
-              <span>Fonction du signataire</span>
-              <input type="text" data-testid="champ-signataire-fonction" {...champ('signataireFonction')} />
-            </label>
+            {CHAMPS_STRUCTURE.map(([cle, libelle, testid]) => (
+              <label key={cle}>
+                <span>{libelle}</span>
+                <input type="text" data-testid={testid} {...champ(cle)} />
+              </label>
+            ))}
           </div>
         )}
 

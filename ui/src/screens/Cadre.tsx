@@ -339,18 +339,7 @@ export function CadrePrincipal(props: Props) {
           {barreLateraleVisible && (
             <nav class="korvel-barre-laterale" aria-label="Navigation">
               {barreLaterale(contexteMenus, bureau).map((e) => (
-                <button
-                  type="button"
-                  key={e.testid}
-                  data-testid={e.testid}
-                  class={estActif(e.action, nav.ecran, nav.moduleId) ? 'actif' : ''}
-                  aria-current={estActif(e.action, nav.ecran, nav.moduleId) ? 'page' : undefined}
-                  title={e.titre ?? e.libelle}
-                  onClick={() => executer(e.action)}
-                >
-                  <Icone nom={e.icone} taille={bureau ? 20 : 22} />
-                  <span>{e.libelle}</span>
-                </button>
+                <BoutonEntree key={e.testid} entree={e} nav={nav} executer={executer} titre={e.titre ?? e.libelle} />
               ))}
             </nav>
           )}
@@ -432,6 +421,30 @@ export function CadrePrincipal(props: Props) {
   );
 }
 
+interface PropsEntree {
+  entree: EntreeMenu;
+  nav: EtatNavigation;
+  executer(action: ActionMenu): void;
+  titre?: string;
+}
+
+function BoutonEntree({ entree, nav, executer, titre }: PropsEntree) {
+  const actif = estActif(entree.action, nav.ecran, nav.moduleId);
+  return (
+    <button
+      type="button"
+      data-testid={entree.testid}
+      class={actif ? 'actif' : ''}
+      aria-current={actif ? 'page' : undefined}
+      title={titre}
+      onClick={() => executer(entree.action)}
+    >
+      <Icone nom={entree.icone} />
+      <span>{entree.libelle}</span>
+    </button>
+  );
+}
+
 interface PropsMenu {
   testid: string;
   libelle: string;
@@ -450,22 +463,9 @@ function Menu({ testid, libelle, classe, sections, nav, executer, fermer }: Prop
         {sections.map((s) => (
           <section key={s.titre}>
             <h3>{s.titre}</h3>
-            {s.entrees.map((e: EntreeMenu) => {
-              const actif = estActif(e.action, nav.ecran, nav.moduleId);
-              return (
-                <button
-                  type="button"
-                  key={e.testid}
-                  data-testid={e.testid}
-                  class={actif ? 'actif' : ''}
-                  aria-current={actif ? 'page' : undefined}
-                  onClick={() => executer(e.action)}
-                >
-                  <Icone nom={e.icone} />
-                  <span>{e.libelle}</span>
-                </button>
-              );
-            })}
+            {s.entrees.map((e) => (
+              <BoutonEntree key={e.testid} entree={e} nav={nav} executer={executer} />
+            ))}
           </section>
         ))}
       </nav>

@@ -4,13 +4,14 @@ import { paysParCode } from '../access/structure';
 import { catalogueModules, genererExemples } from '../core';
 import { Icone } from './Icone';
 import { useCadre } from './contexte';
+import { useTache } from './tache';
 import './ecrans.css';
 
 export function EcranAccueil() {
   const cadre = useCadre();
   const { compte, structure, compteurs, droits, appareilRejoint, largeur, magasin } = cadre;
-  const [enCours, setEnCours] = useState(false);
   const [erreur, setErreur] = useState('');
+  const [enCours, lancer] = useTache(setErreur);
   const telephone = largeur === 'telephone';
   const total = catalogueModules.reduce((s, m) => s + (compteurs[m.id] ?? 0), 0);
   const pays = paysParCode(structure.paysCode).nom;
@@ -19,19 +20,13 @@ export function EcranAccueil() {
   // The guide button appears with the help screen itself.
   const guide = cadre.ecranOffert('aide');
 
-  async function chargerExemples() {
-    if (!magasin || enCours) return;
-    setEnCours(true);
-    setErreur('');
-    try {
+  const chargerExemples = () =>
+    lancer(async () => {
+      if (!magasin) return;
+      setErreur('');
       await genererExemples(magasin, compte.identifiant);
       await cadre.rafraichirCompteurs();
-    } catch (e) {
-      setErreur(e instanceof Error ? e.message : String(e));
-    } finally {
-      setEnCours(false);
-    }
-  }
+    });
 
   return (
     <section class="korvel-ecran korvel-accueil" data-testid="accueil">

@@ -2,6 +2,7 @@ import { useState } from 'preact/hooks';
 import { messageVerification, verifierJournal } from '../core';
 import { Icone } from './Icone';
 import { useCadre } from './contexte';
+import { useTache } from './tache';
 import './ecrans.css';
 
 /** "2026-11-28T09:14:05.123Z" → "2026-11-28 09:14:05". */
@@ -12,19 +13,12 @@ export function horodatageAffiche(horodatage: string): string {
 export function EcranJournal() {
   const { entreesJournal, magasin } = useCadre();
   const [resultat, setResultat] = useState('');
-  const [enCours, setEnCours] = useState(false);
+  const [enCours, lancer] = useTache(setResultat);
 
-  async function verifier() {
-    if (!magasin || enCours) return;
-    setEnCours(true);
-    try {
-      setResultat(messageVerification(await verifierJournal(magasin)));
-    } catch (e) {
-      setResultat(e instanceof Error ? e.message : String(e));
-    } finally {
-      setEnCours(false);
-    }
-  }
+  const verifier = () =>
+    lancer(async () => {
+      if (magasin) setResultat(messageVerification(await verifierJournal(magasin)));
+    });
 
   return (
     <section class="korvel-ecran" data-testid="ecran-journal">

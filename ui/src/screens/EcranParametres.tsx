@@ -6,20 +6,47 @@ import { effacerExemples, genererExemples } from '../core';
 import { Icone } from './Icone';
 import { useCadre } from './contexte';
 import { BORNES_ECART, BORNES_HAUTEUR, preferencesParDefaut } from './preferences';
+import { useTache } from './tache';
 import './ecrans.css';
+
+interface PropsCurseur {
+  testid: string;
+  libelle: string;
+  bornes: { min: number; max: number };
+  valeur: number;
+  changer(valeur: number): void;
+}
+
+function Curseur({ testid, libelle, bornes, valeur, changer }: PropsCurseur) {
+  return (
+    <label class="korvel-curseur">
+      <span>{libelle}</span>
+      <input
+        type="range"
+        data-testid={testid}
+        min={bornes.min}
+        max={bornes.max}
+        step={1}
+        value={valeur}
+        onInput={(e) => changer(Number(e.currentTarget.value))}
+      />
+    </label>
+  );
+}
 
 export function EcranParametres() {
   const cadre = useCadre();
   const { preferences, profil, magasin, compte } = cadre;
   const [message, setMessage] = useState('');
-  const [enCours, setEnCours] = useState(false);
+  const [enCours, lancer] = useTache(setMessage);
   const compact = profil === 'compact';
   const unite = compact ? 'dp' : 'px';
+  const defaut = preferencesParDefaut(profil);
+  const { hauteurChampPx: hauteur, espacementLibellePx: ecart } = preferences;
 
-  async function exemples(generer: boolean) {
-    if (!magasin || enCours) return;
-    setEnCours(true);
-    try {
+  const exemples = (generer: boolean) =>
+    lancer(async () => {
+      if (!magasin) return;
       if (generer) {
         const n = await genererExemples(magasin, compte.identifiant);
         setMessage(`${n} exemples créés.`);
@@ -28,14 +55,7 @@ export function EcranParametres() {
         setMessage(`${n} exemples supprimés (vos fiches réelles sont préservées).`);
       }
       await cadre.rafraichirCompteurs();
-    } catch (e) {
-      setMessage(e instanceof Error ? e.message : String(e));
-    } finally {
-      setEnCours(false);
-    }
-  }
-
-  const defaut = preferencesParDefaut(profil);
+    });
 
   return (
     <section class="korvel-ecran" data-testid="ecran-parametres">
@@ -51,46 +71,38 @@ export function EcranParametres() {
       <section id="param-affichage" class="korvel-carte" data-testid="param-affichage">
         <h3 class="korvel-sous-titre">Affichage des formulaires, sauvegardes chiffrées et exemples</h3>
         <div class="korvel-reglages">
-          <label class="korvel-curseur">
-            <span>{`Hauteur (${preferences.hauteurChampPx} ${unite})`}</span>
-            <input
-              type="range"
-              data-testid="slider-hauteur-champs"
-              min={BORNES_HAUTEUR.min}
-              max={BORNES_HAUTEUR.max}
-              step={1}
-              value={preferences.hauteurChampPx}
-              onInput={(e) => cadre.changerPreferences(Number(e.currentTarget.value), preferences.espacementLibellePx)}
-            />
-          </label>
-          <label class="korvel-curseur">
-            <span>{`Écart libellé (${preferences.espacementLibellePx} ${unite})`}</span>
-            <input
-              type="range"
-              data-testid="slider-espacement-libelle"
-              min={BORNES_ECART.min}
-              max={BORNES_ECART.max}
-              step={1}
-              value={preferences.espacementLibellePx}
-              onInput={(e) => cadre.changerPreferences(preferences.hauteurChampPx, Number(e.currentTarget.value))}
-            />
-          </label>
+          <Curseur
+            testid="slider-hauteur-champs"
+            libelle={`Hauteur (${hauteur} ${unite})`}
+            bornes={BORNES_HAUTEUR}
+            valeur={hauteur}
+            changer={(v) => cadre.changerPreferences(v, ecart)}
+          />
+          <Curseur
+            testid="slider-espacement-libelle"
+            libelle={`Écart libellé (${ecart} ${unite})`}
+            bornes={BORNES_ECART}
+            valeur={ecart}
+            changer={(v) => cadre.changerPreferences(hauteur, v)}
+          />
         </div>
 
         <div class="korvel-apercu" data-testid="apercu-reglages-form">
           <p class="korvel-apercu-titre">Aperçu immédiat (mémorisé pour votre compte)</p>
-          <label class="korvel-champ-apercu">
-            <span>Exemple de libellé</span>
-            <input
-              type="text"
-              readOnly
-              value={
-                compact
-                  ? 'Saisie 40 dp / 2 dp — compacte et confortable'
-                  : 'Saisie confortable 16 px — hauteur et espacement appliqués'
-              }
-            />
-          </label>
+          <div class="korvel-champs">
+            <label>
+              <span>Exemple de libellé</span>
+              <input
+                type="text"
+                readOnly
+                value={
+                  compact
+                    ? 'Saisie 40 dp / 2 dp — compacte et confortable'
+                    : 'Saisie confortable 16 px — hauteur et espacement appliqués'
+                }
+              />
+            </label>
+          </div>
         </div>
 
         <div class="korvel-rangee-boutons">
