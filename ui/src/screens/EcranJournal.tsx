@@ -41,8 +41,8 @@ export function EcranJournal() {
           {resultat}
         </p>
       )}
-      <div class="korvel-table-cadre">
-        <table class="korvel-table">
+      <div class="korvel-journal-cadre">
+        <table class="korvel-journal-table">
           <thead>
             <tr>
               <th>Horodatage UTC</th>
