@@ -1,6 +1,6 @@
 // The record form: one editor per field, laid out in rows by expected width, with computed
 // fields shown as they change and the messages of the last save attempt under their fields.
-import { useMemo, useState } from 'preact/hooks';
+import { useMemo, useRef } from 'preact/hooks';
 import {
   afficherNombreSaisi,
   estChampMontant,
@@ -189,30 +189,34 @@ function Editeur({ champ, pres, valeur, devise, erreur, changer }: PropsEditeur)
   }
 }
 
-/** Digits only: the box stores the parsed number and shows digit groups once left. */
+/**
+ * Digits only: the box stores the parsed number and shows digit groups once left. The switch
+ * between raw digits and groups is made on the element itself, without a render, so the
+ * selection the browser makes on entering the box survives and typing replaces the amount.
+ */
 function ChampNombre(props: { commun: Record<string, unknown>; placeholder: string; valeur: unknown; changer(v: unknown): void }) {
-  const [focalise, setFocalise] = useState(false);
+  const boite = useRef<HTMLInputElement>(null);
+  const focalise = typeof document !== 'undefined' && boite.current !== null && document.activeElement === boite.current;
   return (
     <input
       {...props.commun}
+      ref={boite}
       type="text"
       inputMode="numeric"
       placeholder={props.placeholder}
       value={afficherNombreSaisi(props.valeur, focalise)}
       onFocus={(e) => {
-        // The box switches to raw digits, which would drop the selection and leave the caret
-        // at the end; the digits are selected again so that typing replaces the amount.
+        // Replacing the text drops the selection: select the digits, as entering by Tab does.
         const champ = e.currentTarget as HTMLInputElement;
         const brut = afficherNombreSaisi(props.valeur, true);
         if (champ.value !== brut) {
           champ.value = brut;
-          window.setTimeout(() => {
-            if (document.activeElement === champ) champ.select();
-          }, 0);
+          champ.select();
         }
-        setFocalise(true);
       }}
-      onBlur={() => setFocalise(false)}
+      onBlur={(e) => {
+        (e.currentTarget as HTMLInputElement).value = afficherNombreSaisi(props.valeur, false);
+      }}
       onInput={(e) => {
         const champ = e.currentTarget as HTMLInputElement;
         const nombre = lireNombreSaisi(champ.value);
