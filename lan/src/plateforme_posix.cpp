@@ -148,9 +148,11 @@ std::uint32_t masque(bool lecture, bool ecriture) {
 }
 }  // namespace
 
-void Scruteur::ajouter(Socket s, std::uint64_t id, bool lecture, bool ecriture) {
+void Scruteur::ajouter(Socket s, std::uint64_t id, bool lecture, bool ecriture, bool exclusif) {
   epoll_event e{};
-  e.events = masque(lecture, ecriture);
+  // EPOLLEXCLUSIVE accepts only EPOLLIN / EPOLLOUT beside it (no EPOLLRDHUP).
+  e.events = exclusif ? (EPOLLEXCLUSIVE | (lecture ? EPOLLIN : 0u) | (ecriture ? EPOLLOUT : 0u))
+                      : masque(lecture, ecriture);
   e.data.u64 = id;
   ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd(s), &e);
 }

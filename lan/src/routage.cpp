@@ -136,9 +136,12 @@ OctetsReponse repondreSansAttendre(const RequeteHttp& q, ContexteRoutage& ctx) {
     if (q.chemin != "/api/wifi/info") return nullptr;
     std::unique_lock<std::mutex> verrou(ctx.verrou, std::try_to_lock);
     if (!verrou.owns_lock()) return nullptr;
-    Reponse r = routeInfo(ctx.etat);
-    verrou.unlock();
-    return partager(octetsReponse(r));
+    // The information answer only changes with the revision (every snapshot and change raises it).
+    if (!ctx.infoEnCache || ctx.revisionInfo != ctx.etat.revision) {
+      ctx.infoEnCache = partager(octetsReponse(routeInfo(ctx.etat)));
+      ctx.revisionInfo = ctx.etat.revision;
+    }
+    return ctx.infoEnCache;
   }
   if (q.methode == "GET" || q.methode == "HEAD") return ctx.fichiers.reponseStatiqueEnCache(q.chemin);
   return reponseMethodeInterdite();

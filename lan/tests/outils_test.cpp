@@ -125,7 +125,7 @@ bool portLibreSur(std::uint16_t port) {
 std::uint16_t portLibre(int suivants) {
   std::mt19937 alea(static_cast<unsigned>(::getpid() * 7919 + std::chrono::steady_clock::now().time_since_epoch().count()));
   for (int essai = 0; essai < 200; ++essai) {
-    const auto base = static_cast<std::uint16_t>(20000 + alea() % 30000);
+    const auto base = static_cast<std::uint16_t>(11000 + alea() % 20000);
     bool ok = true;
     for (int i = 0; i <= suivants && ok; ++i) ok = portLibreSur(static_cast<std::uint16_t>(base + i));
     if (ok) return base;

@@ -51,8 +51,9 @@ class Scruteur {
   Scruteur& operator=(const Scruteur&) = delete;
 
   Resultat<Rien> pret() const;  // whether construction succeeded (epoll_create1, eventfd)
-  // Interest in reading and/or writing (both false: only errors). Errors are ignored.
-  void ajouter(Socket s, std::uint64_t id, bool lecture, bool ecriture);
+  // Interest in reading and/or writing (both false: only errors). Errors are ignored. `exclusif`: when
+  // several multiplexers watch the same socket, one of them is woken per event (EPOLLEXCLUSIVE).
+  void ajouter(Socket s, std::uint64_t id, bool lecture, bool ecriture, bool exclusif = false);
   void modifier(Socket s, std::uint64_t id, bool lecture, bool ecriture);
   void retirer(Socket s);
   // Waits at most delaiMs; fills `evenements`. The wake-up is consumed and reported with id 0.

@@ -54,6 +54,8 @@ struct ContexteRoutage {
   EtatServeurWifi& etat;
   FichiersServis& fichiers;
   Horloge horloge;
+  OctetsReponse infoEnCache;       // last answer of GET /api/wifi/info; guarded by `verrou`
+  std::uint64_t revisionInfo = 0;  // the revision it was built at; guarded by `verrou`
 };
 
 // Routes one request and returns the whole answer. Takes `verrou` for API routes only (after parsing

@@ -1,7 +1,7 @@
 #pragma once
-// The listener (Part 5.1): port choice, address discovery, and one I/O thread that accepts, reads,
-// answers and closes, with a small pool of threads for requests that take time (API routes under the
-// state lock, files to decompress).
+// The listener (Part 5.1): port choice, address discovery, and a few I/O threads (one per core, at most
+// four) that share the listener and accept, read, answer and close, with a small pool of worker threads
+// for the requests that take time (API routes under the state lock, files to decompress).
 //
 // Over the specification's thread per connection, this design bounds threads and memory: an idle or
 // slow socket costs a buffer, not a thread; open connections are capped (the oldest still reading is

@@ -24,6 +24,7 @@ class ServeurLan;
 struct OptionsServeur {
   std::size_t connexionsMax = 512;     // open connections; beyond, the oldest one still reading is closed
   std::size_t travailleurs = 0;        // request-handling threads; 0: between 2 and 8 after the CPU count
+  std::size_t bouclesES = 0;           // I/O threads sharing the listener; 0: between 1 and 4 (CPU count)
   int delaiLectureMs = 5000;           // one read waits at most this long (Part 5.1)
   int delaiEcritureMs = 5000;          // one write waits at most this long (Part 5.1)
   int delaiEnteteTotalMs = 20000;      // the whole header must arrive within this (slow-loris bound)

@@ -1,0 +1,280 @@
+#include "boucle_es.hpp"
+
+#include <algorithm>
+
+namespace korvel::lan {
+
+namespace {
+constexpr std::uint64_t kIdReveil = 0, kIdEcoute = 1;
+}  // namespace
+
+long ecrireTout(pf::Socket s, const std::string& octets, std::size_t& ecrit) {
+  while (ecrit < octets.size()) {
+    long n = pf::ecrire(s, octets.data() + ecrit, octets.size() - ecrit);
+    if (n < 0) return n;
+    ecrit += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+void BoucleES::fermer(std::uint64_t id) {
+  auto it = connexions.find(id);
+  if (it == connexions.end()) return;
+  pf::fermer(it->second.socket);  // closing also takes it out of the multiplexer
+  connexions.erase(it);
+}
+
+void BoucleES::cesserDEcouter() {
+  if (!surveilleEcoute) return;
+  scruteur.retirer(p.ecoute);
+  surveilleEcoute = false;
+  p.libererEcoute();
+}
+
+void BoucleES::accepter() {
+  for (int i = 0; i < 64; ++i) {
+    pf::Socket s;
+    switch (pf::accepter(p.ecoute, s)) {
+      case pf::Acceptation::AucuneEnAttente:
+        return;
+      case pf::Acceptation::Erreur:
+        // Any other accept error (descriptors exhausted…): pause 60 ms (Part 5.1), listener unwatched.
+        scruteur.retirer(p.ecoute);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        if (!p.arret) scruteur.ajouter(p.ecoute, kIdEcoute, true, false, true);
+        return;
+      case pf::Acceptation::Connexion:
+        break;
+    }
+    if (connexions.size() >= connexionsMax) {
+      // Full: the oldest connection still reading (idle or slow) makes room; else the new one goes.
+      auto plusVieille = std::find_if(connexions.begin(), connexions.end(), [](const auto& e) {
+        return e.second.phase == Phase::Entete || e.second.phase == Phase::Corps ||
+               e.second.phase == Phase::Vidange;
+      });
+      if (plusVieille == connexions.end()) {
+        pf::fermer(s);
+        continue;
+      }
+      fermer(plusVieille->first);
+    }
+    const std::uint64_t id = prochainId++;
+    Connexion& c = connexions[id];
+    c.socket = s;
+    c.debut = c.activite = std::chrono::steady_clock::now();
+    scruteur.ajouter(s, id, true, false);
+    lireConnexion(id, c);  // the request is often there already
+  }
+}
+
+void BoucleES::transmettre(std::uint64_t id, Connexion& c) {
+  RequeteHttp& q = c.requete;
+  q.corps = std::move(c.tampon);
+  if (q.corps.size() > q.longueurDeclaree) {
+    q.corps.resize(q.longueurDeclaree);
+    c.vidangeNecessaire = true;
+  }
+  if (q.longueurDeclaree == kLimiteCorps) c.vidangeNecessaire = true;  // possibly capped: more may come
+  c.tampon.clear();
+  if (OctetsReponse r = repondreSansAttendre(q, p.contexte)) {
+    c.reponse = std::move(r);
+    c.ecrit = 0;
+    c.phase = Phase::Ecriture;
+    c.activite = std::chrono::steady_clock::now();
+    ecrireConnexion(id, c);
+    return;
+  }
+  c.phase = Phase::Traitement;
+  scruteur.modifier(c.socket, id, false, false);
+  ++enTraitement;
+  {
+    std::lock_guard<std::mutex> v(p.verrouTravaux);
+    p.travaux.push_back(Travail{this, id, c.socket, std::move(q)});
+  }
+  p.condTravaux.notify_one();
+}
+
+void BoucleES::lireConnexion(std::uint64_t id, Connexion& c) {
+  char tampon[kTailleLecture];
+  for (;;) {
+    const long n = pf::lire(c.socket, tampon, sizeof tampon);
+    if (n == -1) return;  // nothing more for now
+    if (n <= 0) {         // end of stream or error
+      if (c.phase == Phase::Corps) {
+        transmettre(id, c);  // handled with what arrived
+      } else {
+        fermer(id);
+      }
+      return;
+    }
+    c.activite = std::chrono::steady_clock::now();
+    if (c.phase == Phase::Vidange) continue;  // discarded
+    c.tampon.append(tampon, static_cast<std::size_t>(n));
+    if (c.phase == Phase::Entete) {
+      LectureEntete l = lireEntete(c.tampon);
+      if (l.etat == EtatLecture::Echec) {
+        fermer(id);
+        return;
+      }
+      if (l.etat == EtatLecture::Partielle) continue;
+      c.requete = std::move(l.requete);
+      c.tampon.erase(0, l.consomme);
+      c.phase = Phase::Corps;
+    }
+    if (c.tampon.size() >= c.requete.longueurDeclaree) {
+      transmettre(id, c);
+      return;
+    }
+  }
+}
+
+void BoucleES::ecrireConnexion(std::uint64_t id, Connexion& c) {
+  const std::size_t avant = c.ecrit;
+  const long r = ecrireTout(c.socket, *c.reponse, c.ecrit);
+  if (c.ecrit > avant) c.activite = std::chrono::steady_clock::now();
+  if (r == -2) {
+    fermer(id);
+  } else if (c.ecrit == c.reponse->size()) {
+    terminer(id, c);
+  } else {
+    scruteur.modifier(c.socket, id, false, true);
+  }
+}
+
+void BoucleES::terminer(std::uint64_t id, Connexion& c) {
+  // Read what the peer sent beyond the request, so that closing does not reset the connection before
+  // the peer has read the answer; when it may still be sending, wait for its end (lingering close).
+  char tampon[kTailleLecture];
+  for (;;) {
+    const long n = pf::lire(c.socket, tampon, sizeof tampon);
+    if (n > 0) continue;
+    if (n == 0 || n == -2) {
+      fermer(id);
+      return;
+    }
+    break;
+  }
+  if (!c.vidangeNecessaire) {
+    fermer(id);
+    return;
+  }
+  pf::fermerEcriture(c.socket);
+  c.phase = Phase::Vidange;
+  c.reponse.reset();
+  c.debut = c.activite = std::chrono::steady_clock::now();
+  scruteur.modifier(c.socket, id, true, false);
+}
+
+void BoucleES::surEvenement(const pf::Scruteur::Evenement& ev) {
+  auto it = connexions.find(ev.id);
+  if (it == connexions.end()) return;
+  Connexion& c = it->second;
+  switch (c.phase) {
+    case Phase::Traitement:
+      // A worker has the socket: just stop watching it; the answer will find it failed.
+      if (ev.erreur) {
+        c.abandonnee = true;
+        scruteur.retirer(c.socket);
+      }
+      return;
+    case Phase::Ecriture:
+      if (ev.erreur && !ev.ecriture) {
+        fermer(ev.id);
+      } else {
+        ecrireConnexion(ev.id, c);
+      }
+      return;
+    default:
+      lireConnexion(ev.id, c);
+  }
+}
+
+void BoucleES::traiterAchevements() {
+  std::vector<Achevement> lot;
+  {
+    std::lock_guard<std::mutex> v(verrouAchevements);
+    lot.swap(achevements);
+  }
+  for (auto& a : lot) {
+    --enTraitement;
+    auto it = connexions.find(a.id);
+    if (it == connexions.end()) continue;
+    Connexion& c = it->second;
+    if (a.erreur || c.abandonnee) {
+      fermer(a.id);
+      continue;
+    }
+    c.reponse = std::move(a.reponse);
+    c.ecrit = a.ecrit;
+    c.phase = Phase::Ecriture;
+    c.activite = std::chrono::steady_clock::now();
+    if (c.ecrit == c.reponse->size()) {
+      terminer(a.id, c);
+    } else {
+      scruteur.modifier(c.socket, a.id, false, true);
+    }
+  }
+}
+
+void BoucleES::verifierDelais() {
+  using std::chrono::milliseconds;
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<std::uint64_t> aFermer, aTransmettre;
+  for (auto& [id, c] : connexions) {
+    const auto inactif = now - c.activite, age = now - c.debut;
+    switch (c.phase) {
+      case Phase::Entete:
+        if (inactif > milliseconds(p.options.delaiLectureMs) || age > milliseconds(p.options.delaiEnteteTotalMs))
+          aFermer.push_back(id);
+        break;
+      case Phase::Corps:
+        if (inactif > milliseconds(p.options.delaiLectureMs) || age > milliseconds(p.options.delaiCorpsTotalMs))
+          aTransmettre.push_back(id);
+        break;
+      case Phase::Ecriture:
+        if (inactif > milliseconds(p.options.delaiEcritureMs)) aFermer.push_back(id);
+        break;
+      case Phase::Vidange:
+        if (age > milliseconds(p.options.delaiVidangeMs)) aFermer.push_back(id);
+        break;
+      case Phase::Traitement:
+        break;
+    }
+  }
+  for (auto id : aFermer) fermer(id);
+  for (auto id : aTransmettre) {
+    auto it = connexions.find(id);
+    if (it != connexions.end()) transmettre(id, it->second);
+  }
+}
+
+void BoucleES::executer() {
+  std::vector<pf::Scruteur::Evenement> evenements;
+  auto dernierControle = std::chrono::steady_clock::now();
+  for (;;) {
+    if (p.immediat) break;
+    if (p.arret) {
+      cesserDEcouter();
+      if (connexions.empty() && enTraitement == 0) break;
+    }
+    // The 30 ms pause of Part 5.1, woken early by a connection, a request or an answer.
+    scruteur.attendre(evenements, 30);
+    for (const auto& ev : evenements) {
+      if (ev.id == kIdReveil) continue;
+      if (ev.id == kIdEcoute) {
+        if (surveilleEcoute && !p.arret) accepter();
+        continue;
+      }
+      surEvenement(ev);
+    }
+    traiterAchevements();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - dernierControle >= std::chrono::milliseconds(50)) {
+      verifierDelais();
+      dernierControle = now;
+    }
+  }
+  cesserDEcouter();
+}
+
+}  // namespace korvel::lan

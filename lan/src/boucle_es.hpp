@@ -1,0 +1,123 @@
+#pragma once
+// Internal to the listener: the I/O loops and what they share. One loop per I/O thread; each loop owns
+// its multiplexer and its connections; the listener is shared (EPOLLEXCLUSIVE: one loop is woken per
+// incoming connection); a pool of workers answers the requests that take time.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "korvel/lan/plateforme.hpp"
+#include "korvel/lan/requete.hpp"
+#include "korvel/lan/routage.hpp"
+#include "korvel/lan/serveur.hpp"
+
+namespace korvel::lan {
+
+namespace pf = plateforme;
+using Horodatage = std::chrono::steady_clock::time_point;
+
+enum class Phase { Entete, Corps, Traitement, Ecriture, Vidange };
+
+struct Connexion {
+  pf::Socket socket = pf::kSocketInvalide;
+  Phase phase = Phase::Entete;
+  std::string tampon;              // header bytes, then (after the header) the body
+  RequeteHttp requete;             // filled once the header is read
+  Horodatage debut;                // accept time (or start of the lingering close)
+  Horodatage activite;             // last progress (read or write)
+  OctetsReponse reponse;           // the answer being written
+  std::size_t ecrit = 0;           // bytes of `reponse` already written
+  bool abandonnee = false;         // the peer failed while a worker had the request
+  bool vidangeNecessaire = false;  // the peer may still be sending: lingering close
+};
+
+struct BoucleES;
+
+struct Travail {
+  BoucleES* boucle;
+  std::uint64_t id;
+  pf::Socket socket;
+  RequeteHttp requete;
+};
+
+struct Achevement {
+  std::uint64_t id;
+  OctetsReponse reponse;
+  std::size_t ecrit;
+  bool erreur;
+};
+
+// Writes as much as the socket takes now: 0 (all or would block), -2 on error.
+long ecrireTout(pf::Socket s, const std::string& octets, std::size_t& ecrit);
+
+// What every loop and worker of one run of the listener shares.
+struct ServeurLan::Interne {
+  Interne(WifiRuntime& rt, const MagasinFichiers& magasin);
+
+  OptionsServeur options;    // copied at start
+  FichiersServis fichiers;   // static answers and their cache
+  ContexteRoutage contexte;  // state, its lock, clock
+  pf::Socket ecoute = pf::kSocketInvalide;  // the listener, shared by the loops
+
+  std::atomic<bool> arret{false};     // Stop asked
+  std::atomic<bool> immediat{false};  // destructor: close everything now
+  std::atomic<int> bouclesActives{0};  // loops still running; 0: this run has ended
+
+  std::mutex verrouEcoute;          // guards ecouteLiberee, ecouteFermee
+  std::condition_variable condEcoute;
+  std::size_t ecouteLiberee = 0;    // loops that no longer watch the listener
+  bool ecouteFermee = false;        // the listener is closed (the port is free)
+
+  std::mutex verrouTravaux;         // guards travaux, travailleursArretes
+  std::condition_variable condTravaux;
+  std::deque<Travail> travaux;
+  bool travailleursArretes = false;
+
+  std::vector<std::unique_ptr<BoucleES>> boucles;
+  std::vector<std::thread> travailleurs;
+
+  void travailleur();
+  void arreterTravailleurs();
+  void libererEcoute();  // called once by each loop when it stops watching the listener
+};
+
+struct BoucleES {
+  BoucleES(ServeurLan::Interne& partage, std::size_t connexionsMax) : p(partage), connexionsMax(connexionsMax) {}
+
+  ServeurLan::Interne& p;
+  std::size_t connexionsMax;   // this loop's share of OptionsServeur::connexionsMax
+  pf::Scruteur scruteur;
+  std::thread fil;
+
+  // Owned by this loop's thread only:
+  std::map<std::uint64_t, Connexion> connexions;  // by id, so in accept order
+  std::uint64_t prochainId = 2;
+  std::size_t enTraitement = 0;
+  bool surveilleEcoute = false;
+
+  std::mutex verrouAchevements;  // guards achevements (filled by workers)
+  std::vector<Achevement> achevements;
+
+  void executer();
+  void accepter();
+  void surEvenement(const pf::Scruteur::Evenement& ev);
+  void lireConnexion(std::uint64_t id, Connexion& c);
+  void transmettre(std::uint64_t id, Connexion& c);
+  void ecrireConnexion(std::uint64_t id, Connexion& c);
+  void terminer(std::uint64_t id, Connexion& c);
+  void fermer(std::uint64_t id);
+  void traiterAchevements();
+  void verifierDelais();
+  void cesserDEcouter();
+};
+
+}  // namespace korvel::lan
