@@ -92,6 +92,13 @@ describe('navigation', () => {
     assert.equal(await page.locator(id('drawer-plus')).count(), 0);
     await page.locator(id('module-module5')).waitFor();
 
+    // Off its list view the module screen has no bottom bar.
+    await page.locator(id('ajouter-module5')).click();
+    await page.locator(id('formulaire-module5')).waitFor();
+    assert.equal(await bas.count(), 0);
+    await page.locator(id('btn-retour-vue-module')).click();
+    await bas.waitFor();
+
     // A focused text box hides the bottom bar until focus leaves it.
     await page.locator(id('recherche-module5')).focus();
     await bas.waitFor({ state: 'detached' });
@@ -316,6 +323,18 @@ describe('home, examples and journal', () => {
 
     await page.locator(id('btn-verifier-journal')).click();
     assert.equal(await page.locator(id('resultat-journal')).textContent(), 'Chaîne SHA-256 intacte (4 entrées).');
+
+    // Back onto the journal shows the entries loaded before; the menu loads them again.
+    await page.locator(id('bouton-parametres')).click();
+    await page.locator(id('btn-generer-exemples')).click();
+    await page.locator(id('message-parametres')).waitFor();
+    await page.locator(id('btn-retour-contextuel')).click();
+    await page.locator(id('ecran-journal')).waitFor();
+    assert.equal(await lignes.count(), 4);
+    await page.locator(id('nav-journal')).click();
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="ecran-journal"] tbody tr').length === 5);
+    await page.locator(id('btn-verifier-journal')).click();
+    await page.getByText('Chaîne SHA-256 intacte (5 entrées).').waitFor();
     // An entry altered behind the application's back is found at its position.
     await page.evaluate(
       () =>

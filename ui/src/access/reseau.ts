@@ -18,6 +18,8 @@ export interface ClientAppareilRejoint {
   /** Start-up step: a session when this window is a device joined to another one, else null. */
   detecter(): Promise<SessionAppareilRejoint | null>;
   EcranRejoindre: ComponentType<{ surConnexion(session: SessionAppareilRejoint): void }>;
+  /** The banner shown above the header while joined. */
+  Banniere: ComponentType;
   /** Per module id, the non-training records of the host's snapshot. */
   compterFiches(): Record<string, number>;
   deconnecter(message: string): Promise<void>;

@@ -4,7 +4,7 @@
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { Compte } from '../access/comptes';
-import type { SessionAppareilRejoint } from '../access/reseau';
+import { type SessionAppareilRejoint, clientReseau } from '../access/reseau';
 import { droitsDuRole, ecranAutorise } from '../access/roles';
 import type { Structure } from '../access/structure';
 import { type EntreeJournal, type Magasin, catalogueModules, lireJournalRecent } from '../core';
@@ -220,6 +220,7 @@ export function CadrePrincipal(props: Props) {
     disponibles: ecransDisponibles,
     themeSombre: theme === 'sombre',
   };
+  const BanniereReseau = clientReseau()?.Banniere;
   const entree = registreEcrans[nav.ecran];
   const Contenu = contenuEcrans[nav.ecran];
   const telephone = largeur === 'telephone';
@@ -235,6 +236,7 @@ export function CadrePrincipal(props: Props) {
         data-largeur={largeur}
         data-ecran={nav.ecran}
       >
+        {appareilRejoint && BanniereReseau && <BanniereReseau />}
         {modeFormation && (
           <div class="korvel-banniere-formation" data-testid="banniere-formation">
             <span>Mode formation — Données fictives isolées</span>
