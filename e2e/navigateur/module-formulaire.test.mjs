@@ -143,6 +143,25 @@ describe('formulaire de fiche', () => {
     await contexte.close();
   });
 
+  test('choisir à nouveau le module ouvert ramène à sa liste, par la garde si la saisie est en cours', async () => {
+    const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse);
+    await ouvrirModule(page, 'module3');
+    await page.locator(id('ajouter-module3')).click();
+    await page.locator(id('nav-module3')).click();
+    await page.locator(id('liste-vide')).waitFor();
+    assert.equal(await page.locator(id('formulaire-module3')).count(), 0);
+
+    await page.locator(id('ajouter-module3')).click();
+    await page.locator(id('champ-intitule_projet')).fill('Moto');
+    await page.locator(id('nav-module3')).click();
+    await page.locator(id('btn-quitter-sans-enregistrer')).click();
+    await page.locator(id('liste-vide')).waitFor();
+    // Leaving keeps the draft.
+    await page.locator(id('ajouter-module3')).click();
+    assert.equal(await valeur(page, 'intitule_projet'), 'Moto');
+    await contexte.close();
+  });
+
   test('modifier une fiche : valeurs stockées, « Mettre à jour », nouvelle version', async () => {
     const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse);
     await chargerExemples(page);

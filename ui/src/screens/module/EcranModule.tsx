@@ -26,6 +26,7 @@ import { useCadre } from '../contexte';
 import type { VueModule } from '../navigation';
 import { stockageLocal } from '../fenetre';
 import { effacerBrouillon, ecrireBrouillon, lireBrouillon } from './brouillon';
+import { listeMemorisee, memoriserListe, preparerRecherche } from './chargement';
 import { referenceFiche } from './colonnes';
 import { DialogueConfirmation, DialogueQuitterSaisie } from './Dialogues';
 import { FicheDetail } from './FicheDetail';
@@ -55,7 +56,9 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const telephone = cadre.largeur === 'telephone';
   const compact = cadre.profil === 'compact';
 
-  const [fiches, setFiches] = useState<readonly Fiche[] | null>(null);
+  const cleListe = `${module.id}|${modeFormation}`;
+  // The list read on the last visit shows at once; the fresh read replaces it when it arrives.
+  const [fiches, setFiches] = useState<readonly Fiche[] | null>(() => listeMemorisee(cleListe));
   const [etat, setEtat] = useState<EtatListe>(() => ({ ...rappelerEtatListe(module.id), scrollY: 0 }));
   const [selection, setSelection] = useState<ReadonlySet<string>>(new Set());
   const [vue, setVue] = useState<VueModule>('liste');
@@ -71,6 +74,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
 
   async function recharger() {
     const liste = magasin ? await chargerFiches(magasin, module, modeFormation) : [];
+    memoriserListe(cleListe, liste);
     setFiches(liste);
     return liste;
   }
@@ -82,12 +86,25 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     });
   }, []);
 
+  // Search texts are built on first use; building them while the user reads keeps the first
+  // keystroke as quick as the others.
+  useEffect(() => (fiches && fiches.length > 0 ? preparerRecherche(fiches, module) : undefined), [fiches, module]);
+
   // The frame decides the bottom bar and its unsaved-input guard from these two reports.
   const cadreRef = useRef(cadre);
   cadreRef.current = cadre;
   const modifie = formulaire?.modifie ?? false;
   useEffect(() => cadreRef.current.signalerVueModule(vue), [vue]);
   useEffect(() => cadreRef.current.signalerFormulaireModifie(modifie), [modifie]);
+
+  // Choosing this same module again in a menu sets the frame's view back to the list: follow it.
+  const vueCadre = cadre.navigation.vueModule;
+  const vueCadrePrecedente = useRef(vueCadre);
+  useEffect(() => {
+    const avant = vueCadrePrecedente.current;
+    vueCadrePrecedente.current = vueCadre;
+    if (avant !== 'liste' && vueCadre === 'liste' && vue !== 'liste') revenirListe();
+  }, [vueCadre]);
 
   const brouillon = cleBrouillon(module.id, modeFormation);
 
@@ -269,7 +286,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const fermerVue = () => (vue === 'formulaire' ? quitterFormulaire(false) : revenirListe());
 
   return (
-    <section class="korvel-ecran korvel-module" data-testid={`module-${module.id}`} data-vue={vue} aria-busy={fiches === null}>
+    <section class="korvel-ecran korvel-module" data-testid={`module-${module.id}`} data-vue={vue} data-recherche={etat.recherche} aria-busy={fiches === null}>
       {vue !== 'liste' && telephone && (
         <div class="korvel-barre-contexte-module non-imprimable" data-testid="barre-contextuelle-module">
           <button type="button" class="korvel-bouton-ligne" data-testid="btn-retour-vue-module" onClick={fermerVue}>
