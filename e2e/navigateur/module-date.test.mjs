@@ -1,22 +1,13 @@
 // The date entry control of the record form in Chromium: masking and messages while typing,
 // segment selection, and the calendar popover with its ways to close.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { demarrerServeur, lancerNavigateur } from './outils.mjs';
-import { BUREAU, TELEPHONE, id, nouvelleSession, ouvrirModule, photo } from './module-outils.mjs';
+import { BUREAU, TELEPHONE, id, nouvelleSession, ouvrirModule, photo, suiteNavigateur } from './module-outils.mjs';
 
-let serveur, navigateur;
-before(async () => {
-  serveur = await demarrerServeur();
-  navigateur = await lancerNavigateur();
-});
-after(async () => {
-  await navigateur?.close();
-  await serveur?.fermer();
-});
+const suite = suiteNavigateur();
 
 async function formulaireModule1(viewport = BUREAU) {
-  const session = await nouvelleSession(navigateur, serveur.adresse, viewport);
+  const session = await nouvelleSession(suite.navigateur, suite.serveur.adresse, viewport);
   await ouvrirModule(session.page, 'module1');
   await session.page.locator(id('ajouter-module1')).click();
   return session;

@@ -1,25 +1,19 @@
 // The record form in Chromium: computed fields, digit-only numbers, validation, drafts, the
 // leave dialog and the frame's guard, editing, and the layout of the five modules.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { demarrerServeur, lancerNavigateur, lireTable } from './outils.mjs';
-import { BUREAU, TELEPHONE, chargerExemples, compte, id, message, nouvelleSession, ouvrirModule, photo } from './module-outils.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import { lireTable, racineUi } from './outils.mjs';
+import { TELEPHONE, chargerExemples, compte, id, message, nouvelleSession, ouvrirModule, photo, suiteNavigateur } from './module-outils.mjs';
 
-let serveur, navigateur;
-before(async () => {
-  serveur = await demarrerServeur();
-  navigateur = await lancerNavigateur();
-});
-after(async () => {
-  await navigateur?.close();
-  await serveur?.fermer();
-});
+const suite = suiteNavigateur();
 
 const valeur = (page, cle) => page.locator(id(`champ-${cle}`)).inputValue();
 
 describe('formulaire de fiche', () => {
   test('module 2 : champs calculés pendant la saisie, nombres en chiffres seuls, valeurs stockées', async () => {
-    const { contexte, page, erreurs } = await nouvelleSession(navigateur, serveur.adresse);
+    const { contexte, page, erreurs } = await nouvelleSession(suite.navigateur, suite.serveur.adresse);
     await ouvrirModule(page, 'module2');
     await page.locator(id('ajouter-module2')).click();
     assert.equal(await page.locator(`${id('formulaire-module2')} h3`).textContent(), 'Enregistrer — Réserve épargne');
@@ -58,7 +52,7 @@ describe('formulaire de fiche', () => {
   });
 
   test('champ obligatoire vide et date impossible : les deux messages, rien d’écrit', async () => {
-    const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse);
+    const { contexte, page } = await nouvelleSession(suite.navigateur, suite.serveur.adresse);
     await ouvrirModule(page, 'module1');
     await page.locator(id('ajouter-module1')).click();
     await page.locator(id('champ-date_operation')).fill('31022026');
@@ -78,7 +72,7 @@ describe('formulaire de fiche', () => {
   });
 
   test('brouillon d’une nouvelle fiche rappelé après « Abandonner », effacé après l’enregistrement', async () => {
-    const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse);
+    const { contexte, page } = await nouvelleSession(suite.navigateur, suite.serveur.adresse);
     await ouvrirModule(page, 'module1');
     await page.locator(id('ajouter-module1')).click();
     await page.locator(id('champ-libelle_operation')).fill('Marché du samedi');
@@ -105,7 +99,7 @@ describe('formulaire de fiche', () => {
   });
 
   test('dialogue de sortie : continuer, enregistrer refusé puis accepté, garde du cadre', async () => {
-    const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse);
+    const { contexte, page } = await nouvelleSession(suite.navigateur, suite.serveur.adresse);
     await ouvrirModule(page, 'module1');
     await page.locator(id('ajouter-module1')).click();
     await page.locator(id('champ-libelle_operation')).fill('Transport');
@@ -144,7 +138,7 @@ describe('formulaire de fiche', () => {
   });
 
   test('choisir à nouveau le module ouvert ramène à sa liste, par la garde si la saisie est en cours', async () => {
-    const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse);
+    const { contexte, page } = await nouvelleSession(suite.navigateur, suite.serveur.adresse);
     await ouvrirModule(page, 'module3');
     await page.locator(id('ajouter-module3')).click();
     await page.locator(id('nav-module3')).click();
@@ -163,7 +157,7 @@ describe('formulaire de fiche', () => {
   });
 
   test('modifier une fiche : valeurs stockées, « Mettre à jour », nouvelle version', async () => {
-    const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse);
+    const { contexte, page } = await nouvelleSession(suite.navigateur, suite.serveur.adresse);
     await chargerExemples(page);
     await ouvrirModule(page, 'module5');
     await page.locator(id('modifier-ligne-module5')).first().click();
@@ -184,7 +178,7 @@ describe('formulaire de fiche', () => {
   });
 
   test('« S’entraîner sur ce formulaire » rouvre le module sur sa liste de formation', async () => {
-    const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse);
+    const { contexte, page } = await nouvelleSession(suite.navigateur, suite.serveur.adresse);
     await chargerExemples(page);
     await ouvrirModule(page, 'module1');
     await page.locator(id('ajouter-module1')).click();
@@ -213,38 +207,9 @@ describe('formulaire de fiche', () => {
   });
 });
 
-// Rows in order, "key percent" per field, "P" for a half line on phones.
-const DISPOSITION = {
-  module1: [
-    'numero_mvt 22 P, date_operation 22 P, type_mouvement 22, categorie 34',
-    'libelle_operation 40, montant_mvt 20 P, mode_paiement 20 P, statut 20',
-    'observations 100',
-  ],
-  module2: [
-    'code_cagnotte 25 P, date_maj 25 P, intitule_reserve 50',
-    'canal_epargne 38, type_reserve 25, quantite 12, prix_unitaire 25',
-    'montant_total 25, montant_verse 25, reste_a_payer 25, statut 25',
-    'observations 100',
-  ],
-  module3: [
-    'code_projet 20 P, date_echeance 20 P, intitule_projet 40, horizon_projet 20',
-    'mode_financement 38, quantite 12, prix_unitaire 25, montant_total 25',
-    'montant_verse 34, reste_a_payer 33, statut 33',
-    'observations 100',
-  ],
-  module4: [
-    'numero_credit 20, date_prochaine 20, organisme_preteur 30, type_credit 30',
-    'quantite 14, prix_unitaire 29, montant_total 29, montant_verse 28',
-    'reste_a_payer 50 P, statut 50 P',
-    'observations 100',
-  ],
-  module5: [
-    'numero_dossier 20 P, date_promise 20 P, type_mouvement 30, nom_tiers 30',
-    'telephone 34, montant_attendu 33, montant_verse 33',
-    'reste_a_payer 50 P, statut 50 P',
-    'observations 100',
-  ],
-};
+// Rows in order, "key percent" per field, "P" for a half line on phones: the table the unit
+// test of the layout also reads.
+const DISPOSITION = JSON.parse(fs.readFileSync(path.join(racineUi, 'src/screens/module/disposition-catalogue.json'), 'utf8'));
 
 async function dispositionAffichee(page) {
   return page.locator('[data-ligne-form]').evaluateAll((champs) => {
@@ -260,7 +225,7 @@ async function dispositionAffichee(page) {
 
 describe('disposition du formulaire', () => {
   test('les cinq modules suivent la table de disposition, rangées et largeurs comprises', async () => {
-    const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse);
+    const { contexte, page } = await nouvelleSession(suite.navigateur, suite.serveur.adresse);
     for (const [moduleId, attendu] of Object.entries(DISPOSITION)) {
       await ouvrirModule(page, moduleId);
       await page.locator(id(`ajouter-${moduleId}`)).click();
@@ -277,7 +242,7 @@ describe('disposition du formulaire', () => {
   });
 
   test('sur téléphone les champs appariés partagent une ligne, les autres la prennent entière', async () => {
-    const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse, TELEPHONE);
+    const { contexte, page } = await nouvelleSession(suite.navigateur, suite.serveur.adresse, TELEPHONE);
     await ouvrirModule(page, 'module5');
     await page.locator(id('ajouter-module5')).click();
     const largeurs = await page.locator('[data-mob-col]').evaluateAll((champs) => {

@@ -1,8 +1,8 @@
 // The module list screen in Chromium: counts and indicators, search and filter, sorting,
 // selection with bulk deletion, the record sheet, Back, and the compact table on a phone.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { demarrerServeur, lancerNavigateur, lireTable } from './outils.mjs';
+import { lireTable } from './outils.mjs';
 import {
   BUREAU,
   TELEPHONE,
@@ -15,19 +15,12 @@ import {
   nouvelleSession,
   ouvrirModule,
   photo,
+  suiteNavigateur,
 } from './module-outils.mjs';
 
 const NOM_M1 = 'Budget quotidien, revenus irréguliers, dépenses foyer, tontines et obligations sociales';
 
-let serveur, navigateur;
-before(async () => {
-  serveur = await demarrerServeur();
-  navigateur = await lancerNavigateur();
-});
-after(async () => {
-  await navigateur?.close();
-  await serveur?.fermer();
-});
+const suite = suiteNavigateur();
 
 async function creerOperation(page, libelle, montant) {
   await page.locator(id('ajouter-module1')).click();
@@ -39,7 +32,7 @@ async function creerOperation(page, libelle, montant) {
 
 describe('liste d’un module', () => {
   test('comptes et indicateurs : vide, exemples seuls, puis une fiche réelle', async () => {
-    const { contexte, page, erreurs } = await nouvelleSession(navigateur, serveur.adresse);
+    const { contexte, page, erreurs } = await nouvelleSession(suite.navigateur, suite.serveur.adresse);
     await ouvrirModule(page, 'module1');
     assert.equal(await compte(page, 'module1'), '0 élément');
     assert.equal(await page.locator(`${id('liste-vide')} p`).textContent(), `Aucun élément enregistré dans ${NOM_M1}.`);
@@ -94,7 +87,7 @@ describe('liste d’un module', () => {
   });
 
   test('tri par en-tête, numérique pour les montants, chronologique pour les dates', async () => {
-    const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse);
+    const { contexte, page } = await nouvelleSession(suite.navigateur, suite.serveur.adresse);
     await chargerExemples(page);
     await ouvrirModule(page, 'module1');
     const entete = (texte) => page.locator(`${id('liste-module1')} thead button`, { hasText: texte });
@@ -113,7 +106,7 @@ describe('liste d’un module', () => {
   });
 
   test('tout sélectionner puis filtrer : la suppression emporte aussi les fiches cachées', async () => {
-    const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse);
+    const { contexte, page } = await nouvelleSession(suite.navigateur, suite.serveur.adresse);
     await chargerExemples(page);
     await ouvrirModule(page, 'module1');
     await page.locator(id('tout-selectionner')).check();
@@ -150,7 +143,7 @@ describe('liste d’un module', () => {
 
   test('fiche détaillée : Retour vers la liste puis hors de l’écran, suppression de la fiche ouverte', async () => {
     // A tablet width gives the header's Back button, the frame's own Back.
-    const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse, { width: 900, height: 800 });
+    const { contexte, page } = await nouvelleSession(suite.navigateur, suite.serveur.adresse, { width: 900, height: 800 });
     await chargerExemples(page);
     await ouvrirModule(page, 'module1');
     await page.locator(id('liste-module1')).getByRole('button', { name: 'Ouvrir', exact: true }).first().click();
@@ -176,7 +169,7 @@ describe('liste d’un module', () => {
   });
 
   test('retour à la liste à la position de défilement mémorisée', async () => {
-    const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse, { width: 1280, height: 600 });
+    const { contexte, page } = await nouvelleSession(suite.navigateur, suite.serveur.adresse, { width: 1280, height: 600 });
     await chargerExemples(page);
     await ouvrirModule(page, 'module1');
     for (let i = 1; i <= 12; i++) await creerOperation(page, `Achat ${i}`, 1000 * i);
@@ -194,7 +187,7 @@ describe('liste d’un module', () => {
 
 describe('liste sur téléphone', () => {
   test('table compacte, ligne des totaux et feuille d’actions', async () => {
-    const { contexte, page, erreurs } = await nouvelleSession(navigateur, serveur.adresse, TELEPHONE);
+    const { contexte, page, erreurs } = await nouvelleSession(suite.navigateur, suite.serveur.adresse, TELEPHONE);
     await chargerExemples(page);
     await ouvrirModule(page, 'module1');
     const table = page.locator(id('liste-module1'));

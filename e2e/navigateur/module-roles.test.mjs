@@ -1,24 +1,16 @@
 // What each role may do on a module screen: the reader only reads, the operator writes but
 // never deletes, the manager does both. Accounts are stored as the team screen stores them and
 // opened through the session the start-up honours.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ajouterComptes, compteCollaborateur, demarrerServeur, lancerNavigateur } from './outils.mjs';
-import { BUREAU, TELEPHONE, chargerExemples, compte, id, nouvelleSession, ouvrirModule } from './module-outils.mjs';
+import { ajouterComptes, compteCollaborateur } from './outils.mjs';
+import { BUREAU, TELEPHONE, chargerExemples, compte, id, nouvelleSession, ouvrirModule, suiteNavigateur } from './module-outils.mjs';
 
-let serveur, navigateur;
-before(async () => {
-  serveur = await demarrerServeur();
-  navigateur = await lancerNavigateur();
-});
-after(async () => {
-  await navigateur?.close();
-  await serveur?.fermer();
-});
+const suite = suiteNavigateur();
 
 /** The owner loads the examples, then the window is reopened on a collaborator of that role. */
 async function sessionDuRole(role, viewport = BUREAU) {
-  const session = await nouvelleSession(navigateur, serveur.adresse, viewport);
+  const session = await nouvelleSession(suite.navigateur, suite.serveur.adresse, viewport);
   const { page } = session;
   await chargerExemples(page);
   const collaborateur = compteCollaborateur({ identifiant: `agent-${role}`, role, pin: '135790' });

@@ -26,7 +26,7 @@ import { useCadre } from '../contexte';
 import type { VueModule } from '../navigation';
 import { stockageLocal } from '../fenetre';
 import { effacerBrouillon, ecrireBrouillon, lireBrouillon } from './brouillon';
-import { listeMemorisee, memoriserListe, preparerRecherche } from './chargement';
+import { preparerRecherche } from './recherche';
 import { referenceFiche } from './colonnes';
 import { DialogueConfirmation, DialogueQuitterSaisie } from './Dialogues';
 import { FicheDetail } from './FicheDetail';
@@ -56,9 +56,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const telephone = cadre.largeur === 'telephone';
   const compact = cadre.profil === 'compact';
 
-  const cleListe = `${module.id}|${modeFormation}`;
-  // The list read on the last visit shows at once; the fresh read replaces it when it arrives.
-  const [fiches, setFiches] = useState<readonly Fiche[] | null>(() => listeMemorisee(cleListe));
+  const [fiches, setFiches] = useState<readonly Fiche[] | null>(null);
   const [etat, setEtat] = useState<EtatListe>(() => ({ ...rappelerEtatListe(module.id), scrollY: 0 }));
   const [selection, setSelection] = useState<ReadonlySet<string>>(new Set());
   const [vue, setVue] = useState<VueModule>('liste');
@@ -74,7 +72,6 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
 
   async function recharger() {
     const liste = magasin ? await chargerFiches(magasin, module, modeFormation) : [];
-    memoriserListe(cleListe, liste);
     setFiches(liste);
     return liste;
   }
@@ -86,8 +83,6 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     });
   }, []);
 
-  // Search texts are built on first use; building them while the user reads keeps the first
-  // keystroke as quick as the others.
   useEffect(() => (fiches && fiches.length > 0 ? preparerRecherche(fiches, module) : undefined), [fiches, module]);
 
   // The frame decides the bottom bar and its unsaved-input guard from these two reports.

@@ -42,6 +42,24 @@ function CaseTout({ selection, affichees, toutBasculer }: Pick<PropsTable, 'sele
   );
 }
 
+/** Blank space standing for the rows that are not drawn. */
+function Espace({ hauteur }: { hauteur: number }) {
+  return hauteur > 0 ? <tr class="korvel-espace" style={{ height: `${hauteur}px` }} aria-hidden="true" /> : null;
+}
+
+function CaseLigne({ fiche, nom, selection, basculer }: { fiche: Fiche; nom: string } & Pick<PropsTable, 'selection' | 'basculer'>) {
+  return (
+    <td class="korvel-cellule-case">
+      <input
+        type="checkbox"
+        aria-label={`Sélectionner ${nom || fiche.id}`}
+        checked={selection.has(fiche.id)}
+        onChange={() => basculer(fiche.id)}
+      />
+    </td>
+  );
+}
+
 function valeurCellule(module: DefinitionModule, cle: string, fiche: Fiche, devise: string): string {
   const champ = champParCle(module, cle);
   return champ && estChampMontant(cle, champ.type) ? formaterMontant(fiche[cle] ?? 0, devise) : texteValeur(fiche[cle]);
@@ -102,19 +120,12 @@ export function TableComplete(props: PropsTable) {
           </tr>
         </thead>
         <tbody ref={corps}>
-          {fenetrage.avant > 0 && <tr class="korvel-espace" style={{ height: `${fenetrage.avant}px` }} aria-hidden="true" />}
+          <Espace hauteur={fenetrage.avant} />
           {affichees.slice(fenetrage.debut, fenetrage.fin).map((fiche) => {
             const premiere = cles[0] ? texteValeur(fiche[cles[0]]) : '';
             return (
               <tr key={fiche.id} data-ligne data-id={fiche.id} class={selection.has(fiche.id) ? 'selectionnee' : ''}>
-                <td class="korvel-cellule-case">
-                  <input
-                    type="checkbox"
-                    aria-label={`Sélectionner ${premiere || fiche.id}`}
-                    checked={selection.has(fiche.id)}
-                    onChange={() => props.basculer(fiche.id)}
-                  />
-                </td>
+                <CaseLigne fiche={fiche} nom={premiere} {...props} />
                 {cles.map((cle, i) => {
                   const champ = champParCle(module, cle);
                   const montant = champ !== undefined && estChampMontant(cle, champ.type);
@@ -146,7 +157,7 @@ export function TableComplete(props: PropsTable) {
               </tr>
             );
           })}
-          {fenetrage.apres > 0 && <tr class="korvel-espace" style={{ height: `${fenetrage.apres}px` }} aria-hidden="true" />}
+          <Espace hauteur={fenetrage.apres} />
         </tbody>
       </table>
     </div>
@@ -190,19 +201,12 @@ export function TableCompacte(props: PropsTable & { actions(fiche: Fiche): void 
           </tr>
         </thead>
         <tbody ref={corps}>
-          {fenetrage.avant > 0 && <tr class="korvel-espace" style={{ height: `${fenetrage.avant}px` }} aria-hidden="true" />}
+          <Espace hauteur={fenetrage.avant} />
           {affichees.slice(fenetrage.debut, fenetrage.fin).map((fiche) => {
             const reference = referenceFiche(fiche);
             return (
               <tr key={fiche.id} data-ligne data-id={fiche.id} class={selection.has(fiche.id) ? 'selectionnee' : ''}>
-                <td class="korvel-cellule-case">
-                  <input
-                    type="checkbox"
-                    aria-label={`Sélectionner ${texteValeur(fiche[colonnes[0]?.cle ?? 'id']) || fiche.id}`}
-                    checked={selection.has(fiche.id)}
-                    onChange={() => props.basculer(fiche.id)}
-                  />
-                </td>
+                <CaseLigne fiche={fiche} nom={texteValeur(fiche[colonnes[0]?.cle ?? 'id'])} {...props} />
                 {colonnes.map((c, i) => {
                   const texte = c.estMontant ? formaterMontant(fiche[c.cle] ?? 0, devise) : texteValeur(fiche[c.cle]);
                   return (
@@ -226,7 +230,7 @@ export function TableCompacte(props: PropsTable & { actions(fiche: Fiche): void 
               </tr>
             );
           })}
-          {fenetrage.apres > 0 && <tr class="korvel-espace" style={{ height: `${fenetrage.apres}px` }} aria-hidden="true" />}
+          <Espace hauteur={fenetrage.apres} />
         </tbody>
         {totaux && (
           <tfoot>

@@ -1,39 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { catalogueModules, type DefinitionChamp } from '../../core';
 import { disposerFormulaire, pourcentages, profilLargeur } from './disposition';
+import dispositionCatalogue from './disposition-catalogue.json';
 
-// Rows in order, "key percent" per field, "P" when paired as a half on phones.
-const ATTENDU: Record<string, string[]> = {
-  module1: [
-    'numero_mvt 22 P, date_operation 22 P, type_mouvement 22, categorie 34',
-    'libelle_operation 40, montant_mvt 20 P, mode_paiement 20 P, statut 20',
-    'observations 100',
-  ],
-  module2: [
-    'code_cagnotte 25 P, date_maj 25 P, intitule_reserve 50',
-    'canal_epargne 38, type_reserve 25, quantite 12, prix_unitaire 25',
-    'montant_total 25, montant_verse 25, reste_a_payer 25, statut 25',
-    'observations 100',
-  ],
-  module3: [
-    'code_projet 20 P, date_echeance 20 P, intitule_projet 40, horizon_projet 20',
-    'mode_financement 38, quantite 12, prix_unitaire 25, montant_total 25',
-    'montant_verse 34, reste_a_payer 33, statut 33',
-    'observations 100',
-  ],
-  module4: [
-    'numero_credit 20, date_prochaine 20, organisme_preteur 30, type_credit 30',
-    'quantite 14, prix_unitaire 29, montant_total 29, montant_verse 28',
-    'reste_a_payer 50 P, statut 50 P',
-    'observations 100',
-  ],
-  module5: [
-    'numero_dossier 20 P, date_promise 20 P, type_mouvement 30, nom_tiers 30',
-    'telephone 34, montant_attendu 33, montant_verse 33',
-    'reste_a_payer 50 P, statut 50 P',
-    'observations 100',
-  ],
-};
+// Rows in order, "key percent" per field, "P" when paired as a half on phones. The browser
+// test checks the same table through the form's data attributes.
+const ATTENDU: Record<string, string[]> = dispositionCatalogue;
 
 describe('disposition du formulaire des cinq modules', () => {
   it.each(catalogueModules.map((m) => [m.id, m] as const))('%s suit la table de disposition', (id, module) => {
