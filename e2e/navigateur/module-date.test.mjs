@@ -57,7 +57,7 @@ describe('saisie de date', () => {
     await contexte.close();
   });
 
-  test('un double clic sélectionne le jour, le mois ou l’année sous le curseur', async () => {
+  test('un double clic ou deux touchers rapides sélectionnent le jour, le mois ou l’année sous le curseur', async () => {
     const { contexte, page } = await formulaireModule1();
     await boite(page).fill('20/11/2026');
     for (const [caret, attendu] of [[1, '20'], [4, '11'], [8, '2026']]) {
@@ -70,6 +70,21 @@ describe('saisie de date', () => {
       }, caret);
       assert.equal(choisi, attendu);
     }
+    // Two touches within 320 ms do the same on a touch screen; two slower ones do not.
+    const touches = (ecart) =>
+      boite(page).evaluate(async (el, delai) => {
+        // Well apart from any earlier touch.
+        await new Promise((ok) => setTimeout(ok, 400));
+        el.focus();
+        el.setSelectionRange(4, 4);
+        el.dispatchEvent(new Event('touchend', { bubbles: true }));
+        await new Promise((ok) => setTimeout(ok, delai));
+        el.dispatchEvent(new Event('touchend', { bubbles: true }));
+        await new Promise((ok) => setTimeout(ok, 20));
+        return el.value.slice(el.selectionStart, el.selectionEnd);
+      }, ecart);
+    assert.equal(await touches(100), '11');
+    assert.equal(await touches(400), '');
     await contexte.close();
   });
 });
