@@ -86,6 +86,7 @@ void rejouerChangements(Json& tables, const std::vector<Json>& changements) {
 void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::int64_t maintenant) {
   auto lu = lireJson(texte);
   if (!lu || !lu->is_object()) return;
+  etat.instantaneEnCache.reset();  // the tables may change below without a new revision
   const Json& f = *lu;
   const auto now = static_cast<std::uint64_t>(maintenant < 0 ? 0 : maintenant);
   if (auto it = f.find("sessions"); it != f.end() && it->is_array()) {

@@ -32,12 +32,25 @@ std::string octetsReponse(int code, std::string_view typeMedia, std::string_view
   return s;
 }
 
+std::string octetsReponse(const Reponse& r) {
+  if (!r.suite) return octetsReponse(r.code, r.typeMedia, r.corps);
+  std::string s = octetsReponse(r.code, r.typeMedia, "");
+  // Content-Length of the whole body, then the two parts, in one allocation.
+  const std::string vide = "Content-Length: 0\r\n";
+  const std::string vraie = "Content-Length: " + std::to_string(r.corps.size() + r.suite->size()) + "\r\n";
+  s.replace(s.find(vide), vide.size(), vraie);
+  s.reserve(s.size() + r.corps.size() + r.suite->size());
+  s += r.corps;
+  s += *r.suite;
+  return s;
+}
+
 std::string jsonCompact(const nlohmann::json& valeur) {
   return valeur.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 Reponse reponseJson(int code, const nlohmann::json& valeur) {
-  return Reponse{code, "application/json; charset=utf-8", jsonCompact(valeur)};
+  return Reponse{code, "application/json; charset=utf-8", jsonCompact(valeur), nullptr};
 }
 
 Reponse reponseErreur(int code, std::string_view message) {
@@ -77,7 +90,7 @@ std::optional<nlohmann::json> lireJson(std::string_view texte, std::string* erre
 }
 
 Reponse reponseTexte(int code, std::string_view corps) {
-  return Reponse{code, "text/plain", std::string(corps)};
+  return Reponse{code, "text/plain", std::string(corps), nullptr};
 }
 
 }  // namespace korvel::lan

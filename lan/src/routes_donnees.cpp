@@ -105,19 +105,23 @@ Reponse enregistrer(EtatServeurWifi& etat, const Json& corps, const std::string&
 Reponse routeSnapshot(EtatServeurWifi& etat, const std::string& jeton, std::int64_t maintenant) {
   SessionVerifiee v = verifierSessionWifi(etat, jeton, maintenant);
   if (!v.ok()) return reponseErreur(v.code, v.message);
-  // Written key by key (ascending byte order) so that the tables are serialised without a copy.
-  std::string corps = "{\"compte\":";
-  corps += jsonCompact(comptePublic(v.compte));
-  corps += ",\"ok\":true,\"revision\":";
-  corps += std::to_string(etat.revision);
-  corps += ",\"structure\":";
-  corps += jsonCompact(etat.structure);
-  corps += ",\"tables\":";
-  corps += jsonCompact(etat.tables);
-  corps += ",\"tombstones\":";
-  corps += jsonCompact(etat.tombstones);
-  corps += '}';
-  return Reponse{200, "application/json; charset=utf-8", std::move(corps)};
+  if (!etat.instantaneEnCache || etat.revisionInstantane != etat.revision) {
+    // Written key by key (ascending byte order) so that the tables are serialised without a copy.
+    std::string suite = ",\"ok\":true,\"revision\":";
+    suite += std::to_string(etat.revision);
+    suite += ",\"structure\":";
+    suite += jsonCompact(etat.structure);
+    suite += ",\"tables\":";
+    suite += jsonCompact(etat.tables);
+    suite += ",\"tombstones\":";
+    suite += jsonCompact(etat.tombstones);
+    suite += '}';
+    etat.instantaneEnCache = std::make_shared<const std::string>(std::move(suite));
+    etat.revisionInstantane = etat.revision;
+  }
+  Reponse r{200, "application/json; charset=utf-8", "{\"compte\":" + jsonCompact(comptePublic(v.compte)),
+            etat.instantaneEnCache};
+  return r;
 }
 
 Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json& corps, std::int64_t maintenant) {

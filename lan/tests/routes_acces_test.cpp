@@ -48,7 +48,9 @@ TEST_F(RoutesAcces, Salt) {
   for (const auto& c : cas) {
     Reponse r = routeSalt(etat, c.requete);
     EXPECT_EQ(r.code, c.code) << c.requete;
-    if (c.erreur) EXPECT_EQ(r.corps, Json({{"ok", false}, {"erreur", c.erreur}}).dump()) << c.requete;
+    if (c.erreur) {
+      EXPECT_EQ(r.corps, Json({{"ok", false}, {"erreur", c.erreur}}).dump()) << c.requete;
+    }
   }
   EXPECT_EQ(routeSalt(etat, "identifiant=awa").corps,
             R"({"a_mot_de_passe":false,"ok":true,"premier_acces":false,"sel_hex":"aa11"})");

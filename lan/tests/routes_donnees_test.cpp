@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::int64_t T = 1797292800000;
 
-Json corpsDe(const Reponse& r) { return Json::parse(r.corps); }
+std::string corpsEntier(const Reponse& r) { return r.corps + (r.suite ? *r.suite : std::string()); }
+Json corpsDe(const Reponse& r) { return Json::parse(corpsEntier(r)); }
 
 class RoutesDonnees : public ::testing::Test {
  protected:
@@ -84,7 +85,13 @@ TEST_F(RoutesDonnees, Snapshot) {
   EXPECT_EQ(j["tables"]["module1"][0]["id"], "r1");
   EXPECT_EQ(j["tombstones"].size(), 1u);
   EXPECT_EQ(j["revision"], etat.revision);
-  EXPECT_EQ(r.corps, j.dump());  // keys in ascending byte order, compact
+  EXPECT_EQ(corpsEntier(r), j.dump());  // keys in ascending byte order, compact
+  // Served again from the serialisation kept for this revision, and rebuilt after a change.
+  EXPECT_EQ(corpsEntier(routeSnapshot(etat, ben, T)), corpsEntier(routeSnapshot(etat, ben, T)));
+  routeMutate(etat, ben, {{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "s1"}, {"record", {{"id", "neuf"}}}}, T);
+  Json apres = corpsDe(routeSnapshot(etat, awa, T));
+  EXPECT_EQ(apres["tables"]["module1"].size(), 2u);
+  EXPECT_EQ(apres["revision"], etat.revision);
 }
 
 TEST_F(RoutesDonnees, MutateRefus) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ struct EtatServeurWifi {
   bool invitations_modifiees = false;              // a route changed an invitation; cleared by a pull
   std::map<std::string, TentativesConnexion> tentatives;  // lower-cased identifier → failed guesses;
                                                           // only identifiers of existing accounts
+  // Derived, not state: the snapshot answer after its `compte` (revision, structure, tables, tombstones),
+  // serialised once per revision. Valid while `revisionInstantane` equals `revision`: every change of
+  // those fields raises the revision, and the state-file load clears it.
+  std::shared_ptr<const std::string> instantaneEnCache;
+  std::uint64_t revisionInstantane = 0;
 };
 
 // JSON of a session as the status and the pull show it: the whole SessionWifi, with `token` = the

@@ -16,6 +16,7 @@ struct Reponse {
   int code = 200;
   std::string typeMedia;
   std::string corps;
+  std::shared_ptr<const std::string> suite;  // shared bytes that follow `corps` in the body (may be null)
 };
 
 // Reason phrase of Part 5.1: 200, 204, 400, 401, 403, 404, 405, 409; "Internal Server Error" otherwise.
@@ -24,7 +25,7 @@ std::string_view raison(int code);
 // The whole answer as it goes on the wire: "HTTP/1.1 <code> <reason>", Content-Type, Content-Length,
 // Cache-Control: no-store, Connection: close, blank line, body. No other header is ever sent.
 std::string octetsReponse(int code, std::string_view typeMedia, std::string_view corps);
-inline std::string octetsReponse(const Reponse& r) { return octetsReponse(r.code, r.typeMedia, r.corps); }
+std::string octetsReponse(const Reponse& r);
 
 // `repondreJson`: compact JSON, content type "application/json; charset=utf-8". Invalid UTF-8 in a text
 // (never produced by the server, which only stores parsed JSON and decoded texts) is replaced.
