@@ -44,6 +44,8 @@ export function EcranModule() {
   return <EcranModuleOuvert key={`${module.id}|${modeFormation}`} module={module} />;
 }
 
+const AUCUNE: readonly Fiche[] = Object.freeze([]);
+
 interface Suppression {
   ids: string[];
   libelle: string;
@@ -67,7 +69,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const [feuille, setFeuille] = useState<Fiche | null>(null);
   const [formulaire, setFormulaire] = useState<EtatFormulaire | null>(null);
 
-  const charges = fiches ?? [];
+  const charges = fiches ?? AUCUNE;
   const affichees = useMemo(() => fichesAffichees(charges, etat, module), [charges, etat, module]);
 
   async function recharger() {

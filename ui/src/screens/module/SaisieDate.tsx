@@ -28,7 +28,7 @@ export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire
   const { intercepterRetour } = useCadre();
   const [message, setMessage] = useState('');
   const [ouvert, setOuvert] = useState(false);
-  const [vue, setVue] = useState({ annee: 2026, mois: 1 });
+  const [vue, setVue] = useState(() => moisAffiche('', false, new Date()));
   const racine = useRef<HTMLDivElement>(null);
   const boite = useRef<HTMLInputElement>(null);
   const systeme = useRef<HTMLInputElement>(null);
