@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { demarrerPilote, ouvrirSession, attendre } from './webdriver.mjs';
+import { demarrerPilote, ouvrirSession, attendre, portLibre } from './webdriver.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
 const racineProjet = path.resolve(ici, '../..');
@@ -173,5 +173,39 @@ test('la fenêtre garde ses données d’un lancement à l’autre et répond pa
     assert.deepEqual(relu, { valeur: { montant: 185000, libelle: 'Épargne tontine' }, local: 'gardé' });
   } finally {
     await relance.fermer();
+  }
+});
+
+test('le serveur Wi-Fi démarré par le pont sert l’interface et s’arrête avec la fenêtre', async () => {
+  const port = await portLibre();
+  const session = await ouvrirSession(pilote, binaire);
+  let fermee = false;
+  try {
+    await attendre(session, "document.readyState === 'complete'");
+    const refus = await session.executer(appelPont('demarrer_serveur_wifi', { port: String(port), snapshotJson: '{}' }));
+    assert.deepEqual(refus, {
+      ok: false,
+      erreur: 'Argument invalide pour demarrer_serveur_wifi : port (entier de 0 à 65535 attendu)',
+    });
+    await assert.rejects(fetch(`http://127.0.0.1:${port}/`), 'a rejected call must not start the server');
+
+    const demarre = await session.executer(appelPont('demarrer_serveur_wifi', { port, snapshotJson: '{}' }));
+    assert.equal(demarre.ok, true, demarre.erreur);
+    const statut = JSON.parse(demarre.valeur);
+    assert.equal(statut.actif, true);
+    assert.equal(statut.port, port);
+
+    const page = await fetch(`http://127.0.0.1:${port}/`);
+    assert.equal(page.status, 200);
+    const html = await page.text();
+    assert.match(html, /<meta name="korvel-wifi-host" content="1" \/><\/head>/);
+    assert.match(html, /Chargement de KORVEL Pécule Pro\.\.\./);
+
+    await session.fermer();
+    fermee = true;
+    await attendreFinProcessus();
+    await assert.rejects(fetch(`http://127.0.0.1:${port}/`), 'the port must be free once the window is closed');
+  } finally {
+    if (!fermee) await session.fermer();
   }
 });

@@ -3,7 +3,7 @@ import { spawn } from 'node:child_process';
 import net from 'node:net';
 import { setTimeout as pause } from 'node:timers/promises';
 
-async function portLibre() {
+export async function portLibre() {
   return new Promise((resolve, reject) => {
     const serveur = net.createServer();
     serveur.once('error', reject);

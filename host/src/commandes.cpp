@@ -1,5 +1,6 @@
 #include "commandes.hpp"
 
+#include "korvel/lan/commandes_wifi.hpp"
 #include "korvel/lan/wifi_runtime.hpp"
 
 namespace korvel {
@@ -31,10 +32,45 @@ void enregistrerSortieFichiers(TableCommandes& table, ServicesHote& s) {
                     });
 }
 
+Resultat<Reponse> versReponse(Resultat<std::string> r) {
+  if (!r) return echec(r.erreur());
+  return Reponse{std::move(r).valeur()};
+}
+
+void enregistrerCommandesWifi(TableCommandes& table, ServicesHote& s) {
+  lan::WifiRuntime& wifi = s.wifi;
+  const MagasinFichiers& fichiers = *s.contexte.fichiers;
+  table.enregistrer("demarrer_serveur_wifi", {{"port", TypeArgument::Port}, {"snapshotJson", TypeArgument::Texte}},
+                    [&wifi, &fichiers](const nlohmann::json& a) {
+                      return versReponse(lan::demarrerServeurWifi(
+                          wifi, fichiers, a.at("port").get<std::uint16_t>(), texte(a, "snapshotJson")));
+                    });
+  table.enregistrer("arreter_serveur_wifi", {}, [&wifi](const nlohmann::json&) -> Resultat<Reponse> {
+    lan::arreterServeurWifi(wifi);
+    return Reponse{};
+  });
+  table.enregistrer("etat_serveur_wifi", {}, [&wifi](const nlohmann::json&) -> Resultat<Reponse> {
+    return Reponse{lan::etatServeurWifi(wifi)};
+  });
+  table.enregistrer("maj_snapshot_wifi", {{"snapshotJson", TypeArgument::Texte}},
+                    [&wifi](const nlohmann::json& a) {
+                      return versReponse(lan::majSnapshotWifi(wifi, texte(a, "snapshotJson")));
+                    });
+  table.enregistrer("tirer_mutations_wifi", {}, [&wifi](const nlohmann::json&) -> Resultat<Reponse> {
+    return Reponse{lan::tirerMutationsWifi(wifi)};
+  });
+  table.enregistrer("revoquer_session_wifi", {{"token", TypeArgument::Texte}},
+                    [&wifi](const nlohmann::json& a) -> Resultat<Reponse> {
+                      lan::revoquerSessionWifi(wifi, texte(a, "token"));
+                      return Reponse{};
+                    });
+}
+
 }  // namespace
 
 void enregistrerCommandes(TableCommandes& table, ServicesHote& services) {
   enregistrerSortieFichiers(table, services);
+  enregistrerCommandesWifi(table, services);
 }
 
 }  // namespace korvel

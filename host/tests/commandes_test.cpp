@@ -1,0 +1,43 @@
+// The host's real command table.
+#include <gtest/gtest.h>
+
+#include "commandes.hpp"
+#include "korvel/lan/wifi_runtime.hpp"
+
+namespace korvel {
+namespace {
+
+TEST(Commandes, LaTableDuPontEstCompleteEtVerifieSesArguments) {
+  const ContexteApplication contexte = construireContexte(magasinInterface());
+  lan::WifiRuntime wifi;
+  int lancements = 0;
+  ServicesHote services{contexte, EnvironnementDossiers{}, [&](const std::string&) -> Resultat<Rien> {
+                          ++lancements;
+                          return Rien{};
+                        },
+                        wifi};
+  TableCommandes table;
+  enregistrerCommandes(table, services);
+
+  EXPECT_EQ(table.noms(), (std::vector<std::string>{"arreter_serveur_wifi", "demarrer_serveur_wifi",
+                                                    "enregistrer_fichier_local", "etat_serveur_wifi",
+                                                    "maj_snapshot_wifi", "ouvrir_url_externe",
+                                                    "revoquer_session_wifi", "tirer_mutations_wifi"}));
+
+  auto refus = table.appeler("demarrer_serveur_wifi", {{"port", "47820"}, {"snapshotJson", "{}"}});
+  ASSERT_FALSE(refus.ok());
+  EXPECT_EQ(refus.erreur(), "Argument invalide pour demarrer_serveur_wifi : port (entier de 0 à 65535 attendu)");
+  EXPECT_FALSE(wifi.enMarche.load()) << "a rejected call must not start the server";
+
+  auto etat = table.appeler("etat_serveur_wifi", nlohmann::json::object());
+  ASSERT_TRUE(etat.ok());
+  auto statut = nlohmann::json::parse(etat.valeur().value());
+  EXPECT_EQ(statut["actif"], false);
+  EXPECT_EQ(statut["port"], 47820);
+
+  ASSERT_TRUE(table.appeler("ouvrir_url_externe", {{"url", "https://wa.me/242061234567?text=Bonjour"}}).ok());
+  EXPECT_EQ(lancements, 1);
+}
+
+}  // namespace
+}  // namespace korvel
