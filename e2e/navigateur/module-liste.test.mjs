@@ -102,6 +102,13 @@ describe('liste d’un module', () => {
     await ouvrirModule(page, 'module5');
     assert.equal(await page.locator(`${id('liste-module5')} thead button`, { hasText: 'Date promise' }).textContent(), 'Date promise [A-Z]');
     assert.deepEqual((await lignes(page, 'module5')).map((l) => l[1]), ['25/11/2026', '05/12/2026', '15/12/2026']);
+
+    await page.locator(id('liste-module5')).getByRole('button', { name: 'Ouvrir', exact: true }).first().click();
+    const fiche = page.locator(id('fiche-module5'));
+    assert.equal(await fiche.locator('h3').textContent(), 'Fiche Dette ou créance — CRE-PCL-002');
+    assert.equal(await fiche.locator('.korvel-fiche-tete .korvel-statut').textContent(), 'Échu — Relancer');
+    assert.equal(await fiche.locator('[data-cle="reste_a_payer"] dd').textContent(), '25 000 FCFA');
+    await photo(page, 'module-fiche-1280x800.png');
     await contexte.close();
   });
 

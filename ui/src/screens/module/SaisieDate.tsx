@@ -2,6 +2,7 @@
 // for picking by month and decade, and the platform's own picker behind "Système".
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { dateDuJour, isoVersAffichage, masquerDateSaisie, segmentDate, verifierDate, verifierDateSaisie, MESSAGE_DATE_OBLIGATOIRE } from '../../core';
+import { Icone } from '../Icone';
 import { useCadre } from '../contexte';
 import { ANNEE_MAX, ANNEE_MIN, JOURS_SEMAINE, MOIS, dateChoisie, grilleMois, jourDans, moisAffiche } from './calendrier';
 
@@ -138,9 +139,7 @@ export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire
           aria-expanded={ouvert}
           onClick={basculer}
         >
-          <svg class="korvel-icone" width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.8" stroke-linecap="round" aria-hidden="true">
-            <path d="M4 6h16v14H4z M4 10h16 M8 3v5 M16 3v5" />
-          </svg>
+          <Icone nom="calendrier" taille={18} />
         </button>
         <input
           ref={systeme}
