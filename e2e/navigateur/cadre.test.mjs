@@ -79,7 +79,7 @@ describe('navigation', () => {
     const { contexte, page } = await nouvellePage({ width: 390, height: 844 });
     await creerProprietaire(page);
     const bas = page.locator(id('barre-navigation-bas'));
-    assert.deepEqual(await bas.locator('button span').allTextContents(), ['Budget & Dépenses', 'Épargne & Réserves', 'Biens & Projets', 'Plus']);
+    assert.deepEqual(await bas.locator('button span:not(.korvel-icone)').allTextContents(), ['Budget & Dépenses', 'Épargne & Réserves', 'Biens & Projets', 'Plus']);
     assert.equal(await page.locator('.korvel-barre-laterale').count(), 0);
     assert.equal(await page.locator(id('bouton-theme')).count(), 0, 'no theme button in the header on phones');
 
