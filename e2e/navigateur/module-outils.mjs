@@ -72,14 +72,4 @@ export async function message(page) {
   return (await page.locator(`${id('message-info-module')} span`).textContent()).trim();
 }
 
-/**
- * Screenshot of the module screen. The start-up text of index.html is still left in the page
- * above the application at the time of writing (reported to the frame); it is taken out here
- * so the picture shows the screen under review.
- */
-export async function photo(page, nom) {
-  await page.evaluate(() => document.querySelector('#app > .korvel-chargement')?.remove());
-  await capture(page, nom);
-}
-
-export { capture, id };
+export { capture as photo, id };
