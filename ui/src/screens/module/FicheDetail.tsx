@@ -2,7 +2,7 @@
 import { useMemo } from 'preact/hooks';
 import { estChampMontant, formaterMontant, texteValeur, type DefinitionModule, type Fiche } from '../../core';
 import { BadgeStatut } from './BadgeStatut';
-import { IconeCrayon, IconePoubelle } from './Dialogues';
+import { IconeCrayon, IconePoubelle } from './Icones';
 import { presentationChamp } from './presentation';
 import { titreFiche } from './textes';
 

@@ -10,7 +10,7 @@ import {
   type EtatListe,
   type Fiche,
 } from '../../core';
-import { IconePoubelle } from './Dialogues';
+import { IconePoubelle } from './Icones';
 import { libelleSelection } from './textes';
 import { TableCompacte, TableComplete, type PropsTable } from './TablesModule';
 

@@ -13,7 +13,7 @@ import {
 } from '../../core';
 import { BadgeStatut } from './BadgeStatut';
 import { colonnesCompactes, colonnesCompletes, enteteCompacte, enteteComplete, referenceFiche } from './colonnes';
-import { IconeCrayon } from './Dialogues';
+import { IconeCrayon } from './Icones';
 import { useLignesVisibles } from './useLignesVisibles';
 
 export interface PropsTable {
