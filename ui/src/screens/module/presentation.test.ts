@@ -59,6 +59,16 @@ describe('présentation des champs', () => {
     expect(p('module5', 'nom_tiers').placeholder).toBe('Saisir personne / tiers');
   });
 
+  it.each([
+    ['calculé « solde » : devise', { cle: 'solde_final', type: 'calcule' }, 'Solde (FCFA)'],
+    ['calculé « part_ » : devise', { cle: 'part_foyer', type: 'calcule' }, 'Solde (FCFA)'],
+    ['calculé « solde » en pourcentage : sans devise', { cle: 'solde_pct', type: 'calcule' }, 'Solde'],
+    ['calculé « montant » : montant même en pourcentage', { cle: 'montant_pct', type: 'calcule' }, 'Solde (FCFA)'],
+    ['entier au nom de prix : sans devise', { cle: 'prix_points', type: 'entier' }, 'Solde'],
+  ] as const)('%s', (_nom, c, attendu) => {
+    expect(presentationChamp({ libelle: 'Solde', ...c }, 'FCFA').label).toBe(attendu);
+  });
+
   it('un libellé trop large ne tient pas en demi-colonne', () => {
     const large: DefinitionChamp = { cle: 'x', libelle: 'Mensualité WWW', type: 'montant', obligatoire: true };
     expect(presentationChamp(large, 'FCFA').compatibleDemiColonne).toBe(false);
