@@ -72,15 +72,20 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const charges = fiches ?? AUCUNE;
   const affichees = useMemo(() => fichesAffichees(charges, etat, module), [charges, etat, module]);
 
+  const lire = () => (magasin ? chargerFiches(magasin, module, modeFormation) : Promise.resolve(AUCUNE));
   async function recharger() {
-    const liste = magasin ? await chargerFiches(magasin, module, modeFormation) : [];
-    setFiches(liste);
-    return liste;
+    setFiches(await lire());
   }
 
+  // The first read starts with the first render rather than after it is painted.
+  const [premiereLecture] = useState(() => {
+    const lecture = lire();
+    lecture.catch(() => undefined); // handled below, once the screen is mounted
+    return lecture;
+  });
   useEffect(() => {
-    void recharger().catch((e: unknown) => {
-      setFiches([]);
+    premiereLecture.then(setFiches, (e: unknown) => {
+      setFiches(AUCUNE);
       setMessage(e instanceof Error ? e.message : String(e));
     });
   }, []);
