@@ -132,6 +132,9 @@ describe('liste d’un module', () => {
       "Voulez-vous supprimer définitivement 4 élément(s) sélectionné(s) ? Cette opération est enregistrée dans le journal d'audit SHA-256.",
     );
     assert.equal(await dialogue.locator('strong').textContent(), '4 élément(s) sélectionné(s)');
+    await page.keyboard.press('Escape');
+    assert.equal(await dialogue.count(), 0);
+    await supprimer.click();
     await dialogue.getByRole('button', { name: 'Annuler' }).click();
     assert.equal(await dialogue.count(), 0);
     assert.equal((await lireTable(page, 'budget_depenses_perso')).length, 4);

@@ -279,6 +279,17 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   };
   useEffect(() => cadreRef.current.intercepterRetour('module', () => retourRef.current()), []);
 
+  // Escape closes this screen's dialogs, as Back does (not the form or sheet themselves).
+  const dialogueOuvert = suppression !== null || feuille !== null || formulaire?.dialogueQuitter === true;
+  useEffect(() => {
+    if (!dialogueOuvert) return undefined;
+    const echap = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') retourRef.current();
+    };
+    window.addEventListener('keydown', echap);
+    return () => window.removeEventListener('keydown', echap);
+  }, [dialogueOuvert]);
+
   const titreVue =
     vue === 'fiche'
       ? `Fiche · ${module.objetCentral}`
