@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     lu = std::min(taille, lu + kTailleLecture);
     LectureEntete partiel = lireEntete(tampon.substr(0, lu));
     if (partiel.etat != EtatLecture::Partielle) {
-      if (partiel.etat == EtatLecture::Complete && l.etat == EtatLecture::Complete && partiel.consomme != l.consomme)
+      if (partiel.etat == EtatLecture::Complete && l.etat == EtatLecture::Complete &&
+          partiel.consomme != l.consomme)
         std::abort();
       break;
     }

@@ -33,7 +33,8 @@ MagasinEnMemoire::MagasinEnMemoire(const std::map<std::string, std::string>& fic
   }
   std::size_t i = 0;
   for (const auto& [chemin, octets] : fichiers) {
-    m_entrees.push_back(EntreeMagasin{m_chemins[i], reinterpret_cast<const unsigned char*>(m_compresses[i].data()),
+    m_entrees.push_back(EntreeMagasin{m_chemins[i],
+                                      reinterpret_cast<const unsigned char*>(m_compresses[i].data()),
                                       m_compresses[i].size(), octets.size()});
     ++i;
   }

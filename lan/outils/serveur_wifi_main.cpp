@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signaux, nullptr);
 
   auto rt = std::make_unique<korvel::lan::WifiRuntime>();
-  auto statut = korvel::lan::demarrerServeurWifi(*rt, magasin.magasin(), static_cast<std::uint16_t>(port), snapshot);
+  auto statut =
+      korvel::lan::demarrerServeurWifi(*rt, magasin.magasin(), static_cast<std::uint16_t>(port), snapshot);
   if (!statut) {
     std::cerr << "korvel-serveur-wifi: " << statut.erreur() << '\n';
     return 1;

@@ -224,11 +224,13 @@ void BoucleES::verifierDelais() {
     const auto inactif = now - c.activite, age = now - c.debut;
     switch (c.phase) {
       case Phase::Entete:
-        if (inactif > milliseconds(p.options.delaiLectureMs) || age > milliseconds(p.options.delaiEnteteTotalMs))
+        if (inactif > milliseconds(p.options.delaiLectureMs) ||
+            age > milliseconds(p.options.delaiEnteteTotalMs))
           aFermer.push_back(id);
         break;
       case Phase::Corps:
-        if (inactif > milliseconds(p.options.delaiLectureMs) || age > milliseconds(p.options.delaiCorpsTotalMs))
+        if (inactif > milliseconds(p.options.delaiLectureMs) ||
+            age > milliseconds(p.options.delaiCorpsTotalMs))
           aTransmettre.push_back(id);
         break;
       case Phase::Ecriture:

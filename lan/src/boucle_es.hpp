@@ -63,21 +63,21 @@ long ecrireTout(pf::Socket s, const std::string& octets, std::size_t& ecrit);
 struct ServeurLan::Interne {
   Interne(WifiRuntime& rt, const MagasinFichiers& magasin);
 
-  OptionsServeur options;    // copied at start
-  FichiersServis fichiers;   // static answers and their cache
-  ContexteRoutage contexte;  // state, its lock, clock
+  OptionsServeur options;                   // copied at start
+  FichiersServis fichiers;                  // static answers and their cache
+  ContexteRoutage contexte;                 // state, its lock, clock
   pf::Socket ecoute = pf::kSocketInvalide;  // the listener, shared by the loops
 
-  std::atomic<bool> arret{false};     // Stop asked
-  std::atomic<bool> immediat{false};  // destructor: close everything now
+  std::atomic<bool> arret{false};      // Stop asked
+  std::atomic<bool> immediat{false};   // destructor: close everything now
   std::atomic<int> bouclesActives{0};  // loops still running; 0: this run has ended
 
-  std::mutex verrouEcoute;          // guards ecouteLiberee, ecouteFermee
+  std::mutex verrouEcoute;  // guards ecouteLiberee, ecouteFermee
   std::condition_variable condEcoute;
-  std::size_t ecouteLiberee = 0;    // loops that no longer watch the listener
-  bool ecouteFermee = false;        // the listener is closed (the port is free)
+  std::size_t ecouteLiberee = 0;  // loops that no longer watch the listener
+  bool ecouteFermee = false;      // the listener is closed (the port is free)
 
-  std::mutex verrouTravaux;         // guards travaux, travailleursArretes
+  std::mutex verrouTravaux;  // guards travaux, travailleursArretes
   std::condition_variable condTravaux;
   std::deque<Travail> travaux;
   bool travailleursArretes = false;
@@ -91,10 +91,11 @@ struct ServeurLan::Interne {
 };
 
 struct BoucleES {
-  BoucleES(ServeurLan::Interne& partage, std::size_t connexionsMax) : p(partage), connexionsMax(connexionsMax) {}
+  BoucleES(ServeurLan::Interne& partage, std::size_t connexionsMax)
+      : p(partage), connexionsMax(connexionsMax) {}
 
   ServeurLan::Interne& p;
-  std::size_t connexionsMax;   // this loop's share of OptionsServeur::connexionsMax
+  std::size_t connexionsMax;  // this loop's share of OptionsServeur::connexionsMax
   pf::Scruteur scruteur;
   std::thread fil;
 

@@ -39,7 +39,8 @@ void appliquerInstantane(EtatServeurWifi& etat, const Json& s) {
   if (s.is_object()) {
     if (estTexte(s, "app_nom")) etat.app_nom = s["app_nom"].get<std::string>();
     if (estTexte(s, "app_version")) etat.app_version = s["app_version"].get<std::string>();
-    if (estTexte(s, "identifiant_paquet")) etat.identifiant_paquet = s["identifiant_paquet"].get<std::string>();
+    if (estTexte(s, "identifiant_paquet"))
+      etat.identifiant_paquet = s["identifiant_paquet"].get<std::string>();
     if (auto it = s.find("structure"); it != s.end() && it->is_object()) etat.structure = *it;
     if (auto it = s.find("comptes"); it != s.end() && it->is_array() && !etat.comptes_modifies) {
       etat.comptes = *it;

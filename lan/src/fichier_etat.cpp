@@ -93,12 +93,13 @@ void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::
     std::vector<SessionWifi> sessions;
     for (const auto& j : *it) {
       std::uint64_t expire = 0;
-      if (vraiBooleen(j, "revoquee") || !entierNonNegatif(j, "expire_le_ms", expire) || expire <= now) continue;
+      if (vraiBooleen(j, "revoquee") || !entierNonNegatif(j, "expire_le_ms", expire) || expire <= now)
+        continue;
       SessionWifi s;
       s.jeton_sha256 = texteOu(j, "jeton_sha256");
       if (s.jeton_sha256.empty() && estTexte(j, "token") && !texteOu(j, "token").empty())
         s.jeton_sha256 = sha256Hex(texteOu(j, "token"));  // a file written by another implementation
-      if (s.jeton_sha256.size() != 64) continue;        // unverifiable: dropped
+      if (s.jeton_sha256.size() != 64) continue;          // unverifiable: dropped
       s.compte_id = texteOu(j, "compte_id");
       s.identifiant = texteOu(j, "identifiant", "collab");
       s.nom_complet = texteOu(j, "nom_complet");

@@ -1,8 +1,5 @@
 // POSIX / Linux implementation of korvel/lan/plateforme.hpp: BSD sockets, epoll, eventfd, getrandom.
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -13,6 +10,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "korvel/lan/plateforme.hpp"
@@ -53,7 +53,8 @@ Resultat<Socket> ouvrirEcoute(std::uint16_t port) {
 Resultat<std::uint16_t> portLocal(Socket s) {
   sockaddr_in a{};
   socklen_t n = sizeof a;
-  if (::getsockname(fd(s), reinterpret_cast<sockaddr*>(&a), &n) != 0) return echec(erreurAppel("getsockname", errno));
+  if (::getsockname(fd(s), reinterpret_cast<sockaddr*>(&a), &n) != 0)
+    return echec(erreurAppel("getsockname", errno));
   return static_cast<std::uint16_t>(ntohs(a.sin_port));
 }
 

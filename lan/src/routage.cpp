@@ -41,7 +41,8 @@ std::string injecterMetaWifi(std::string_view html) {
 FichiersServis::FichiersServis(const MagasinFichiers& magasin, std::string dossierDev)
     : m_magasin(magasin), m_dossierDev(std::move(dossierDev)) {}
 
-std::optional<std::pair<std::string, std::string>> FichiersServis::fichierStatique(std::string_view chemin) const {
+std::optional<std::pair<std::string, std::string>> FichiersServis::fichierStatique(
+    std::string_view chemin) const {
   while (!chemin.empty() && chemin.front() == '/') chemin.remove_prefix(1);
   // ".." anywhere is refused; so is a NUL byte, which the system calls would cut the name at.
   if (chemin.find("..") != std::string_view::npos || chemin.find('\0') != std::string_view::npos)
@@ -57,7 +58,8 @@ std::optional<std::pair<std::string, std::string>> FichiersServis::fichierStatiq
   return std::make_pair(contenu.str(), std::string(typeMediaSelonChemin(chemin)));
 }
 
-OctetsReponse FichiersServis::enCache(const std::string& cle, const std::function<OctetsReponse()>& construire) {
+OctetsReponse FichiersServis::enCache(const std::string& cle,
+                                      const std::function<OctetsReponse()>& construire) {
   {
     std::shared_lock lecture(m_verrouCache);
     if (auto it = m_cache.find(cle); it != m_cache.end()) return it->second;
@@ -93,7 +95,8 @@ OctetsReponse FichiersServis::reponseStatique(std::string_view chemin) {
     if (!f) return nonTrouve();
     return partager(octetsReponse(200, f->second, f->first));
   };
-  if (reste.find("..") == std::string_view::npos && m_magasin.contient(absolu)) return enCache(absolu, construire);
+  if (reste.find("..") == std::string_view::npos && m_magasin.contient(absolu))
+    return enCache(absolu, construire);
   return construire();
 }
 

@@ -12,7 +12,8 @@ namespace {
 // The first account whose `identifiant` is a text that, lower-cased, equals `identifiant`.
 Json* compteParIdentifiant(Json& comptes, const std::string& identifiant) {
   for (auto& c : comptes)
-    if (estTexte(c, "identifiant") && minuscules(c["identifiant"].get_ref<const std::string&>()) == identifiant)
+    if (estTexte(c, "identifiant") &&
+        minuscules(c["identifiant"].get_ref<const std::string&>()) == identifiant)
       return &c;
   return nullptr;
 }
@@ -87,7 +88,8 @@ Reponse routeSalt(const EtatServeurWifi& etat, std::string_view requete) {
   const std::string identifiant = minuscules(rogner(valeur));
   const Json* compte = compteParIdentifiant(etat.comptes, identifiant);
   if (!compte) return reponseErreur(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
-  if (!vraiBooleen(*compte, "actif")) return reponseErreur(403, "Ce compte a été révoqué par le Propriétaire.");
+  if (!vraiBooleen(*compte, "actif"))
+    return reponseErreur(403, "Ce compte a été révoqué par le Propriétaire.");
   Json r{{"ok", true}};
   ajouterSel(r, *compte);
   return reponseJson(200, r);
@@ -112,8 +114,8 @@ Reponse routeRejoindre(EtatServeurWifi& etat, const Json& corps, std::int64_t ma
     (*invitation)["statut"] = "expiree";
     etat.invitations_modifiees = true;
     sauverEtat(etat);
-    return reponseErreur(400,
-                         "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
+    return reponseErreur(
+        400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
   }
   const std::string collaborateur = texteOu(*invitation, "collaborateur_id");
   const std::string identifiantInvite = minuscules(texteOu(*invitation, "identifiant"));
@@ -146,9 +148,10 @@ Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t mainte
   const std::string nouveauPin = texteOu(corps, "nouveau_pin_hash_hex");
   const std::string nouveauMdp = texteOu(corps, "nouveau_mdp_hash_hex");
   const std::string codeInvite(rogner(texteOu(corps, "code_invite")));
-  const std::string appareil = estTexte(corps, "device_label")
-                                   ? premiersCaracteres(corps["device_label"].get_ref<const std::string&>(), 80)
-                                   : std::string("Appareil collaborateur");
+  const std::string appareil =
+      estTexte(corps, "device_label")
+          ? premiersCaracteres(corps["device_label"].get_ref<const std::string&>(), 80)
+          : std::string("Appareil collaborateur");
 
   Json* compte = compteParIdentifiant(etat.comptes, identifiant);
   if (!compte) return reponseErreur(401, "Identifiant introuvable sur l'appareil maître.");
@@ -188,7 +191,8 @@ Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t mainte
   }
   if (!codeInvite.empty()) {
     for (auto& inv : etat.invitations) {
-      if (estTexte(inv, "code") && egauxTempsConstant(inv["code"].get_ref<const std::string&>(), codeInvite)) {
+      if (estTexte(inv, "code") &&
+          egauxTempsConstant(inv["code"].get_ref<const std::string&>(), codeInvite)) {
         inv["statut"] = "consommee";
         etat.invitations_modifiees = true;
       }

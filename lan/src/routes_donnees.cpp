@@ -25,8 +25,8 @@ void retirerTombstones(EtatServeurWifi& etat, const std::string& table, const st
   etat.tombstones = std::move(restants);
 }
 
-Reponse supprimer(EtatServeurWifi& etat, const Json& corps, const std::string& table, const std::string& opUuid,
-                  const std::string& acteur, const std::string& t) {
+Reponse supprimer(EtatServeurWifi& etat, const Json& corps, const std::string& table,
+                  const std::string& opUuid, const std::string& acteur, const std::string& t) {
   const std::string id = texteOu(corps, "id");
   if (id.empty()) return reponseErreur(400, "Identifiant à supprimer manquant.");
   if (auto it = etat.tables.find(table); it != etat.tables.end() && it->is_array()) {
@@ -49,7 +49,8 @@ Reponse supprimer(EtatServeurWifi& etat, const Json& corps, const std::string& t
 Reponse enregistrer(EtatServeurWifi& etat, const Json& corps, const std::string& table,
                     const std::string& opUuid, const std::string& acteur, const std::string& t, bool force) {
   auto itRecord = corps.find("record");
-  if (itRecord == corps.end() || !itRecord->is_object()) return reponseErreur(400, "Enregistrement manquant.");
+  if (itRecord == corps.end() || !itRecord->is_object())
+    return reponseErreur(400, "Enregistrement manquant.");
   Json record = *itRecord;
   const std::string id = texteOu(record, "id");
   if (id.empty()) return reponseErreur(400, "Identifiant d'enregistrement manquant.");
@@ -93,8 +94,11 @@ Reponse enregistrer(EtatServeurWifi& etat, const Json& corps, const std::string&
   retirerTombstones(etat, table, id);
   etat.applied_op_uuids.push_back(opUuid);
   while (etat.applied_op_uuids.size() > kOpUuidsConserves) etat.applied_op_uuids.pop_front();
-  etat.mutations.push_back(
-      Json{{"op_uuid", opUuid}, {"type", "upsert"}, {"table", table}, {"record", record}, {"utilisateur", acteur}});
+  etat.mutations.push_back(Json{{"op_uuid", opUuid},
+                                {"type", "upsert"},
+                                {"table", table},
+                                {"record", record},
+                                {"utilisateur", acteur}});
   etat.revision = plusUn(etat.revision);
   sauverEtat(etat);
   return reponseJson(200, Json{{"ok", true}, {"record", std::move(record)}, {"revision", etat.revision}});
@@ -124,7 +128,8 @@ Reponse routeSnapshot(EtatServeurWifi& etat, const std::string& jeton, std::int6
   return r;
 }
 
-Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json& corps, std::int64_t maintenant) {
+Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json& corps,
+                    std::int64_t maintenant) {
   SessionVerifiee v = verifierSessionWifi(etat, jeton, maintenant);
   if (!v.ok()) return reponseErreur(v.code, v.message);
   const std::string role = v.session->role;

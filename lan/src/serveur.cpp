@@ -7,10 +7,7 @@
 
 namespace korvel::lan {
 
-
-bool adresseUtilisable(std::uint32_t a) {
-  return a != 0 && (a >> 24) != 127 && (a >> 16) != 0xA9FE;
-}
+bool adresseUtilisable(std::uint32_t a) { return a != 0 && (a >> 24) != 127 && (a >> 16) != 0xA9FE; }
 
 std::string enNotationPointee(std::uint32_t a) {
   return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." +
@@ -18,8 +15,8 @@ std::string enNotationPointee(std::uint32_t a) {
 }
 
 std::string adresseReseauLocal() {
-  static constexpr const char* kCandidats[] = {"192.168.1.1",  "192.168.0.1", "192.168.137.1", "192.168.43.1",
-                                               "10.0.0.1",     "172.16.0.1",  "8.8.8.8"};
+  static constexpr const char* kCandidats[] = {"192.168.1.1", "192.168.0.1", "192.168.137.1", "192.168.43.1",
+                                               "10.0.0.1",    "172.16.0.1",  "8.8.8.8"};
   for (const char* c : kCandidats) {
     auto a = pf::adresseLocaleVers(c, 80);
     if (a && adresseUtilisable(*a)) return enNotationPointee(*a);
@@ -32,13 +29,13 @@ PlagePorts plagePorts(std::uint16_t portDemande) {
   return PlagePorts{p, std::min<std::uint32_t>(p + 10, 65535)};
 }
 
-
 namespace {
 constexpr std::uint64_t kIdEcoute = 1;
 }  // namespace
 
 ServeurLan::Interne::Interne(WifiRuntime& rt, const MagasinFichiers& magasin)
-    : options(rt.options), fichiers(magasin, rt.dossierDev), contexte{rt.verrou, rt.etat, fichiers, rt.horloge, nullptr, 0} {}
+    : options(rt.options), fichiers(magasin, rt.dossierDev), contexte{rt.verrou,  rt.etat, fichiers,
+                                                                      rt.horloge, nullptr, 0} {}
 
 void ServeurLan::Interne::libererEcoute() {
   std::lock_guard<std::mutex> v(verrouEcoute);
@@ -116,15 +113,16 @@ void ServeurLan::attendreFermetureEcoute() {
 bool ServeurLan::termine() const { return m_interne->bouclesActives == 0; }
 
 Resultat<std::unique_ptr<ServeurLan>> ServeurLan::demarrer(std::uint16_t portDemande, WifiRuntime& rt,
-                                                            const MagasinFichiers& magasin) {
+                                                           const MagasinFichiers& magasin) {
   auto in = std::make_unique<Interne>(rt, magasin);
   const std::size_t nBoucles = in->options.bouclesES != 0
                                    ? in->options.bouclesES
                                    : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
   for (std::size_t i = 0; i < nBoucles; ++i) {
-    in->boucles.push_back(
-        std::make_unique<BoucleES>(*in, std::max<std::size_t>(1, (in->options.connexionsMax + nBoucles - 1) / nBoucles)));
-    if (auto p = in->boucles.back()->scruteur.pret(); !p) return echec("Configuration socket impossible : " + p.erreur());
+    in->boucles.push_back(std::make_unique<BoucleES>(
+        *in, std::max<std::size_t>(1, (in->options.connexionsMax + nBoucles - 1) / nBoucles)));
+    if (auto p = in->boucles.back()->scruteur.pret(); !p)
+      return echec("Configuration socket impossible : " + p.erreur());
   }
 
   const PlagePorts plage = plagePorts(portDemande);

@@ -9,7 +9,8 @@
 
 namespace korvel::lan {
 
-SessionVerifiee verifierSessionWifi(EtatServeurWifi& etat, const std::string& jeton, std::int64_t maintenant) {
+SessionVerifiee verifierSessionWifi(EtatServeurWifi& etat, const std::string& jeton,
+                                    std::int64_t maintenant) {
   SessionVerifiee r;
   r.code = 401;
   if (jeton.empty()) {

@@ -20,7 +20,8 @@ class Commandes : public ::testing::Test {
 
 TEST_F(Commandes, InstantaneRejoueLaSuppressionNonTiree) {
   routeMutate(etat, ben, {{"type", "delete"}, {"table", "module1"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
-  routeMutate(etat, ben, {{"type", "upsert"}, {"table", "module3"}, {"op_uuid", "u1"}, {"record", {{"id", "b1"}}}}, T);
+  routeMutate(etat, ben,
+              {{"type", "upsert"}, {"table", "module3"}, {"op_uuid", "u1"}, {"record", {{"id", "b1"}}}}, T);
   const std::uint64_t revision = etat.revision;
   appliquerInstantane(etat, test::instantaneExemple(T));  // still has r1, lacks b1
   EXPECT_TRUE(etat.tables["module1"].empty());
@@ -30,8 +31,11 @@ TEST_F(Commandes, InstantaneRejoueLaSuppressionNonTiree) {
 
 TEST_F(Commandes, DrapeauxProtegentLesChangementsDesAppareils) {
   routeLogin(etat,
-             {{"identifiant", "omar"}, {"pin_hash_hex", "pin-omar"}, {"nouveau_sel_hex", "s"},
-              {"nouveau_pin_hash_hex", "p"}, {"nouveau_mdp_hash_hex", "m"}},
+             {{"identifiant", "omar"},
+              {"pin_hash_hex", "pin-omar"},
+              {"nouveau_sel_hex", "s"},
+              {"nouveau_pin_hash_hex", "p"},
+              {"nouveau_mdp_hash_hex", "m"}},
              T);
   routeRejoindre(etat, {{"code", "INV-ACTIVE"}}, T);
   appliquerInstantane(etat, test::instantaneExemple(T));  // old hashes, old statuses
@@ -50,7 +54,8 @@ TEST_F(Commandes, DesactivationRevoqueAuProchainInstantane) {
   s["comptes"][1]["actif"] = false;
   appliquerInstantane(etat, s);
   EXPECT_TRUE(etat.sessions[0].revoquee);
-  EXPECT_EQ(Json::parse(routeSnapshot(etat, ben, T).corps)["erreur"], "Session révoquée par le Propriétaire.");
+  EXPECT_EQ(Json::parse(routeSnapshot(etat, ben, T).corps)["erreur"],
+            "Session révoquée par le Propriétaire.");
 }
 
 TEST_F(Commandes, CleAbsenteOuDeMauvaisTypeGardeLeChamp) {
@@ -63,7 +68,8 @@ TEST_F(Commandes, CleAbsenteOuDeMauvaisTypeGardeLeChamp) {
 }
 
 TEST_F(Commandes, TirerDeuxFoisDonneUneSeuleFois) {
-  routeMutate(etat, ben, {{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "u1"}, {"record", {{"id", "n"}}}}, T);
+  routeMutate(etat, ben,
+              {{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "u1"}, {"record", {{"id", "n"}}}}, T);
   routeRejoindre(etat, {{"code", "INV-ACTIVE"}}, T);
   Json premier = tirerMutations(etat, T);
   EXPECT_EQ(premier["mutations"].size(), 1u);
@@ -94,7 +100,8 @@ TEST(CommandesRuntime, MajSnapshotRevoquerEtEtat) {
   WifiRuntime rt;
   std::int64_t maintenant = T;
   rt.horloge = [&] { return maintenant; };
-  EXPECT_EQ(etatServeurWifi(rt), R"({"actif":false,"ip":"127.0.0.1","port":47820,"revision":1,"sessions":[],"url_base":""})");
+  EXPECT_EQ(etatServeurWifi(rt),
+            R"({"actif":false,"ip":"127.0.0.1","port":47820,"revision":1,"sessions":[],"url_base":""})");
   auto invalide = majSnapshotWifi(rt, "{pas json");
   ASSERT_FALSE(invalide);
   EXPECT_EQ(invalide.erreur().rfind("Snapshot JSON invalide : ", 0), 0u) << invalide.erreur();
@@ -111,7 +118,8 @@ TEST(CommandesRuntime, MajSnapshotRevoquerEtEtat) {
   EXPECT_NE(etatServeurWifi(rt).find(jeton), std::string::npos);
   revoquerSessionWifi(rt, jeton);
   EXPECT_EQ(etatServeurWifi(rt).find(jeton), std::string::npos);
-  EXPECT_EQ(tirerMutationsWifi(rt), R"({"comptes_maj":null,"invitations_maj":null,"mutations":[],"revision":2,"sessions":[]})");
+  EXPECT_EQ(tirerMutationsWifi(rt),
+            R"({"comptes_maj":null,"invitations_maj":null,"mutations":[],"revision":2,"sessions":[]})");
 }
 
 TEST(CommandesRuntime, DemarrerDeuxFoisMemeStatutEtSecondInstantaneApplique) {

@@ -25,10 +25,11 @@ std::string lireFichier(const std::string& chemin) {
 
 TEST(FichierEtat, CheminSelonXdgEtHome) {
   test::DossierDonnees dossier;
-  EXPECT_EQ(fichierEtatWifi("com.korvel.pecule"), dossier.chemin() + "/KORVEL/com.korvel.pecule/wifi_state.json");
+  EXPECT_EQ(fichierEtatWifi("com.korvel.pecule"),
+            dossier.chemin() + "/KORVEL/com.korvel.pecule/wifi_state.json");
   EXPECT_EQ(fichierEtatWifi("a..b"), dossier.chemin() + "/KORVEL/com.korvel.app/wifi_state.json");
   EXPECT_EQ(fichierEtatWifi("../x"), dossier.chemin() + "/KORVEL/_x/wifi_state.json");
-  test::SansDossierDonnees restaure;  // puts HOME back afterwards
+  test::SansDossierDonnees restaure;        // puts HOME back afterwards
   ::setenv("XDG_DATA_HOME", "relatif", 1);  // not absolute: ignored, as the XDG rules say
   ::setenv("HOME", "/home/test", 1);
   EXPECT_EQ(fichierEtatWifi("id"), "/home/test/.local/share/KORVEL/id/wifi_state.json");
@@ -52,10 +53,12 @@ TEST(FichierEtat, AllerRetourSansJetonEnClairEtPrive) {
   const std::string jeton = test::connecter(etat, "ben", T);
   const std::string revoque = test::connecter(etat, "awa", T);
   routeLogout(etat, revoque);
-  ASSERT_EQ(routeMutate(etat, jeton,
-                        {{"type", "upsert"}, {"table", "module2"}, {"op_uuid", "op-1"}, {"record", {{"id", "e1"}}}}, T)
-                .code,
-            200);
+  ASSERT_EQ(
+      routeMutate(etat, jeton,
+                  {{"type", "upsert"}, {"table", "module2"}, {"op_uuid", "op-1"}, {"record", {{"id", "e1"}}}},
+                  T)
+          .code,
+      200);
   const std::string chemin = *fichierEtatWifi(etat.identifiant_paquet);
   const std::string contenu = lireFichier(chemin);
   EXPECT_EQ(contenu.find(jeton), std::string::npos) << "token in the clear";
@@ -85,10 +88,12 @@ TEST(FichierEtat, AllerRetourSansJetonEnClairEtPrive) {
   EXPECT_EQ(apres.mutations[0]["op_uuid"], "op-1");
   EXPECT_EQ(apres.tables["module2"][0]["id"], "e1");
   // …a repeated change stays idempotent…
-  EXPECT_NE(routeMutate(apres, jeton, {{"type", "upsert"}, {"table", "module2"}, {"op_uuid", "op-1"}, {"record", {{"id", "e1"}}}},
-                        T + 2000)
-                .corps.find("idempotent"),
-            std::string::npos);
+  EXPECT_NE(
+      routeMutate(apres, jeton,
+                  {{"type", "upsert"}, {"table", "module2"}, {"op_uuid", "op-1"}, {"record", {{"id", "e1"}}}},
+                  T + 2000)
+          .corps.find("idempotent"),
+      std::string::npos);
   // …the status shows it by its digest, and the owner can revoke it with that value.
   Json statut = statutWifi(apres, true, T + 2000);
   ASSERT_EQ(statut["sessions"].size(), 1u);
@@ -114,8 +119,12 @@ TEST(FichierEtat, ComptesEtInvitationsModifiesSurviventAuRedemarrage) {
   test::DossierDonnees dossier;
   EtatServeurWifi etat = test::etatExemple(T);
   ASSERT_EQ(routeLogin(etat,
-                       {{"identifiant", "omar"}, {"pin_hash_hex", "pin-omar"}, {"nouveau_sel_hex", "s"},
-                        {"nouveau_pin_hash_hex", "p"}, {"nouveau_mdp_hash_hex", "m"}, {"code_invite", "INV-ACTIVE"}},
+                       {{"identifiant", "omar"},
+                        {"pin_hash_hex", "pin-omar"},
+                        {"nouveau_sel_hex", "s"},
+                        {"nouveau_pin_hash_hex", "p"},
+                        {"nouveau_mdp_hash_hex", "m"},
+                        {"code_invite", "INV-ACTIVE"}},
                        T)
                 .code,
             200);

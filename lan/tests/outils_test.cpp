@@ -67,7 +67,8 @@ ReponseHttp echanger(std::uint16_t port, const std::string& octets, int delaiMs,
   const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(delaiMs);
   char tampon[65536];
   for (;;) {
-    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+    const auto reste =
+        std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
     if (reste.count() <= 0) break;
     pollfd p{s, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(reste.count())) <= 0) break;
@@ -100,7 +101,8 @@ ReponseHttp get(std::uint16_t port, const std::string& cible, const std::string&
   return echanger(port, q + "\r\n");
 }
 
-ReponseHttp post(std::uint16_t port, const std::string& cible, const std::string& corps, const std::string& jeton) {
+ReponseHttp post(std::uint16_t port, const std::string& cible, const std::string& corps,
+                 const std::string& jeton) {
   std::string q = "POST " + cible + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
   if (!jeton.empty()) q += "Authorization: Bearer " + jeton + "\r\n";
   q += "Content-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps;
@@ -123,7 +125,8 @@ bool portLibreSur(std::uint16_t port) {
 }  // namespace
 
 std::uint16_t portLibre(int suivants) {
-  std::mt19937 alea(static_cast<unsigned>(::getpid() * 7919 + std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::mt19937 alea(
+      static_cast<unsigned>(::getpid() * 7919 + std::chrono::steady_clock::now().time_since_epoch().count()));
   for (int essai = 0; essai < 200; ++essai) {
     const auto base = static_cast<std::uint16_t>(11000 + alea() % 20000);
     bool ok = true;
@@ -141,9 +144,15 @@ std::map<std::string, std::string> fichiersInterface() {
 
 Json instantaneExemple(std::int64_t maintenant) {
   auto compte = [](const char* id, const char* identifiant, const char* role, const char* pin, bool actif) {
-    return Json{{"id", id},           {"identifiant", identifiant}, {"nom_complet", std::string("Nom ") + identifiant},
-                {"role", role},       {"actif", actif},             {"premier_acces", false},
-                {"sel_hex", "aa11"},  {"pin_hash_hex", pin},        {"mot_de_passe_hash_hex", ""}};
+    return Json{{"id", id},
+                {"identifiant", identifiant},
+                {"nom_complet", std::string("Nom ") + identifiant},
+                {"role", role},
+                {"actif", actif},
+                {"premier_acces", false},
+                {"sel_hex", "aa11"},
+                {"pin_hash_hex", pin},
+                {"mot_de_passe_hash_hex", ""}};
   };
   Json comptes = Json::array({compte("c-awa", "awa", "operateur", "pin-awa", true),
                               compte("c-ben", "Ben", "gestionnaire", "pin-ben", true),
@@ -153,8 +162,11 @@ Json instantaneExemple(std::int64_t maintenant) {
   comptes[1]["mot_de_passe_hash_hex"] = "mdp-ben";
   comptes[3]["premier_acces"] = true;
   auto inv = [&](const char* code, const char* collaborateur, const char* statut, std::int64_t expire) {
-    return Json{{"code", code}, {"collaborateur_id", collaborateur}, {"identifiant", ""},
-                {"statut", statut}, {"expire_le_ms", expire}};
+    return Json{{"code", code},
+                {"collaborateur_id", collaborateur},
+                {"identifiant", ""},
+                {"statut", statut},
+                {"expire_le_ms", expire}};
   };
   return Json{{"app_nom", "KORVEL Pécule Pro"},
               {"app_version", "1.0.1"},
@@ -165,8 +177,11 @@ Json instantaneExemple(std::int64_t maintenant) {
                                            inv("INV-EXP", "c-awa", "active", maintenant - 1),
                                            inv("INV-ANNULEE", "c-awa", "annulee", maintenant + 900000),
                                            inv("INV-CONSO", "c-awa", "consommee", maintenant + 900000)})},
-              {"tables", {{"module1", Json::array({{{"id", "r1"}, {"libelle", "Loyer"}, {"version_enregistrement", 3},
-                                                   {"cree_le", "2026-01-01T00:00:00.000Z"}}})}}},
+              {"tables",
+               {{"module1", Json::array({{{"id", "r1"},
+                                          {"libelle", "Loyer"},
+                                          {"version_enregistrement", 3},
+                                          {"cree_le", "2026-01-01T00:00:00.000Z"}}})}}},
               {"tombstones", Json::array()}};
 }
 
@@ -177,7 +192,8 @@ EtatServeurWifi etatExemple(std::int64_t maintenant) {
 }
 
 std::string connecter(EtatServeurWifi& etat, const std::string& identifiant, std::int64_t maintenant) {
-  Json corps{{"identifiant", identifiant}, {"pin_hash_hex", "pin-" + identifiant}, {"device_label", "Téléphone"}};
+  Json corps{
+      {"identifiant", identifiant}, {"pin_hash_hex", "pin-" + identifiant}, {"device_label", "Téléphone"}};
   if (identifiant == "ben") corps["mot_de_passe_hash_hex"] = "mdp-ben";
   Reponse r = routeLogin(etat, corps, maintenant);
   if (r.code != 200) throw std::runtime_error("connexion refusée : " + r.corps);

@@ -33,18 +33,20 @@ class SansDossierDonnees {
 };
 
 struct ReponseHttp {
-  bool recue = false;        // false: the connection closed without any byte
+  bool recue = false;  // false: the connection closed without any byte
   int code = 0;
-  std::string brut;          // every byte received
+  std::string brut;                            // every byte received
   std::map<std::string, std::string> entetes;  // names as sent
   std::string corps;
 };
 
 // Connects to 127.0.0.1:port, sends `octets` (optionally in pieces with pauses), optionally half-closes,
 // and reads until the server closes (or delaiMs passes).
-ReponseHttp echanger(std::uint16_t port, const std::string& octets, int delaiMs = 10000, bool fermerEcriture = false);
+ReponseHttp echanger(std::uint16_t port, const std::string& octets, int delaiMs = 10000,
+                     bool fermerEcriture = false);
 ReponseHttp get(std::uint16_t port, const std::string& cible, const std::string& jeton = "");
-ReponseHttp post(std::uint16_t port, const std::string& cible, const std::string& corps, const std::string& jeton = "");
+ReponseHttp post(std::uint16_t port, const std::string& cible, const std::string& corps,
+                 const std::string& jeton = "");
 
 // A port free on 127.0.0.1 and 0.0.0.0 now, with the next `suivants` free too (best effort).
 std::uint16_t portLibre(int suivants = 12);

@@ -1,7 +1,7 @@
 // Request reading as a pure function: one-line table cases naming hostile input.
-#include <gtest/gtest.h>
-
 #include "korvel/lan/requete.hpp"
+
+#include <gtest/gtest.h>
 
 namespace korvel::lan {
 namespace {
@@ -21,7 +21,8 @@ TEST(LireEntete, EtatsDeLecture) {
       {"65535 octets sans fin: encore", std::string(65535, 'a'), EtatLecture::Partielle},
       {"65536 octets sans fin: refus", std::string(65536, 'a'), EtatLecture::Echec},
       {"70000 octets sans CR LF CR LF", std::string(70000, 'a'), EtatLecture::Echec},
-      {"fin trouvée au-delà de 65535", "GET / x\r\n" + std::string(66000, 'a') + "\r\n\r\n", EtatLecture::Complete},
+      {"fin trouvée au-delà de 65535", "GET / x\r\n" + std::string(66000, 'a') + "\r\n\r\n",
+       EtatLecture::Complete},
       {"NUL dans la méthode", std::string("G\0T / HTTP/1.1\r\n\r\n", 19), EtatLecture::Complete},
       {"octets invalides UTF-8", "G\xFF / HTTP/1.1\r\n\r\n", EtatLecture::Complete},
       {"espace insécable sépare", "GET\xC2\xA0/ HTTP/1.1\r\n\r\n", EtatLecture::Complete},
@@ -39,8 +40,8 @@ TEST(LireEntete, LigneDeRequeteEtCible) {
   } cas[] = {
       {"simple", "GET /api/wifi/info HTTP/1.1\r\n\r\n", "GET", "/api/wifi/info", ""},
       {"méthode en minuscules", "post /x HTTP/1.1\r\n\r\n", "POST", "/x", ""},
-      {"requête non décodée", "GET /api/wifi/salt?identifiant=A%20b HTTP/1.1\r\n\r\n", "GET", "/api/wifi/salt",
-       "identifiant=A%20b"},
+      {"requête non décodée", "GET /api/wifi/salt?identifiant=A%20b HTTP/1.1\r\n\r\n", "GET",
+       "/api/wifi/salt", "identifiant=A%20b"},
       {"premier ? seulement", "GET /a?b?c HTTP/1.1\r\n\r\n", "GET", "/a", "b?c"},
       {"%2F décodé", "GET %2Fapi%2Fwifi%2Finfo HTTP/1.1\r\n\r\n", "GET", "/api/wifi/info", ""},
       {"+x devient espace x", "GET %2Fapi%2Fwifi%2Finfo+x HTTP/1.1\r\n\r\n", "GET", "/api/wifi/info x", ""},
@@ -93,11 +94,20 @@ TEST(LireEntete, ContentLength) {
     const char* valeur;
     std::uint64_t longueur;
   } cas[] = {
-      {"12", 12},          {"+12", 12},         {"12a", 0},
-      {"", 0},             {"+", 0},            {"-", 0},
-      {"-5", 0},           {" 7 ", 7},          {"9999999", 4194304},
-      {"4194304", 4194304}, {"18446744073709551615", 4194304}, {"18446744073709551616", 0},
-      {"0x10", 0},         {"1 2", 0},
+      {"12", 12},
+      {"+12", 12},
+      {"12a", 0},
+      {"", 0},
+      {"+", 0},
+      {"-", 0},
+      {"-5", 0},
+      {" 7 ", 7},
+      {"9999999", 4194304},
+      {"4194304", 4194304},
+      {"18446744073709551615", 4194304},
+      {"18446744073709551616", 0},
+      {"0x10", 0},
+      {"1 2", 0},
   };
   for (const auto& c : cas) {
     auto l = lireEntete(std::string("POST / HTTP/1.1\r\nContent-Length: ") + c.valeur + "\r\n\r\n");
@@ -111,9 +121,17 @@ TEST(DecoderComposantUrl, Table) {
     const char* entree;
     std::string attendu;
   } cas[] = {
-      {"a+b", "a b"},       {"%41%62", "Ab"},    {"%4a%4A", "JJ"},      {"%", "%"},
-      {"%4", "%4"},         {"%zz", "%zz"},      {"%%41", "%A"},        {"%C3%A9", "é"},
-      {"%FF", "\xEF\xBF\xBD"}, {"%00", std::string(1, '\0')}, {"%2B", "+"},
+      {"a+b", "a b"},
+      {"%41%62", "Ab"},
+      {"%4a%4A", "JJ"},
+      {"%", "%"},
+      {"%4", "%4"},
+      {"%zz", "%zz"},
+      {"%%41", "%A"},
+      {"%C3%A9", "é"},
+      {"%FF", "\xEF\xBF\xBD"},
+      {"%00", std::string(1, '\0')},
+      {"%2B", "+"},
   };
   for (const auto& c : cas) EXPECT_EQ(decoderComposantUrl(c.entree), c.attendu) << c.entree;
 }

@@ -22,8 +22,9 @@ TEST_F(RoutesAcces, InfoEtNomParDefaut) {
   Reponse r = routeInfo(etat);
   EXPECT_EQ(r.code, 200);
   EXPECT_EQ(r.typeMedia, "application/json; charset=utf-8");
-  EXPECT_EQ(r.corps, R"({"app_nom":"KORVEL Pécule Pro","app_version":"1.0.1","mode_principal":true,"revision":2,)"
-                     R"("structure_nom":"Famille Diallo"})");
+  EXPECT_EQ(r.corps,
+            R"({"app_nom":"KORVEL Pécule Pro","app_version":"1.0.1","mode_principal":true,"revision":2,)"
+            R"("structure_nom":"Famille Diallo"})");
   EtatServeurWifi vide;
   EXPECT_EQ(corpsDe(routeInfo(vide))["structure_nom"], "Mon Entreprise");
   vide.structure = {{"nomOrganisme", 12}};
@@ -39,7 +40,8 @@ TEST_F(RoutesAcces, Salt) {
       {"identifiant=awa", 200, nullptr},
       {"x=1&identifiant=%20AWA%20", 200, nullptr},
       {"identifiant=AWA&identifiant=zzz", 200, nullptr},
-      {"identifiant=zzz&identifiant=awa", 404, "Identifiant collaborateur introuvable sur l'appareil maître."},
+      {"identifiant=zzz&identifiant=awa", 404,
+       "Identifiant collaborateur introuvable sur l'appareil maître."},
       {"identifiant=BEN", 200, nullptr},
       {"identifiant=zoe", 403, "Ce compte a été révoqué par le Propriétaire."},
       {"", 404, "Identifiant collaborateur introuvable sur l'appareil maître."},
@@ -111,15 +113,26 @@ TEST_F(RoutesAcces, LoginErreurs) {
     int code;
     const char* erreur;
   } cas[] = {
-      {"inconnu", {{"identifiant", "x"}, {"pin_hash_hex", "p"}}, 401, "Identifiant introuvable sur l'appareil maître."},
-      {"révoqué", {{"identifiant", "zoe"}, {"pin_hash_hex", "pin-zoe"}}, 403,
+      {"inconnu",
+       {{"identifiant", "x"}, {"pin_hash_hex", "p"}},
+       401,
+       "Identifiant introuvable sur l'appareil maître."},
+      {"révoqué",
+       {{"identifiant", "zoe"}, {"pin_hash_hex", "pin-zoe"}},
+       403,
        "Ce compte collaborateur a été révoqué par le Propriétaire."},
       {"PIN vide", {{"identifiant", "awa"}}, 401, "Code PIN incorrect."},
       {"PIN faux", {{"identifiant", "awa"}, {"pin_hash_hex", "x"}}, 401, "Code PIN incorrect."},
       {"PIN d'un autre type", {{"identifiant", "awa"}, {"pin_hash_hex", 5}}, 401, "Code PIN incorrect."},
-      {"mot de passe absent", {{"identifiant", "ben"}, {"pin_hash_hex", "pin-ben"}}, 401, "Mot de passe incorrect."},
-      {"premier accès sans nouveaux secrets", {{"identifiant", "omar"}, {"pin_hash_hex", "pin-omar"}}, 400,
-       "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et votre nouveau "
+      {"mot de passe absent",
+       {{"identifiant", "ben"}, {"pin_hash_hex", "pin-ben"}},
+       401,
+       "Mot de passe incorrect."},
+      {"premier accès sans nouveaux secrets",
+       {{"identifiant", "omar"}, {"pin_hash_hex", "pin-omar"}},
+       400,
+       "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et votre "
+       "nouveau "
        "PIN à 6 chiffres."},
   };
   for (const auto& c : cas) {
@@ -134,7 +147,9 @@ TEST_F(RoutesAcces, LoginErreurs) {
 
 TEST_F(RoutesAcces, LoginCreeUneSession) {
   Reponse r = routeLogin(etat,
-                         Json{{"identifiant", "  BEN "}, {"pin_hash_hex", "pin-ben"}, {"mot_de_passe_hash_hex", "mdp-ben"},
+                         Json{{"identifiant", "  BEN "},
+                              {"pin_hash_hex", "pin-ben"},
+                              {"mot_de_passe_hash_hex", "mdp-ben"},
                               {"device_label", std::string(100, 'x')}},
                          T);
   ASSERT_EQ(r.code, 200) << r.corps;
@@ -159,15 +174,19 @@ TEST_F(RoutesAcces, LoginCreeUneSession) {
   EXPECT_FALSE(etat.sessions[0].revoquee);
   // No device label: the default one.
   test::connecter(etat, "awa", T);
-  Reponse sansLabel = routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}, {"device_label", 3}}, T);
+  Reponse sansLabel =
+      routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}, {"device_label", 3}}, T);
   ASSERT_EQ(sansLabel.code, 200);
   EXPECT_EQ(etat.sessions.back().device_label, "Appareil collaborateur");
 }
 
 TEST_F(RoutesAcces, LoginPremierAccesPersonnalise) {
   Reponse r = routeLogin(etat,
-                         Json{{"identifiant", "omar"}, {"pin_hash_hex", "pin-omar"}, {"nouveau_sel_hex", "s2"},
-                              {"nouveau_pin_hash_hex", "p2"}, {"nouveau_mdp_hash_hex", "m2"}},
+                         Json{{"identifiant", "omar"},
+                              {"pin_hash_hex", "pin-omar"},
+                              {"nouveau_sel_hex", "s2"},
+                              {"nouveau_pin_hash_hex", "p2"},
+                              {"nouveau_mdp_hash_hex", "m2"}},
                          T);
   ASSERT_EQ(r.code, 200) << r.corps;
   EXPECT_EQ(corpsDe(r)["compte"]["premier_acces"], false);
@@ -180,8 +199,11 @@ TEST_F(RoutesAcces, LoginPremierAccesPersonnalise) {
 
 TEST_F(RoutesAcces, LoginConsommeLesInvitationsDuCode) {
   etat.invitations[1]["code"] = "INV-ACTIVE";  // an expired one with the same code
-  ASSERT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}, {"code_invite", " INV-ACTIVE "}}, T).code,
-            200);
+  ASSERT_EQ(
+      routeLogin(
+          etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}, {"code_invite", " INV-ACTIVE "}}, T)
+          .code,
+      200);
   EXPECT_EQ(etat.invitations[0]["statut"], "consommee");
   EXPECT_EQ(etat.invitations[1]["statut"], "consommee");
   EXPECT_TRUE(etat.invitations_modifiees);
@@ -189,8 +211,9 @@ TEST_F(RoutesAcces, LoginConsommeLesInvitationsDuCode) {
 
 TEST_F(RoutesAcces, LoginBorneLesEssaisParIdentifiant) {
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(corpsDe(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "faux"}}, T + i))["erreur"],
-              "Code PIN incorrect.");
+    EXPECT_EQ(
+        corpsDe(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "faux"}}, T + i))["erreur"],
+        "Code PIN incorrect.");
   // Blocked, even with the right PIN, for five minutes; another identifier is not affected.
   Reponse bloque = routeLogin(etat, Json{{"identifiant", "AWA"}, {"pin_hash_hex", "pin-awa"}}, T + 10);
   EXPECT_EQ(bloque.code, 403);
@@ -198,12 +221,16 @@ TEST_F(RoutesAcces, LoginBorneLesEssaisParIdentifiant) {
             "Trop de tentatives de connexion incorrectes pour cet identifiant. Réessayez dans 5 minutes.");
   EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "lea"}, {"pin_hash_hex", "pin-lea"}}, T + 10).code, 200);
   // After the block, one more wrong guess blocks again at once.
-  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "faux"}}, T + 4 + 300000).code, 401);
-  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}}, T + 5 + 300000).code, 403);
+  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "faux"}}, T + 4 + 300000).code,
+            401);
+  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}}, T + 5 + 300000).code,
+            403);
   // A right PIN after the block succeeds and clears the count.
-  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}}, T + 4 + 600000).code, 200);
+  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}}, T + 4 + 600000).code,
+            200);
   EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "faux"}}, T + 700000).code, 401);
-  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}}, T + 700001).code, 200);
+  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}}, T + 700001).code,
+            200);
 }
 
 TEST_F(RoutesAcces, LogoutRevoqueSansValider) {

@@ -35,7 +35,8 @@ TEST_F(RoutesDonnees, InactiviteExactement300000Et300001) {
   EXPECT_EQ(r.code, 401);
   EXPECT_EQ(corpsDe(r)["erreur"], "Session expirée après 5 minutes d'inactivité.");
   EXPECT_TRUE(etat.sessions[0].revoquee);
-  EXPECT_EQ(corpsDe(routeSnapshot(etat, awa, T + 300000 + 300001))["erreur"], "Session révoquée par le Propriétaire.");
+  EXPECT_EQ(corpsDe(routeSnapshot(etat, awa, T + 300000 + 300001))["erreur"],
+            "Session révoquée par le Propriétaire.");
 }
 
 TEST_F(RoutesDonnees, DureeMaximaleEgaleAcceptéeDepasseeRefusee) {
@@ -88,7 +89,8 @@ TEST_F(RoutesDonnees, Snapshot) {
   EXPECT_EQ(corpsEntier(r), j.dump());  // keys in ascending byte order, compact
   // Served again from the serialisation kept for this revision, and rebuilt after a change.
   EXPECT_EQ(corpsEntier(routeSnapshot(etat, ben, T)), corpsEntier(routeSnapshot(etat, ben, T)));
-  routeMutate(etat, ben, {{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "s1"}, {"record", {{"id", "neuf"}}}}, T);
+  routeMutate(etat, ben,
+              {{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "s1"}, {"record", {{"id", "neuf"}}}}, T);
   Json apres = corpsDe(routeSnapshot(etat, awa, T));
   EXPECT_EQ(apres["tables"]["module1"].size(), 2u);
   EXPECT_EQ(apres["revision"], etat.revision);
@@ -102,18 +104,43 @@ TEST_F(RoutesDonnees, MutateRefus) {
     int code;
     const char* erreur;
   } cas[] = {
-      {"lecteur, même type inconnu", &lea, {{"type", "zzz"}}, 403, "Rôle Lecteur : accès strictement en lecture seule."},
-      {"opérateur supprime", &awa, {{"type", "delete"}, {"table", "module1"}, {"op_uuid", "o"}, {"id", "r1"}}, 403,
+      {"lecteur, même type inconnu",
+       &lea,
+       {{"type", "zzz"}},
+       403,
+       "Rôle Lecteur : accès strictement en lecture seule."},
+      {"opérateur supprime",
+       &awa,
+       {{"type", "delete"}, {"table", "module1"}, {"op_uuid", "o"}, {"id", "r1"}},
+       403,
        "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."},
-      {"table vide", &ben, {{"type", "upsert"}, {"op_uuid", "o"}}, 400, "Paramètres de mutation incomplets (table/op_uuid)."},
-      {"op_uuid d'un autre type", &ben, {{"type", "upsert"}, {"table", "t"}, {"op_uuid", 7}}, 400,
+      {"table vide",
+       &ben,
+       {{"type", "upsert"}, {"op_uuid", "o"}},
+       400,
        "Paramètres de mutation incomplets (table/op_uuid)."},
-      {"type inconnu", &ben, {{"type", "patch"}, {"table", "t"}, {"op_uuid", "o"}}, 400, "Type de mutation inconnu."},
-      {"id à supprimer manquant", &ben, {{"type", "delete"}, {"table", "t"}, {"op_uuid", "o"}}, 400,
+      {"op_uuid d'un autre type",
+       &ben,
+       {{"type", "upsert"}, {"table", "t"}, {"op_uuid", 7}},
+       400,
+       "Paramètres de mutation incomplets (table/op_uuid)."},
+      {"type inconnu",
+       &ben,
+       {{"type", "patch"}, {"table", "t"}, {"op_uuid", "o"}},
+       400,
+       "Type de mutation inconnu."},
+      {"id à supprimer manquant",
+       &ben,
+       {{"type", "delete"}, {"table", "t"}, {"op_uuid", "o"}},
+       400,
        "Identifiant à supprimer manquant."},
-      {"record manquant", &ben, {{"type", "upsert"}, {"table", "t"}, {"op_uuid", "o"}, {"record", "x"}}, 400,
+      {"record manquant",
+       &ben,
+       {{"type", "upsert"}, {"table", "t"}, {"op_uuid", "o"}, {"record", "x"}},
+       400,
        "Enregistrement manquant."},
-      {"id d'enregistrement manquant", &ben, upsert("o", {{"id", 4}}), 400, "Identifiant d'enregistrement manquant."},
+      {"id d'enregistrement manquant", &ben, upsert("o", {{"id", 4}}), 400,
+       "Identifiant d'enregistrement manquant."},
   };
   const std::uint64_t revision = etat.revision;
   for (const auto& c : cas) {
@@ -188,8 +215,11 @@ TEST_F(RoutesDonnees, TableAbsenteCreeeEtSuppressionAvecTombstone) {
   ASSERT_EQ(etat.tombstones.size(), 1u);
   EXPECT_EQ(etat.tombstones[0]["deleted_by"], "Ben");
   EXPECT_EQ(etat.tombstones[0]["deleted_at"], "2026-12-15T00:00:00.000Z");
-  EXPECT_EQ(etat.mutations.back(),
-            Json({{"op_uuid", "op-2"}, {"type", "delete"}, {"table", "module7"}, {"id", "q"}, {"utilisateur", "Ben"}}));
+  EXPECT_EQ(etat.mutations.back(), Json({{"op_uuid", "op-2"},
+                                         {"type", "delete"},
+                                         {"table", "module7"},
+                                         {"id", "q"},
+                                         {"utilisateur", "Ben"}}));
   // A second deletion of the same id replaces the tombstone; a save of that id removes it.
   muter(ben, {{"type", "delete"}, {"table", "module7"}, {"op_uuid", "op-3"}, {"id", "q"}}, T + 5);
   ASSERT_EQ(etat.tombstones.size(), 1u);

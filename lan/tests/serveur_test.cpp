@@ -1,5 +1,7 @@
 // The server over real loopback sockets (127.0.0.1 only): ports, routing, static answers, limits,
 // delays, bounds, and a device's whole road.
+#include "korvel/lan/serveur.hpp"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,7 +16,6 @@
 
 #include "korvel/lan/commandes_wifi.hpp"
 #include "korvel/lan/reponse.hpp"
-#include "korvel/lan/serveur.hpp"
 #include "magasin_dossier.hpp"
 #include "outils_test.hpp"
 
@@ -66,7 +67,8 @@ TEST(Ports, PlagesEssayees) {
   struct Cas {
     std::uint16_t demande;
     std::uint32_t debut, fin;
-  } cas[] = {{0, 47820, 47830}, {47820, 47820, 47830}, {65530, 65530, 65535}, {65535, 65535, 65535}, {1, 1, 11}};
+  } cas[] = {
+      {0, 47820, 47830}, {47820, 47820, 47830}, {65530, 65530, 65535}, {65535, 65535, 65535}, {1, 1, 11}};
   for (const auto& c : cas) {
     auto p = plagePorts(c.demande);
     EXPECT_EQ(p.debut, c.debut) << c.demande;
@@ -78,9 +80,8 @@ TEST(Adresses, CandidatsUtilisables) {
   struct Cas {
     const char* ip;
     bool utilisable;
-  } cas[] = {{"192.168.1.20", true}, {"10.0.0.5", true},     {"0.0.0.0", false},
-             {"127.0.0.1", false},   {"127.9.9.9", false},   {"169.254.10.3", false},
-             {"169.253.0.1", true},  {"172.16.0.9", true}};
+  } cas[] = {{"192.168.1.20", true}, {"10.0.0.5", true},      {"0.0.0.0", false},    {"127.0.0.1", false},
+             {"127.9.9.9", false},   {"169.254.10.3", false}, {"169.253.0.1", true}, {"172.16.0.9", true}};
   for (const auto& c : cas) {
     in_addr a{};
     ::inet_pton(AF_INET, c.ip, &a);
@@ -132,16 +133,18 @@ TEST_F(Serveur, Port0Donne47820QuandIlEstLibre) {
 
 TEST_F(Serveur, RoutageEtReponsesStatiques) {
   demarrer();
-  const std::string index = octetsReponse(
-      200, "text/html; charset=utf-8",
-      "<!doctype html><html><head><title>K</title><meta name=\"korvel-wifi-host\" content=\"1\" /></head><body>é</body></html>");
+  const std::string index =
+      octetsReponse(200, "text/html; charset=utf-8",
+                    "<!doctype html><html><head><title>K</title><meta name=\"korvel-wifi-host\" "
+                    "content=\"1\" /></head><body>é</body></html>");
   struct Cas {
     const char* nom;
     std::string requete;
     std::string reponse;  // exact bytes
   } cas[] = {
       {"OPTIONS sur tout chemin", "OPTIONS /nimporte/ou HTTP/1.1\r\n\r\n",
-       "HTTP/1.1 204 No Content\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nCache-Control: no-store\r\n"
+       "HTTP/1.1 204 No Content\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nCache-Control: "
+       "no-store\r\n"
        "Connection: close\r\n\r\n"},
       {"racine", "GET / HTTP/1.1\r\n\r\n", index},
       {"HEAD avec son corps", "HEAD / HTTP/1.1\r\n\r\n", index},
@@ -160,9 +163,12 @@ TEST_F(Serveur, RoutageEtReponsesStatiques) {
       {"remontée encodée", "GET /%2e%2e/%2e%2e/etc/passwd.txt HTTP/1.1\r\n\r\n",
        octetsReponse(404, "text/plain", "Not Found")},
       {"fichier absent", "GET /absent.png HTTP/1.1\r\n\r\n", octetsReponse(404, "text/plain", "Not Found")},
-      {"POST sur la racine", "POST / HTTP/1.1\r\n\r\n", octetsReponse(405, "text/plain", "Method Not Allowed")},
-      {"PUT sur info", "PUT /api/wifi/info HTTP/1.1\r\n\r\n", octetsReponse(405, "text/plain", "Method Not Allowed")},
-      {"HEAD n'est pas GET pour l'API... mais sert l'index", "HEAD /api/wifi/snapshot HTTP/1.1\r\n\r\n", index},
+      {"POST sur la racine", "POST / HTTP/1.1\r\n\r\n",
+       octetsReponse(405, "text/plain", "Method Not Allowed")},
+      {"PUT sur info", "PUT /api/wifi/info HTTP/1.1\r\n\r\n",
+       octetsReponse(405, "text/plain", "Method Not Allowed")},
+      {"HEAD n'est pas GET pour l'API... mais sert l'index", "HEAD /api/wifi/snapshot HTTP/1.1\r\n\r\n",
+       index},
       {"casse du chemin", "GET /API/wifi/info HTTP/1.1\r\n\r\n", index},
   };
   for (const auto& c : cas) EXPECT_EQ(test::echanger(port, c.requete).brut, c.reponse) << c.nom;
@@ -181,7 +187,9 @@ TEST(PageIndex, MetaInjectee) {
       {"sans </head>", "<p>x</p>", R"(<meta name="korvel-wifi-host" content="1" /><p>x</p>)"},
       {"deux </head>", "a</head>b</head>",
        R"(a<meta name="korvel-wifi-host" content="1" /></head>b<meta name="korvel-wifi-host" content="1" /></head>)"},
-      {"UTF-8 invalide remplacé", "\xFF</head>", "\xEF\xBF\xBD" R"(<meta name="korvel-wifi-host" content="1" /></head>)"},
+      {"UTF-8 invalide remplacé", "\xFF</head>",
+       "\xEF\xBF\xBD"
+       R"(<meta name="korvel-wifi-host" content="1" /></head>)"},
   };
   for (const auto& c : cas) EXPECT_EQ(injecterMetaWifi(c.index), c.attendu) << c.nom;
   MagasinEnMemoire sansIndex(std::map<std::string, std::string>{{"/a.js", "x"}});
@@ -197,9 +205,11 @@ TEST(PageIndex, CopieDeDeveloppement) {
   std::ofstream(dist + "/index.html") << "<head></head>";
   MagasinEnMemoire vide(std::map<std::string, std::string>{});
   FichiersServis fichiers(vide.magasin(), dist);
-  EXPECT_EQ(*fichiers.reponseStatique("/sub/F.JSON"), octetsReponse(200, "application/json; charset=utf-8", "{}"));
+  EXPECT_EQ(*fichiers.reponseStatique("/sub/F.JSON"),
+            octetsReponse(200, "application/json; charset=utf-8", "{}"));
   EXPECT_EQ(*fichiers.reponseStatique("/"),
-            octetsReponse(200, "text/html; charset=utf-8", R"(<head><meta name="korvel-wifi-host" content="1" /></head>)"));
+            octetsReponse(200, "text/html; charset=utf-8",
+                          R"(<head><meta name="korvel-wifi-host" content="1" /></head>)"));
   EXPECT_EQ(*fichiers.reponseStatique("/sub/../sub/F.JSON"), octetsReponse(404, "text/plain", "Not Found"));
 }
 
@@ -207,7 +217,8 @@ TEST_F(Serveur, ContentLengthEtAuthorizationSurLeReseau) {
   demarrer();
   const std::string rejoindre = R"({"code":"INV-ACTIVE"})";  // 21 bytes
   auto requete = [&](const std::string& longueur, const std::string& corps) {
-    return test::echanger(port, "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: " + longueur + "\r\n\r\n" + corps);
+    return test::echanger(
+        port, "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: " + longueur + "\r\n\r\n" + corps);
   };
   EXPECT_EQ(requete("+21", rejoindre + "garbage").code, 200);  // exactly 21 bytes read
   EXPECT_EQ(requete("21a", rejoindre).code, 404);              // counts as 0: empty object
@@ -217,15 +228,16 @@ TEST_F(Serveur, ContentLengthEtAuthorizationSurLeReseau) {
   auto r = requete("9999999", gros);
   EXPECT_EQ(r.code, 200) << r.brut.substr(0, 200);
 
-  const std::string jeton = Json::parse(test::post(port, "/api/wifi/login",
-                                                   R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})")
-                                            .corps)["token"];
+  const std::string jeton =
+      Json::parse(test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})")
+                      .corps)["token"];
   auto avec = [&](const std::string& ligne) {
     return test::echanger(port, "GET /api/wifi/snapshot HTTP/1.1\r\n" + ligne + "\r\n\r\n");
   };
   EXPECT_EQ(avec("Authorization: Bearer " + jeton).code, 200);
   EXPECT_EQ(avec("authorization:   bearer  " + jeton + " ").code, 200);
-  EXPECT_EQ(Json::parse(avec("Authorization: BEARER " + jeton).corps)["erreur"], "Jeton de session manquant.");
+  EXPECT_EQ(Json::parse(avec("Authorization: BEARER " + jeton).corps)["erreur"],
+            "Jeton de session manquant.");
 }
 
 TEST_F(Serveur, LimitesEtDelaisDeLecture) {
@@ -265,12 +277,14 @@ TEST_F(Serveur, LimitesEtDelaisDeLecture) {
 
 TEST_F(Serveur, AppareilDeBoutEnBoutAvecHorlogeInjectee) {
   demarrer();
-  auto login = test::post(port, "/api/wifi/login", R"({"identifiant":" AWA ","pin_hash_hex":"pin-awa","device_label":"Tél"})");
+  auto login = test::post(port, "/api/wifi/login",
+                          R"({"identifiant":" AWA ","pin_hash_hex":"pin-awa","device_label":"Tél"})");
   ASSERT_EQ(login.code, 200) << login.brut;
   const std::string jeton = Json::parse(login.corps)["token"];
-  auto m = test::post(port, "/api/wifi/mutate",
-                      R"({"type":"upsert","table":"module1","op_uuid":"u-1","record":{"id":"n1","libelle":"Pain"},"cree_le":"x"})",
-                      jeton);
+  auto m = test::post(
+      port, "/api/wifi/mutate",
+      R"({"type":"upsert","table":"module1","op_uuid":"u-1","record":{"id":"n1","libelle":"Pain"},"cree_le":"x"})",
+      jeton);
   ASSERT_EQ(m.code, 200) << m.brut;
   EXPECT_EQ(Json::parse(m.corps)["record"]["version_enregistrement"], 1);
   // Idle exactly 300000 ms: accepted; then 300001 ms: refused.
@@ -316,10 +330,12 @@ TEST_F(Serveur, FluxDeSocketsInactivesNeBloquePasLesRequetes) {
 TEST_F(Serveur, LecteurLentNeGardePasLeVerrou) {
   Json instantane = test::instantaneExemple(T);
   for (int i = 0; i < 20000; ++i)
-    instantane["tables"]["module2"].push_back({{"id", "e" + std::to_string(i)}, {"note", std::string(200, 'n')}});
+    instantane["tables"]["module2"].push_back(
+        {{"id", "e" + std::to_string(i)}, {"note", std::string(200, 'n')}});
   demarrer(0, instantane.dump());
   const std::string jeton =
-      Json::parse(test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})").corps)["token"];
+      Json::parse(test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})")
+                      .corps)["token"];
   // A client asks for the 4 MB snapshot and reads nothing.
   int lent = ::socket(AF_INET, SOCK_STREAM, 0);
   int petit = 4096;

@@ -1,10 +1,11 @@
 // Pure helpers: UTF-8 replacement, trimming, casing, SHA-256, ISO instants, folder names.
+#include "korvel/lan/texte.hpp"
+
 #include <gtest/gtest.h>
 
 #include "korvel/lan/fichier_etat.hpp"
 #include "korvel/lan/sessions.hpp"
 #include "korvel/lan/sha256.hpp"
-#include "korvel/lan/texte.hpp"
 
 namespace korvel::lan {
 namespace {
@@ -29,7 +30,10 @@ TEST(Utf8, RemplacementDesSequencesInvalides) {
 
 TEST(Texte, RognerLesEspacesUnicode) {
   EXPECT_EQ(rogner("  abc \t\r\n"), "abc");
-  EXPECT_EQ(rogner("\xC2\xA0" "abc" "\xE3\x80\x80"), "abc");  // NBSP, ideographic space
+  EXPECT_EQ(rogner("\xC2\xA0"
+                   "abc"
+                   "\xE3\x80\x80"),
+            "abc");  // NBSP, ideographic space
   EXPECT_EQ(rogner("a b"), "a b");
   EXPECT_EQ(rogner("   "), "");
   EXPECT_EQ(rogner(""), "");
@@ -46,8 +50,8 @@ TEST(Texte, Minuscules) {
 
 TEST(Texte, MajusculesDeMethode) {
   EXPECT_EQ(majusculesMethode("get"), "GET");
-  EXPECT_EQ(majusculesMethode("optıons"), "OPTIONS");  // dotless i upper-cases to I
-  EXPECT_EQ(majusculesMethode("poſt"), "POST");        // long s upper-cases to S
+  EXPECT_EQ(majusculesMethode("optıons"), "OPTIONS");      // dotless i upper-cases to I
+  EXPECT_EQ(majusculesMethode("poſt"), "POST");            // long s upper-cases to S
   EXPECT_EQ(majusculesMethode("po\xEF\xAC\x85"), "POST");  // ligature st
   EXPECT_EQ(majusculesMethode("gét"), "GéT");
 }
@@ -73,8 +77,10 @@ TEST(Sha256, VecteursFips) {
   EXPECT_EQ(sha256Hex(std::string(1000000, 'a')),
             "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
   EXPECT_EQ(sha256Hex(std::string(55, 'a')).size(), 64u);  // padding edge: 55, 56, 64 bytes
-  EXPECT_EQ(sha256Hex(std::string(56, 'a')), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a");
-  EXPECT_EQ(sha256Hex(std::string(64, 'a')), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb");
+  EXPECT_EQ(sha256Hex(std::string(56, 'a')),
+            "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a");
+  EXPECT_EQ(sha256Hex(std::string(64, 'a')),
+            "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb");
 }
 
 TEST(Sessions, HorodatageIso) {

@@ -2,9 +2,8 @@
 // Writing answers (Part 5.1, Algorithm 7): the exact header block, and JSON written compactly with its
 // keys in ascending byte order.
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -9,18 +9,18 @@
 
 namespace korvel::lan {
 
-inline constexpr std::size_t kTailleLecture = 4096;        // bytes asked of one read
-inline constexpr std::size_t kLimiteEntete = 65535;        // buffer size beyond which a header is refused
-inline constexpr std::uint64_t kLimiteCorps = 4194304;     // body limit (4 MiB)
+inline constexpr std::size_t kTailleLecture = 4096;     // bytes asked of one read
+inline constexpr std::size_t kLimiteEntete = 65535;     // buffer size beyond which a header is refused
+inline constexpr std::uint64_t kLimiteCorps = 4194304;  // body limit (4 MiB)
 
 // A parsed request (`RequeteHttp`).
 struct RequeteHttp {
-  std::string methode;              // first token of the request line, upper-cased
-  std::string chemin;               // target up to its first "?", decoded by decoderComposantUrl
-  std::string requete;              // target after its first "?", not decoded; empty without "?"
-  std::string jeton;                // bearer token of the Authorization header; empty when absent
+  std::string methode;                 // first token of the request line, upper-cased
+  std::string chemin;                  // target up to its first "?", decoded by decoderComposantUrl
+  std::string requete;                 // target after its first "?", not decoded; empty without "?"
+  std::string jeton;                   // bearer token of the Authorization header; empty when absent
   std::uint64_t longueurDeclaree = 0;  // Content-Length, 0 to kLimiteCorps
-  std::string corps;                // at most longueurDeclaree bytes
+  std::string corps;                   // at most longueurDeclaree bytes
 };
 
 enum class EtatLecture {

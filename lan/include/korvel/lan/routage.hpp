@@ -44,8 +44,8 @@ class FichiersServis {
   OctetsReponse enCache(const std::string& cle, const std::function<OctetsReponse()>& construire);
   const MagasinFichiers& m_magasin;
   std::string m_dossierDev;
-  std::shared_mutex m_verrouCache;                              // guards m_cache only
-  std::unordered_map<std::string, OctetsReponse> m_cache;       // embedded path → whole answer
+  std::shared_mutex m_verrouCache;                         // guards m_cache only
+  std::unordered_map<std::string, OctetsReponse> m_cache;  // embedded path → whole answer
 };
 
 // What the server needs to answer a request. `verrou` guards `etat` (WifiRuntime::verrou).

@@ -19,7 +19,8 @@ Reponse routeRejoindre(EtatServeurWifi& etat, const Json& corps, std::int64_t ma
 Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t maintenant);
 Reponse routeLogout(EtatServeurWifi& etat, const std::string& jeton);
 Reponse routeSnapshot(EtatServeurWifi& etat, const std::string& jeton, std::int64_t maintenant);
-Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json& corps, std::int64_t maintenant);
+Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json& corps,
+                    std::int64_t maintenant);
 
 // Whether (method, path) is one of the seven API routes (exact comparison).
 bool estRouteApi(std::string_view methode, std::string_view chemin);
@@ -29,7 +30,8 @@ bool estRouteApi(std::string_view methode, std::string_view chemin);
 Json corpsApi(const RequeteHttp& requete);
 
 // Runs the API route named by the request (estRouteApi must be true) with its parsed body. Lock held.
-Reponse repondreApi(const RequeteHttp& requete, const Json& corps, EtatServeurWifi& etat, std::int64_t maintenant);
+Reponse repondreApi(const RequeteHttp& requete, const Json& corps, EtatServeurWifi& etat,
+                    std::int64_t maintenant);
 
 // `comptePublic`: the account without `sel_hex`, `pin_hash_hex`, `mot_de_passe_hash_hex`.
 Json comptePublic(const Json& compte);

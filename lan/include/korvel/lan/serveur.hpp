@@ -42,7 +42,7 @@ class ServeurLan {
   // ip and port in rt.etat under rt.verrou, and starts the I/O thread. Does not touch rt.enMarche.
   // Expects rt.verrouServeur held by the caller, and rt.verrou not held.
   static Resultat<std::unique_ptr<ServeurLan>> demarrer(std::uint16_t port, WifiRuntime& rt,
-                                                         const MagasinFichiers& magasin);
+                                                        const MagasinFichiers& magasin);
   ~ServeurLan();  // immediate stop: closes every connection, joins every thread
   ServeurLan(const ServeurLan&) = delete;
   ServeurLan& operator=(const ServeurLan&) = delete;

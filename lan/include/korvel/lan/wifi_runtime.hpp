@@ -22,14 +22,14 @@ class ServeurLan;
 
 // Bounds and delays of the listener. The defaults are the specification's values plus the safe forms'.
 struct OptionsServeur {
-  std::size_t connexionsMax = 512;     // open connections; beyond, the oldest one still reading is closed
-  std::size_t travailleurs = 0;        // request-handling threads; 0: between 2 and 8 after the CPU count
-  std::size_t bouclesES = 0;           // I/O threads sharing the listener; 0: between 1 and 4 (CPU count)
-  int delaiLectureMs = 5000;           // one read waits at most this long (Part 5.1)
-  int delaiEcritureMs = 5000;          // one write waits at most this long (Part 5.1)
-  int delaiEnteteTotalMs = 20000;      // the whole header must arrive within this (slow-loris bound)
-  int delaiCorpsTotalMs = 120000;      // the body is handled with what arrived after this
-  int delaiVidangeMs = 2000;           // lingering close after an answer, when the peer may still send
+  std::size_t connexionsMax = 512;  // open connections; beyond, the oldest one still reading is closed
+  std::size_t travailleurs = 0;     // request-handling threads; 0: between 2 and 8 after the CPU count
+  std::size_t bouclesES = 0;        // I/O threads sharing the listener; 0: between 1 and 4 (CPU count)
+  int delaiLectureMs = 5000;        // one read waits at most this long (Part 5.1)
+  int delaiEcritureMs = 5000;       // one write waits at most this long (Part 5.1)
+  int delaiEnteteTotalMs = 20000;   // the whole header must arrive within this (slow-loris bound)
+  int delaiCorpsTotalMs = 120000;   // the body is handled with what arrived after this
+  int delaiVidangeMs = 2000;        // lingering close after an answer, when the peer may still send
 };
 
 struct WifiRuntime {
@@ -47,8 +47,8 @@ struct WifiRuntime {
   std::string dossierDev = "../dist";  // development copy of the interface files (Part 5.1)
   OptionsServeur options;              // bounds and delays
 
-  std::mutex verrouServeur;                       // guards `serveur` and `anciens`
-  std::unique_ptr<ServeurLan> serveur;            // the current run of the listener, if any
+  std::mutex verrouServeur;                          // guards `serveur` and `anciens`
+  std::unique_ptr<ServeurLan> serveur;               // the current run of the listener, if any
   std::vector<std::unique_ptr<ServeurLan>> anciens;  // stopped runs still answering their last requests
 };
 
