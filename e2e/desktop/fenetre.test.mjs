@@ -35,9 +35,10 @@ before(async () => {
   });
 });
 
-after(() => {
+after(async () => {
   pilote?.arreter();
-  if (temp) fs.rmSync(temp, { recursive: true, force: true });
+  // WebKit's helper processes may still be flushing caches for a moment after the window closed.
+  if (temp) fs.rmSync(temp, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });
 
 const appelPont = (commande, args) => `
@@ -149,8 +150,17 @@ test('la fenêtre garde ses données d’un lancement à l’autre et répond pa
     assert.ok(rect.width >= 360 && rect.height >= 560, `window shrank to ${rect.width}×${rect.height}`);
     await session.redimensionner(1200, 800);
 
+    // First start: the owner is created in the window and the home screen opens.
+    await attendre(session, `document.querySelector('[data-testid="ecran-initialisation"]')`);
+    const champIdentifiant = await session.element('[data-testid="champ-identifiant"]');
+    await session.effacer(champIdentifiant);
+    await session.saisir(champIdentifiant, 'Awa');
+    await session.saisir(await session.element('[data-testid="champ-pin"]'), '246810');
+    await session.cliquer(await session.element('[data-testid="bouton-creer-proprietaire"]'));
+    await attendre(session, `document.querySelector('[data-testid="accueil"]')`, 30000);
+
     fs.mkdirSync(dossierResultats, { recursive: true });
-    fs.writeFileSync(path.join(dossierResultats, 'bureau-fenetre.png'), Buffer.from(await session.capture(), 'base64'));
+    fs.writeFileSync(path.join(dossierResultats, 'bureau-accueil.png'), Buffer.from(await session.capture(), 'base64'));
   } finally {
     await session.fermer();
   }
@@ -171,6 +181,24 @@ test('la fenêtre garde ses données d’un lancement à l’autre et répond pa
         requete.onerror = () => fini('erreur: ' + requete.error);
       };`);
     assert.deepEqual(relu, { valeur: { montant: 185000, libelle: 'Épargne tontine' }, local: 'gardé' });
+
+    // A new window starts locked on the stored owner; the PIN opens the home screen.
+    await attendre(relance, `document.querySelector('[data-testid="ecran-connexion"]')`);
+    assert.equal(
+      await relance.texte(await relance.element('[data-testid="raison-verrouillage"]')),
+      'Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.',
+    );
+    const identifiant = await relance.element('[data-testid="login-identifiant"]');
+    const estListe = await relance.executer(
+      `arguments[arguments.length - 1](document.querySelector('[data-testid="login-identifiant"]').tagName === 'SELECT')`,
+    );
+    if (!estListe) {
+      await relance.effacer(identifiant);
+      await relance.saisir(identifiant, ' awa ');  // identifiers match whatever their case and blanks
+    }
+    await relance.saisir(await relance.element('[data-testid="login-pin"]'), '246810');
+    await relance.cliquer(await relance.element('[data-testid="bouton-deverrouiller"]'));
+    await attendre(relance, `document.querySelector('[data-testid="accueil"]')`, 30000);
   } finally {
     await relance.fermer();
   }

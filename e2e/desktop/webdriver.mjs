@@ -60,6 +60,12 @@ export async function ouvrirSession(pilote, binaire) {
     rectangle: () => requete('GET', `${url}/window/rect`),
     redimensionner: (width, height) => requete('POST', `${url}/window/rect`, { width, height }),
     capture: () => requete('GET', `${url}/screenshot`),
+    // Elements by CSS selector; typing and clicks go through the window's real input events.
+    element: async (css) => Object.values(await requete('POST', `${url}/element`, { using: 'css selector', value: css }))[0],
+    saisir: (element, texte) => requete('POST', `${url}/element/${element}/value`, { text: texte }),
+    effacer: (element) => requete('POST', `${url}/element/${element}/clear`, {}),
+    cliquer: (element) => requete('POST', `${url}/element/${element}/click`, {}),
+    texte: (element) => requete('GET', `${url}/element/${element}/text`),
     fermer: () => requete('DELETE', url),
   };
 }
