@@ -108,6 +108,11 @@ void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::
       entierNonNegatif(j, "cree_le_ms", s.cree_le_ms);
       entierNonNegatif(j, "derniere_activite_ms", s.derniere_activite_ms);
       s.expire_le_ms = expire;
+      // Loaded again while the process runs (a second start): the copy in memory is at least as recent
+      // (its token, its last activity, which validations do not save) and is kept instead.
+      for (const auto& enMemoire : etat.sessions)
+        if (enMemoire.jeton_sha256 == s.jeton_sha256) s = enMemoire;
+      if (s.revoquee) continue;
       sessions.push_back(std::move(s));
     }
     etat.sessions = std::move(sessions);

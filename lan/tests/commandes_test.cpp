@@ -139,6 +139,11 @@ TEST(CommandesRuntime, DemarrerDeuxFoisMemeStatutEtSecondInstantaneApplique) {
   EXPECT_EQ(s["port"], port);  // no second port
   EXPECT_EQ(s["revision"], 3);
   EXPECT_EQ(Json::parse(test::get(port, "/api/wifi/info").corps)["app_nom"], "Autre");
+  // A device's session stays whole across a second start (token shown, activity kept).
+  const std::string jeton = Json::parse(test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})").corps)["token"];
+  auto troisieme = demarrerServeurWifi(rt, magasin.magasin(), port, "{}");
+  ASSERT_TRUE(troisieme);
+  EXPECT_EQ(Json::parse(troisieme.valeur())["sessions"][0]["token"], jeton);
   // Not JSON: ignored without any message.
   EXPECT_TRUE(demarrerServeurWifi(rt, magasin.magasin(), port, "pas du json"));
   arreterServeurWifi(rt);
