@@ -156,6 +156,9 @@ describe('liste d’un module', () => {
     const { contexte, page } = await nouvelleSession(suite.navigateur, suite.serveur.adresse, { width: 900, height: 800 });
     await chargerExemples(page);
     await ouvrirModule(page, 'module1');
+    // Too narrow for six columns: the table scrolls sideways instead of squeezing text columns away.
+    const largeurs = await page.locator(`${id('liste-module1')} thead th`).evaluateAll((ths) => ths.map((th) => th.offsetWidth));
+    assert.ok(Math.min(...largeurs.slice(1)) >= 80, String(largeurs));
     await page.locator(id('liste-module1')).getByRole('button', { name: 'Ouvrir', exact: true }).first().click();
     const fiche = page.locator(id('fiche-module1'));
     assert.equal(await fiche.locator('h3').textContent(), 'Fiche Opération budget — BUD-PCL-004');

@@ -1,6 +1,6 @@
 // The two list tables. Both draw only the rows near the visible part of the window; the
 // selection, the header box and the totals work on every shown record.
-import { useMemo } from 'preact/hooks';
+import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import {
   calculerTotaux,
   champParCle,
@@ -71,24 +71,50 @@ function valeurCellule(module: DefinitionModule, cle: string, fiche: Fiche, devi
  */
 function largeurColonne(module: DefinitionModule, cle: string, premiere: boolean): string | undefined {
   const champ = champParCle(module, cle);
-  if (premiere) return '190px';
+  if (premiere) return '180px';
   if (!champ) return undefined;
-  if (estChampMontant(cle, champ.type)) return '136px';
-  if (champ.type === 'date') return '108px';
+  if (estChampMontant(cle, champ.type)) return '132px';
+  if (champ.type === 'date') return '104px';
   if (champ.type === 'statut' || champ.type === 'entier') return '120px';
-  if (champ.type === 'select' && (champ.options ?? []).every((o) => o.length <= 12)) return '100px';
+  if (champ.type === 'select' && (champ.options ?? []).every((o) => o.length <= 12)) return '90px';
   return undefined;
+}
+
+/** Below this width the full table scrolls sideways rather than squeezing its text columns away. */
+const LARGEUR_MIN_TABLE = 940;
+
+/** Whether the element is narrower than `seuil`, followed through resizes. */
+function useEtroit(seuil: number) {
+  const cadre = useRef<HTMLDivElement>(null);
+  const [etroit, setEtroit] = useState(false);
+  useLayoutEffect(() => {
+    const el = cadre.current;
+    if (!el) return undefined;
+    const mesurer = () => setEtroit(el.clientWidth < seuil);
+    mesurer();
+    if (typeof ResizeObserver === 'undefined') return undefined;
+    const obs = new ResizeObserver(mesurer);
+    obs.observe(el);
+    return () => obs.disconnect();
+  }, [seuil]);
+  return { cadre, etroit };
 }
 
 export function TableComplete(props: PropsTable) {
   const { module, affichees, etat, selection, devise } = props;
   const cles = colonnesCompletes(module);
   const { corps, fenetrage } = useLignesVisibles(affichees.length, 45);
+  // Sideways scrolling only when needed: a scrolling frame would stop the header from sticking.
+  const { cadre, etroit } = useEtroit(LARGEUR_MIN_TABLE);
   const largeurs = useMemo(() => cles.map((cle, i) => largeurColonne(module, cle, i === 0)), [module]);
 
   return (
-    <div class="korvel-table-cadre">
-      <table class="korvel-table korvel-table-complete" data-testid={`liste-${module.id}`}>
+    <div ref={cadre} class={`korvel-table-cadre${etroit ? ' defilant' : ''}`}>
+      <table
+        class="korvel-table korvel-table-complete"
+        data-testid={`liste-${module.id}`}
+        style={etroit ? { minWidth: `${LARGEUR_MIN_TABLE}px` } : undefined}
+      >
         <colgroup>
           <col class="korvel-col-case" />
           {largeurs.map((l, i) => (
