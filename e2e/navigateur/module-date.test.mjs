@@ -2,9 +2,10 @@
 // segment selection, and the calendar popover with its ways to close.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { BUREAU, TELEPHONE, id, nouvelleSession, ouvrirModule, photo, suiteNavigateur } from './module-outils.mjs';
+import { preparerSuite } from './outils.mjs';
+import { BUREAU, TELEPHONE, id, nouvelleSession, ouvrirModule, photo } from './module-outils.mjs';
 
-const suite = suiteNavigateur();
+const suite = preparerSuite();
 
 async function formulaireModule1(viewport = BUREAU) {
   const session = await nouvelleSession(suite.navigateur, suite.serveur.adresse, viewport);

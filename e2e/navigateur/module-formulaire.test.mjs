@@ -4,10 +4,10 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { lireTable, racineUi } from './outils.mjs';
-import { TELEPHONE, chargerExemples, compte, id, message, nouvelleSession, ouvrirModule, photo, suiteNavigateur } from './module-outils.mjs';
+import { lireTable, racineUi, preparerSuite } from './outils.mjs';
+import { TELEPHONE, chargerExemples, compte, id, message, nouvelleSession, ouvrirModule, photo } from './module-outils.mjs';
 
-const suite = suiteNavigateur();
+const suite = preparerSuite();
 
 const valeur = (page, cle) => page.locator(id(`champ-${cle}`)).inputValue();
 

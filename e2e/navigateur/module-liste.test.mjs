@@ -2,7 +2,7 @@
 // selection with bulk deletion, the record sheet, Back, and the compact table on a phone.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { lireTable } from './outils.mjs';
+import { lireTable, preparerSuite } from './outils.mjs';
 import {
   BUREAU,
   TELEPHONE,
@@ -15,12 +15,11 @@ import {
   nouvelleSession,
   ouvrirModule,
   photo,
-  suiteNavigateur,
 } from './module-outils.mjs';
 
 const NOM_M1 = 'Budget quotidien, revenus irréguliers, dépenses foyer, tontines et obligations sociales';
 
-const suite = suiteNavigateur();
+const suite = preparerSuite();
 
 async function creerOperation(page, libelle, montant) {
   await page.locator(id('ajouter-module1')).click();

@@ -1,24 +1,9 @@
 // Shared by the module screen suites: an owner already set up through the real first start,
 // opening a module from the frame's menus, and reading what the list shows.
-import { after, before } from 'node:test';
-import { capture, creerProprietaire, demarrerServeur, id, lancerNavigateur } from './outils.mjs';
+import { capture, creerProprietaire, id } from './outils.mjs';
 
 export const BUREAU = { width: 1280, height: 800 };
 export const TELEPHONE = { width: 390, height: 844 };
-
-/** One static server and one browser for a test file; fields are set once `before` has run. */
-export function suiteNavigateur() {
-  const suite = { serveur: null, navigateur: null };
-  before(async () => {
-    suite.serveur = await demarrerServeur();
-    suite.navigateur = await lancerNavigateur();
-  });
-  after(async () => {
-    await suite.navigateur?.close();
-    await suite.serveur?.fermer();
-  });
-  return suite;
-}
 
 /** A fresh browser context on the built interface, past owner creation, on the home screen. */
 export async function nouvelleSession(navigateur, adresse, viewport = BUREAU) {

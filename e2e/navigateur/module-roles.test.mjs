@@ -3,10 +3,10 @@
 // opened through the session the start-up honours.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ajouterComptes, compteCollaborateur } from './outils.mjs';
-import { BUREAU, TELEPHONE, chargerExemples, compte, id, nouvelleSession, ouvrirModule, suiteNavigateur } from './module-outils.mjs';
+import { ajouterComptes, compteCollaborateur, preparerSuite } from './outils.mjs';
+import { BUREAU, TELEPHONE, chargerExemples, compte, id, nouvelleSession, ouvrirModule } from './module-outils.mjs';
 
-const suite = suiteNavigateur();
+const suite = preparerSuite();
 
 /** The owner loads the examples, then the window is reopened on a collaborator of that role. */
 async function sessionDuRole(role, viewport = BUREAU) {
