@@ -32,13 +32,15 @@ export interface PropsTable {
 
 function CaseTout({ selection, affichees, toutBasculer }: Pick<PropsTable, 'selection' | 'affichees' | 'toutBasculer'>) {
   return (
-    <input
-      type="checkbox"
-      aria-label="Tout sélectionner"
-      data-testid="tout-selectionner"
-      checked={affichees.length > 0 && selection.size === affichees.length}
-      onChange={toutBasculer}
-    />
+    <th class="korvel-cellule-case">
+      <input
+        type="checkbox"
+        aria-label="Tout sélectionner"
+        data-testid="tout-selectionner"
+        checked={affichees.length > 0 && selection.size === affichees.length}
+        onChange={toutBasculer}
+      />
+    </th>
   );
 }
 
@@ -124,9 +126,7 @@ export function TableComplete(props: PropsTable) {
         </colgroup>
         <thead>
           <tr>
-            <th class="korvel-cellule-case">
-              <CaseTout {...props} />
-            </th>
+            <CaseTout {...props} />
             {cles.map((cle) => {
               const champ = champParCle(module, cle);
               return (
@@ -211,9 +211,7 @@ export function TableCompacte(props: PropsTable & { actions(fiche: Fiche): void 
         </colgroup>
         <thead>
           <tr>
-            <th class="korvel-cellule-case">
-              <CaseTout {...props} />
-            </th>
+            <CaseTout {...props} />
             {colonnes.map((c) => (
               <th key={c.cle} scope="col" class={`a-${c.align}`}>
                 <button type="button" class="korvel-entete-tri" onClick={() => props.trier(c.cle)}>
