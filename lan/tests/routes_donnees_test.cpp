@@ -237,6 +237,7 @@ TEST_F(RoutesDonnees, TableAbsenteCreeeEtSuppressionAvecTombstone) {
 }
 
 TEST_F(RoutesDonnees, AppliedOpUuidsCoupesA1000ParLesEnregistrements) {
+  test::SansDossierDonnees sansFichier;  // 1200 saves of a growing file would only slow the case down
   for (int i = 0; i < 1200; ++i)
     ASSERT_EQ(muter(ben, upsert("op-" + std::to_string(i), {{"id", "n" + std::to_string(i % 7)}})).code, 200);
   ASSERT_EQ(etat.applied_op_uuids.size(), 1000u);
