@@ -26,7 +26,6 @@ import { useCadre } from '../contexte';
 import type { VueModule } from '../navigation';
 import { stockageLocal } from '../fenetre';
 import { effacerBrouillon, ecrireBrouillon, lireBrouillon } from './brouillon';
-import { preparerRecherche } from './recherche';
 import { referenceFiche } from './colonnes';
 import { DialogueConfirmation, DialogueQuitterSaisie } from './Dialogues';
 import { FicheDetail } from './FicheDetail';
@@ -89,8 +88,6 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       setMessage(e instanceof Error ? e.message : String(e));
     });
   }, []);
-
-  useEffect(() => (fiches && fiches.length > 0 ? preparerRecherche(fiches, module) : undefined), [fiches, module]);
 
   // The frame decides the bottom bar and its unsaved-input guard from these two reports.
   const cadreRef = useRef(cadre);
