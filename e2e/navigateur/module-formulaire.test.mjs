@@ -90,8 +90,13 @@ describe('formulaire de fiche', () => {
     assert.equal(await page.locator(id('modal-protection-saisie')).count(), 0);
 
     await page.locator(id('ajouter-module1')).click();
-    await page.locator(id('bouton-enregistrer')).click();
+    // Two presses in a row store one record.
+    await page.locator(id('bouton-enregistrer')).evaluate((b) => {
+      b.click();
+      b.click();
+    });
     await page.locator(id('liste-module1')).waitFor();
+    assert.equal((await lireTable(page, 'budget_depenses_perso')).length, 1);
     assert.equal(await page.evaluate(() => localStorage.getItem('korvel-draft-module1-op')), null);
     await page.locator(id('ajouter-module1')).click();
     assert.equal(await valeur(page, 'libelle_operation'), '');

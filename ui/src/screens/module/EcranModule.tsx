@@ -176,7 +176,19 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     });
   }
 
+  // A second press of "Enregistrer" while the first save runs would store a second new record.
+  const enregistrementEnCours = useRef(false);
   async function enregistrerFormulaire(): Promise<boolean> {
+    if (enregistrementEnCours.current) return false;
+    enregistrementEnCours.current = true;
+    try {
+      return await enregistrerUneFois();
+    } finally {
+      enregistrementEnCours.current = false;
+    }
+  }
+
+  async function enregistrerUneFois(): Promise<boolean> {
     const f = formulaire;
     if (!f) return false;
     if (!droits.peutEcrire) {
@@ -232,7 +244,11 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   }
 
   async function confirmerSuppression() {
-    if (!suppression || !magasin) return;
+    if (!suppression || suppressionEnCours) return;
+    if (!magasin) {
+      setSuppression(null);
+      return;
+    }
     setSuppressionEnCours(true);
     try {
       const n = await supprimerFiches(magasin, module.table, suppression.ids, compte.identifiant);
