@@ -139,7 +139,11 @@ describe('liste d’un module', () => {
     assert.equal((await lireTable(page, 'budget_depenses_perso')).length, 4);
 
     await supprimer.click();
-    await page.locator(id('confirmer-suppression')).click();
+    // Two presses in a row: one deletion, one journal entry.
+    await page.locator(id('confirmer-suppression')).evaluate((b) => {
+      b.click();
+      b.click();
+    });
     assert.equal(await message(page), '4 élément(s) supprimé(s) définitivement.');
     assert.equal((await lireTable(page, 'budget_depenses_perso')).length, 0);
     assert.equal(await page.locator(id('barre-selection')).count(), 0);

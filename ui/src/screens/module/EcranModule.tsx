@@ -243,12 +243,15 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     setSuppression({ ids, libelle });
   }
 
+  // Same for a second press of "Confirmer la suppression": one batch, one journal entry.
+  const suppressionLancee = useRef(false);
   async function confirmerSuppression() {
-    if (!suppression || suppressionEnCours) return;
+    if (!suppression || suppressionLancee.current) return;
     if (!magasin) {
       setSuppression(null);
       return;
     }
+    suppressionLancee.current = true;
     setSuppressionEnCours(true);
     try {
       const n = await supprimerFiches(magasin, module.table, suppression.ids, compte.identifiant);
@@ -260,6 +263,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     } catch (e) {
       setMessage(e instanceof Error ? e.message : String(e));
     } finally {
+      suppressionLancee.current = false;
       setSuppression(null);
       setSuppressionEnCours(false);
     }
