@@ -22,7 +22,7 @@ constexpr const char* kUsage =
     "usage: korvel-serveur-wifi [--port N] [--snapshot FICHIER.json] [--dossier DOSSIER]\n"
     "                           [--tirer-vers FICHIER.jsonl] [--intervalle-tirage MS]\n"
     "  --port               port demandé (47820 par défaut ; 0 = 47820)\n"
-    "  --snapshot           instantané JSON appliqué au démarrage (Part 5.3)\n"
+    "  --snapshot           instantané JSON appliqué au démarrage\n"
     "  --dossier            fichiers d'interface à servir (compressés en mémoire) ;\n"
     "                       sans lui, une petite page intégrée\n"
     "  --tirer-vers         tire les changements toutes les MS millisecondes (2000 par défaut)\n"

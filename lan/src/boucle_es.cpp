@@ -38,7 +38,7 @@ void BoucleES::accepter() {
       case pf::Acceptation::AucuneEnAttente:
         return;
       case pf::Acceptation::Erreur:
-        // Any other accept error (descriptors exhausted…): pause 60 ms (Part 5.1), listener unwatched.
+        // Any other accept error (descriptors exhausted…): pause 60 ms, listener unwatched.
         scruteur.retirer(p.ecoute);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         if (!p.arret) scruteur.ajouter(p.ecoute, kIdEcoute, true, false, true);
@@ -259,7 +259,7 @@ void BoucleES::executer() {
       cesserDEcouter();
       if (connexions.empty() && enTraitement == 0) break;
     }
-    // The 30 ms pause of Part 5.1, woken early by a connection, a request or an answer.
+    // The 30 ms pause, woken early by a connection, a request or an answer.
     scruteur.attendre(evenements, 30);
     for (const auto& ev : evenements) {
       if (ev.id == kIdReveil) continue;

@@ -1,4 +1,4 @@
-// Routes that need no session: info, salt, rejoindre, login, logout (Part 5.2, Algorithms 2 to 6).
+// Routes that need no session: info, salt, rejoindre, login, logout.
 #include "korvel/lan/fichier_etat.hpp"
 #include "korvel/lan/routes.hpp"
 #include "korvel/lan/sessions.hpp"

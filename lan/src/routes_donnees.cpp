@@ -1,4 +1,4 @@
-// Routes that need a session: snapshot and mutate (Part 5.2, Algorithms 7 and 8), and the API dispatch.
+// Routes that need a session: snapshot and mutate, and the API dispatch.
 #include <algorithm>
 
 #include "korvel/lan/fichier_etat.hpp"

@@ -1,5 +1,5 @@
 #pragma once
-// The six native commands of the local-network mode (Part 5.3), as plain functions for the host's
+// The six native commands of the local-network mode, as plain functions for the host's
 // command bridge. Answers are JSON texts with keys in ascending byte order; a failure is an Erreur
 // whose French text rejects the call.
 
@@ -15,7 +15,7 @@
 namespace korvel::lan {
 
 // `demarrer_serveur_wifi`: applies the snapshot (when it parses) and loads the state file, then starts
-// the listener unless it runs already; answers `statutWifi`. Errors: the three start errors of Part 5.1.
+// the listener unless it runs already; answers `statutWifi`. Errors: the three start errors of the listener.
 Resultat<std::string> demarrerServeurWifi(WifiRuntime& rt, const MagasinFichiers& magasin, std::uint16_t port,
                                           const std::string& snapshotJson);
 
@@ -36,14 +36,14 @@ void revoquerSessionWifi(WifiRuntime& rt, const std::string& token);
 
 // The pieces, with WifiRuntime::verrou held by the caller:
 
-// `appliquerInstantane` (Algorithm 5). `instantane` should be an object; other values change nothing
+// `appliquerInstantane`. `instantane` should be an object; other values change nothing
 // but the revision.
 void appliquerInstantane(EtatServeurWifi& etat, const Json& instantane);
 
 // `statutWifi`: {actif, ip, port, revision, sessions (active ones), url_base}.
 Json statutWifi(const EtatServeurWifi& etat, bool actif, std::int64_t maintenant);
 
-// The pull (Algorithm 6): takes the pending changes out, clears the two flags, saves the state file.
+// The pull: takes the pending changes out, clears the two flags, saves the state file.
 Json tirerMutations(EtatServeurWifi& etat, std::int64_t maintenant);
 
 }  // namespace korvel::lan

@@ -1,5 +1,5 @@
 #pragma once
-// `EtatServeurWifi` (Part 5.2): the whole server-side state, one record per process, guarded by
+// `EtatServeurWifi`: the whole server-side state, one record per process, guarded by
 // WifiRuntime::verrou. Every function that takes an `EtatServeurWifi&` expects that lock held by its
 // caller, unless its comment says otherwise.
 
@@ -47,18 +47,18 @@ struct EtatServeurWifi {
   std::string app_nom = "KORVEL";                     // application name, replaced by the snapshot
   std::string app_version = "1.2.0";                  // application version, replaced by the snapshot
   std::string identifiant_paquet = "com.korvel.app";  // package id; names the state-file folder
-  Json structure = Json::object();                    // organisation settings (Part 6.1), from the snapshot
-  Json comptes = Json::array();              // accounts (Part 3.1), from the snapshot or changed here
-  Json invitations = Json::array();          // invitations (Part 3.3); their `statut` changed here
+  Json structure = Json::object();                    // organisation settings, from the snapshot
+  Json comptes = Json::array();              // accounts, from the snapshot or changed here
+  Json invitations = Json::array();          // invitations; their `statut` changed here
   Json tables = Json::object();              // table name → array of records; changed by mutations
-  Json tombstones = Json::array();           // tombstones (Part 1.3); changed by deletions and saves
+  Json tombstones = Json::array();           // tombstones; changed by deletions and saves
   std::vector<SessionWifi> sessions;         // one per login, oldest first; kept in the state file
   std::vector<Json> mutations;               // pending `ChangementEnAttente`, oldest first; emptied by
                                              // a pull; kept in the state file until pulled
   std::deque<std::string> applied_op_uuids;  // op_uuid of applied changes, oldest first; state file
   std::uint64_t revision = 1;                // +1 per applied change and per snapshot; state file
-  std::string ip = "127.0.0.1";              // address shown to users (Part 5.1)
-  std::uint16_t port = 47820;                // port actually bound (Part 5.1)
+  std::string ip = "127.0.0.1";              // address shown to users
+  std::uint16_t port = 47820;                // port actually bound
   bool comptes_modifies = false;             // a route changed an account; cleared by a pull
   bool invitations_modifiees = false;        // a route changed an invitation; cleared by a pull
   std::map<std::string, TentativesConnexion> tentatives;  // lower-cased identifier → failed guesses;

@@ -1,6 +1,6 @@
 #pragma once
-// The state file (Part 5.2, `fichierEtatWifi`): sessions (as token digests), applied op_uuids, revision,
-// and, beyond the specification, the pending changes and changed accounts/invitations not yet pulled,
+// The state file: sessions (as token digests), applied op_uuids, revision,
+// and also the pending changes and changed accounts/invitations not yet pulled,
 // so that nothing a device was told "ok" about is lost when the process ends.
 
 #include <cstdint>
@@ -32,7 +32,7 @@ bool sauverEtat(const EtatServeurWifi& etat);
 void chargerEtat(EtatServeurWifi& etat, std::int64_t maintenant);
 void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::int64_t maintenant);
 
-// Replays pending changes on a table map (Part 5.3, Algorithm 5 step 4).
+// Replays pending changes on a table map.
 void rejouerChangements(Json& tables, const std::vector<Json>& changements);
 
 }  // namespace korvel::lan

@@ -1,5 +1,5 @@
 #pragma once
-// Writing answers (Part 5.1, Algorithm 7): the exact header block, and JSON written compactly with its
+// Writing answers: the exact header block, and JSON written compactly with its
 // keys in ascending byte order.
 
 #include <memory>
@@ -18,7 +18,7 @@ struct Reponse {
   std::shared_ptr<const std::string> suite;  // shared bytes that follow `corps` in the body (may be null)
 };
 
-// Reason phrase of Part 5.1: 200, 204, 400, 401, 403, 404, 405, 409; "Internal Server Error" otherwise.
+// Reason phrases: 200, 204, 400, 401, 403, 404, 405, 409; "Internal Server Error" otherwise.
 std::string_view raison(int code);
 
 // The whole answer as it goes on the wire: "HTTP/1.1 <code> <reason>", Content-Type, Content-Length,

@@ -1,5 +1,5 @@
 #pragma once
-// Reading one HTTP/1.1 request (Part 5.1, Algorithm 4) as pure functions over the bytes received so far,
+// Reading one HTTP/1.1 request as pure functions over the bytes received so far,
 // in the manner of picohttpparser: the caller owns the socket and the buffer, these functions only look.
 
 #include <cstddef>

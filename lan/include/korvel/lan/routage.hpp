@@ -1,5 +1,5 @@
 #pragma once
-// Routing (Part 5.1, Algorithm 5) and static answers (Algorithm 6): from a parsed request to the bytes
+// Routing and static answers: from a parsed request to the bytes
 // of its whole answer. No socket here; the clock is injected.
 
 #include <cstdint>
@@ -35,7 +35,7 @@ class FichiersServis {
   std::optional<std::pair<std::string, std::string>> fichierStatique(std::string_view chemin) const;
   // `pageIndexWifi` answered: 200 with the meta tag, or 404 "index.html introuvable".
   OctetsReponse pageIndex();
-  // The static answer of a GET or HEAD (Algorithm 6).
+  // The static answer of a GET or HEAD.
   OctetsReponse reponseStatique(std::string_view chemin);
   // The same answer when it is already built, else nothing (no file is read or decompressed).
   OctetsReponse reponseStatiqueEnCache(std::string_view chemin);

@@ -1,5 +1,5 @@
 #pragma once
-// The seven API routes of Part 5.2, as functions over (request data, state, now). Every one of them
+// The seven API routes, as functions over (request data, state, now). Every one of them
 // expects WifiRuntime::verrou held by its caller; none touches a socket.
 
 #include <cstdint>

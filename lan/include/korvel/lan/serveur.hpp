@@ -1,9 +1,9 @@
 #pragma once
-// The listener (Part 5.1): port choice, address discovery, and a few I/O threads (one per core, at most
+// The listener: port choice, address discovery, and a few I/O threads (one per core, at most
 // four) that share the listener and accept, read, answer and close, with a small pool of worker threads
 // for the requests that take time (API routes under the state lock, files to decompress).
 //
-// Over the specification's thread per connection, this design bounds threads and memory: an idle or
+// Rather than a thread per connection, this design bounds threads and memory: an idle or
 // slow socket costs a buffer, not a thread; open connections are capped (the oldest still reading is
 // closed first); answers are written by the I/O thread without the state lock.
 
@@ -25,11 +25,11 @@ namespace korvel::lan {
 bool adresseUtilisable(std::uint32_t ipv4);
 std::string enNotationPointee(std::uint32_t ipv4);
 
-// `adresseReseauLocal` (Algorithm 2): the first usable local address towards the candidates, or
+// `adresseReseauLocal`: the first usable local address towards the candidates, or
 // "127.0.0.1".
 std::string adresseReseauLocal();
 
-// The ports tried before the system-chosen one (Algorithm 1 steps 1 and 2): [debut, fin).
+// The ports tried before the system-chosen one: [debut, fin).
 struct PlagePorts {
   std::uint32_t debut;
   std::uint32_t fin;
@@ -38,7 +38,7 @@ PlagePorts plagePorts(std::uint16_t portDemande);
 
 class ServeurLan {
  public:
-  // Start (Algorithm 1): binds, reads the port, sets non-blocking mode, discovers the address, records
+  // Start: binds, reads the port, sets non-blocking mode, discovers the address, records
   // ip and port in rt.etat under rt.verrou, and starts the I/O thread. Does not touch rt.enMarche.
   // Expects rt.verrouServeur held by the caller, and rt.verrou not held.
   static Resultat<std::unique_ptr<ServeurLan>> demarrer(std::uint16_t port, WifiRuntime& rt,

@@ -1,5 +1,5 @@
 #pragma once
-// Sessions of network devices (Part 5.2): validation, tokens, ISO instants.
+// Sessions of network devices: validation, tokens, ISO instants.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,7 @@ struct SessionVerifiee {
   bool ok() const { return session != nullptr; }
 };
 
-// `verifierSessionWifi` (Algorithm 1), with the order of checks of the specification. Lock held.
+// `verifierSessionWifi`, checks in their fixed order. Lock held.
 // Tokens are compared through their SHA-256 digests in constant time.
 SessionVerifiee verifierSessionWifi(EtatServeurWifi& etat, const std::string& jeton, std::int64_t maintenant);
 

@@ -1,5 +1,5 @@
 #pragma once
-// The host's shared local-network object (`WifiRuntime`, Part 2.1), created at start-up with
+// The host's shared local-network object (`WifiRuntime`), created at start-up with
 // std::make_unique<korvel::lan::WifiRuntime>() and kept for the whole process. The six commands of
 // commandes_wifi.hpp reach the server through it.
 //
@@ -20,13 +20,13 @@ namespace korvel::lan {
 
 class ServeurLan;
 
-// Bounds and delays of the listener. The defaults are the specification's values plus the safe forms'.
+// Bounds and delays of the listener. The defaults are the protocol's values plus bounds against floods.
 struct OptionsServeur {
   std::size_t connexionsMax = 512;  // open connections; beyond, the oldest one still reading is closed
   std::size_t travailleurs = 0;     // request-handling threads; 0: between 2 and 8 after the CPU count
   std::size_t bouclesES = 0;        // I/O threads sharing the listener; 0: between 1 and 4 (CPU count)
-  int delaiLectureMs = 5000;        // one read waits at most this long (Part 5.1)
-  int delaiEcritureMs = 5000;       // one write waits at most this long (Part 5.1)
+  int delaiLectureMs = 5000;        // one read waits at most this long
+  int delaiEcritureMs = 5000;       // one write waits at most this long
   int delaiEnteteTotalMs = 20000;   // the whole header must arrive within this (slow-loris bound)
   int delaiCorpsTotalMs = 120000;   // the body is handled with what arrived after this
   int delaiVidangeMs = 2000;        // lingering close after an answer, when the peer may still send
@@ -38,13 +38,13 @@ struct WifiRuntime {
   WifiRuntime(const WifiRuntime&) = delete;
   WifiRuntime& operator=(const WifiRuntime&) = delete;
 
-  std::atomic<bool> enMarche{false};  // the running flag: read without the lock (Part 5.1)
+  std::atomic<bool> enMarche{false};  // the running flag: read without the lock
   std::mutex verrou;                  // guards `etat`; every route and command takes it
-  EtatServeurWifi etat;               // the whole server state (Part 5.2)
+  EtatServeurWifi etat;               // the whole server state
 
   // Set before the first start and not changed while a listener runs (no lock):
   Horloge horloge;                     // "now" in ms since 1970 for routes and commands; system clock
-  std::string dossierDev = "../dist";  // development copy of the interface files (Part 5.1)
+  std::string dossierDev = "../dist";  // development copy of the interface files
   OptionsServeur options;              // bounds and delays
 
   std::mutex verrouServeur;                          // guards `serveur` and `anciens`
