@@ -24,7 +24,6 @@ EnvironnementDossiers lireEnvironnementDossiers();
 
 // Opens the window on the embedded interface and runs the event loop until it is closed.
 // An error when the window or the web view cannot be started.
-Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableCommandes& commandes,
-                               const ListeLiensAutorises& liens);
+Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableCommandes& commandes);
 
 }  // namespace korvel::plateforme

@@ -25,8 +25,7 @@ void enregistrerSortieFichiers(TableCommandes& table, ServicesHote& s) {
 
   table.enregistrer("ouvrir_url_externe", {{"url", TypeArgument::Texte}},
                     [&s](const nlohmann::json& a) -> Resultat<Reponse> {
-                      ListeLiensAutorises liste{s.contexte.baseClicPourDiscuter, s.contexte.adresseEditeur};
-                      Resultat<Rien> r = ouvrirUrlExterne(texte(a, "url"), liste, s.lanceur);
+                      Resultat<Rien> r = ouvrirUrlExterne(texte(a, "url"), s.contexte.liensAutorises(), s.lanceur);
                       if (!r) return echec(r.erreur());
                       return Reponse{};
                     });

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "korvel/magasin_fichiers.hpp"
+#include "sortie_fichiers.hpp"
 
 namespace korvel {
 
@@ -27,6 +28,7 @@ struct ContexteApplication {
 
   std::string origineApplication() const;  // "korvel://app"
   std::string adresseDemarrage() const;    // "korvel://app/index.html"
+  ListeLiensAutorises liensAutorises() const { return {baseClicPourDiscuter, adresseEditeur}; }
 };
 
 ContexteApplication construireContexte(const MagasinFichiers& fichiers);

@@ -41,8 +41,7 @@ int demarrer() {
   TableCommandes commandes;
   enregistrerCommandes(commandes, services);
 
-  const ListeLiensAutorises liens{contexte->baseClicPourDiscuter, contexte->adresseEditeur};
-  Resultat<Rien> fenetre = plateforme::executerFenetre(*contexte, commandes, liens);
+  Resultat<Rien> fenetre = plateforme::executerFenetre(*contexte, commandes);
   if (!fenetre) {
     std::cerr << "Erreur au démarrage de l'application KORVEL\n(" << fenetre.erreur() << ")\n";
     return 1;

@@ -17,7 +17,7 @@ namespace {
 struct Fenetre {
   const ContexteApplication& contexte;
   const TableCommandes& commandes;
-  const ListeLiensAutorises& liens;
+  ListeLiensAutorises liens;
   std::string prefixeApplication;  // "korvel://"
   GtkWidget* fenetre = nullptr;
   WebKitWebView* vue = nullptr;
@@ -183,13 +183,12 @@ void poserIcone(GtkWindow* fenetre, const MagasinFichiers& fichiers) {
 
 }  // namespace
 
-Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableCommandes& commandes,
-                               const ListeLiensAutorises& liens) {
+Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableCommandes& commandes) {
   g_set_prgname(std::string(contexte.identifiant).c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     return echec("aucun affichage graphique disponible (DISPLAY ou WAYLAND_DISPLAY)");
   }
-  Fenetre f{contexte, commandes, liens, std::string(contexte.schemaApplication) + "://"};
+  Fenetre f{contexte, commandes, contexte.liensAutorises(), std::string(contexte.schemaApplication) + "://"};
 
   WebKitWebContext* ctx = creerContexteWeb(f);
   f.vue = creerVue(f, ctx);
