@@ -9,7 +9,7 @@ import {
 } from './initialisation';
 import { nettoyerChampPin } from './champPin';
 import { PAYS_DEVISES, type Structure, libelleOptionPays } from './structure';
-import { stockageLocal } from '../screens/fenetre';
+import { stockageLocal } from '../platform/stockage';
 import './acces.css';
 
 const CHAMPS_STRUCTURE = [

@@ -1,7 +1,7 @@
 // The owner initialisation form as data: its defaults, the saved progress (never the PIN), its
 // validation and the settings record it produces.
 
-import type { Stockage } from '../screens/preferences';
+import type { Stockage } from '../platform/stockage';
 import { mentionsDuPays, paysParCode, type Structure } from './structure';
 
 export const CLE_BROUILLON = 'korvel-assistant-draft-v1';

@@ -22,7 +22,8 @@ import { type Structure, fusionnerStructure, structureParDefaut } from '../acces
 import { type Fiche, type Magasin, TABLE_COMPTES, TABLE_PARAMETRES, catalogueModules, magasinApplication, sha256Hex } from '../core';
 import { CadrePrincipal } from './Cadre';
 import './commun.css';
-import { stockageLocal, stockageSession, useFenetre } from './fenetre';
+import { stockageLocal, stockageSession } from '../platform/stockage';
+import { useFenetre } from './fenetre';
 import {
   type PreferencesFormulaire,
   type Theme,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
+import type { Stockage } from '../platform/stockage';
 import {
-  type Stockage,
   largeurDisposition,
   lirePreferencesFormulaire,
   memoriserPreferencesFormulaire,

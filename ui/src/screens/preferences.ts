@@ -6,7 +6,7 @@ export type Theme = 'clair' | 'sombre';
 export type ProfilAffichage = 'large' | 'compact';
 export type LargeurDisposition = 'telephone' | 'tablette' | 'bureau';
 
-export type Stockage = Pick<Storage, 'getItem' | 'setItem'>;
+import type { Stockage } from '../platform/stockage';
 
 function lire(st: Stockage, cle: string): string | null {
   try {

@@ -24,7 +24,7 @@ import {
 } from '../../core';
 import { useCadre } from '../contexte';
 import type { VueModule } from '../navigation';
-import { stockageLocal } from '../fenetre';
+import { stockageLocal } from '../../platform/stockage';
 import { effacerBrouillon, ecrireBrouillon, lireBrouillon } from './brouillon';
 import { referenceFiche } from './colonnes';
 import { DialogueConfirmation, DialogueQuitterSaisie } from './Dialogues';
