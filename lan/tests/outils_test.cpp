@@ -46,17 +46,26 @@ SansDossierDonnees::~SansDossierDonnees() {
   if (m_avaitHome) ::setenv("HOME", m_home.c_str(), 1);
 }
 
-ReponseHttp echanger(std::uint16_t port, const std::string& octets, int delaiMs, bool fermerEcriture) {
-  ReponseHttp r;
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+sockaddr_in adresseIpv4(std::uint32_t hote, std::uint16_t port) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(s);
-    return r;
-  }
+  a.sin_addr.s_addr = htonl(hote);
+  return a;
+}
+
+int connecterBoucle(std::uint16_t port) {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = adresseIpv4(INADDR_LOOPBACK, port);
+  if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+  if (s >= 0) ::close(s);
+  return -1;
+}
+
+ReponseHttp echanger(std::uint16_t port, const std::string& octets, int delaiMs, bool fermerEcriture) {
+  ReponseHttp r;
+  int s = connecterBoucle(port);
+  if (s < 0) return r;
   std::size_t envoye = 0;
   while (envoye < octets.size()) {
     ssize_t n = ::send(s, octets.data() + envoye, octets.size() - envoye, MSG_NOSIGNAL);
@@ -114,10 +123,7 @@ bool portLibreSur(std::uint16_t port) {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
   int un = 1;
   ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &un, sizeof un);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  sockaddr_in a = adresseIpv4(INADDR_ANY, port);
   const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::close(s);
   return ok;

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include <netinet/in.h>
+
 #include "korvel/lan/etat_serveur.hpp"
 
 namespace korvel::lan::test {
@@ -50,6 +52,12 @@ ReponseHttp post(std::uint16_t port, const std::string& cible, const std::string
 
 // A port free on 127.0.0.1 and 0.0.0.0 now, with the next `suivants` free too (best effort).
 std::uint16_t portLibre(int suivants = 12);
+
+// IPv4 socket address (`hote` in host byte order, e.g. INADDR_LOOPBACK).
+sockaddr_in adresseIpv4(std::uint32_t hote, std::uint16_t port);
+
+// A TCP socket connected to 127.0.0.1:port, or -1.
+int connecterBoucle(std::uint16_t port);
 
 // The interface files of the fixtures: index.html with one "</head>", an icon, a script.
 std::map<std::string, std::string> fichiersInterface();

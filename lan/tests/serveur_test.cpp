@@ -30,10 +30,7 @@ struct Occupant {
   int s = -1;
   explicit Occupant(std::uint16_t port) {
     s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    sockaddr_in a = test::adresseIpv4(INADDR_ANY, port);
     if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 4) != 0) {
       ::close(s);
       s = -1;
@@ -309,12 +306,8 @@ TEST_F(Serveur, FluxDeSocketsInactivesNeBloquePasLesRequetes) {
   demarrer();
   std::vector<int> muets;
   for (int i = 0; i < 64; ++i) {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    int s = test::connecterBoucle(port);
+    ASSERT_GE(s, 0);
     ::send(s, "GET / HT", 8, 0);
     muets.push_back(s);
   }
@@ -340,10 +333,7 @@ TEST_F(Serveur, LecteurLentNeGardePasLeVerrou) {
   int lent = ::socket(AF_INET, SOCK_STREAM, 0);
   int petit = 4096;
   ::setsockopt(lent, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in a = test::adresseIpv4(INADDR_LOOPBACK, port);
   ASSERT_EQ(::connect(lent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   const std::string q = "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + jeton + "\r\n\r\n";
   ::send(lent, q.data(), q.size(), 0);
