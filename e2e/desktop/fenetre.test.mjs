@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { demarrerPilote, ouvrirSession, attendre, portLibre } from './webdriver.mjs';
+import { demarrerPilote, ouvrirSession, attendre, portLibre, tuerProgramme } from './webdriver.mjs';
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
 const racineProjet = path.resolve(ici, '../..');
@@ -37,6 +37,8 @@ before(async () => {
 
 after(async () => {
   pilote?.arreter();
+  // A window left behind by a failed test would keep writing its caches into the folder.
+  if (binaire) await tuerProgramme(binaire);
   // WebKit's helper processes may still be flushing caches for a moment after the window closed.
   if (temp) fs.rmSync(temp, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 });

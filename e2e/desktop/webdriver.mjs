@@ -1,5 +1,5 @@
 // A small W3C WebDriver client for WebKitWebDriver, which drives the real desktop window.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import net from 'node:net';
 import { setTimeout as pause } from 'node:timers/promises';
 
@@ -14,7 +14,7 @@ export async function portLibre() {
   });
 }
 
-export async function demarrerPilote(env) {
+async function lancerPilote(env) {
   const port = await portLibre();
   const processus = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     env,
@@ -27,7 +27,7 @@ export async function demarrerPilote(env) {
   for (let i = 0; i < 100; i++) {
     try {
       const r = await fetch(`${base}/status`);
-      if (r.ok) return { base, arreter: () => processus.kill('SIGTERM'), journal: () => journal };
+      if (r.ok) return { base, processus, journal: () => journal };
     } catch {
       // not listening yet
     }
@@ -37,22 +37,80 @@ export async function demarrerPilote(env) {
   throw new Error(`WebKitWebDriver did not start:\n${journal}`);
 }
 
-async function requete(methode, url, corps) {
+// The driver can be restarted: a browser launch that never attaches its automation session
+// leaves the driver waiting for good, so the only way on is a fresh driver.
+export async function demarrerPilote(env) {
+  let courant = await lancerPilote(env);
+  return {
+    get base() {
+      return courant.base;
+    },
+    journal: () => courant.journal(),
+    arreter: () => courant.processus.kill('SIGTERM'),
+    async relancer() {
+      courant.processus.kill('SIGKILL');
+      courant = await lancerPilote(env);
+    },
+  };
+}
+
+// Kills every process started from `binaire` and waits until they are gone.
+export async function tuerProgramme(binaire) {
+  try {
+    execFileSync('pkill', ['-KILL', '-f', binaire]);
+  } catch {
+    return; // none running
+  }
+  for (let i = 0; i < 50; i++) {
+    try {
+      execFileSync('pgrep', ['-f', binaire]);
+    } catch {
+      return;
+    }
+    await pause(100);
+  }
+}
+
+async function requete(methode, url, corps, signal) {
   const r = await fetch(url, {
     method: methode,
     headers: corps ? { 'Content-Type': 'application/json' } : {},
     body: corps ? JSON.stringify(corps) : undefined,
+    signal,
   });
   const json = await r.json();
   if (!r.ok) throw new Error(`${methode} ${url}: ${JSON.stringify(json.value)}`);
   return json.value;
 }
 
+const DELAI_SESSION_MS = 60_000;
+const ESSAIS_SESSION = 3;
+
+// Starts the program through the driver. A launch whose automation session never attaches is
+// killed and retried with a fresh driver; the driver's output is kept for the failure message.
 export async function ouvrirSession(pilote, binaire) {
-  const valeur = await requete('POST', `${pilote.base}/session`, {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: binaire, args: [] } } },
-  });
-  const url = `${pilote.base}/session/${valeur.sessionId}`;
+  const echecs = [];
+  for (let essai = 1; essai <= ESSAIS_SESSION; essai++) {
+    try {
+      const valeur = await requete(
+        'POST',
+        `${pilote.base}/session`,
+        { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: binaire, args: [] } } } },
+        AbortSignal.timeout(DELAI_SESSION_MS),
+      );
+      if (essai > 1) console.log(`# session opened at attempt ${essai}; earlier: ${echecs.join(' | ')}`);
+      return sessionOuverte(pilote, valeur.sessionId);
+    } catch (e) {
+      echecs.push(`${e.name}: ${e.message}\n${pilote.journal()}`);
+      await tuerProgramme(binaire);
+      await pilote.relancer();
+    }
+  }
+  throw new Error(`no WebDriver session after ${ESSAIS_SESSION} attempts:\n${echecs.join('\n---\n')}`);
+}
+
+function sessionOuverte(pilote, sessionId) {
+  const url = `${pilote.base}/session/${sessionId}`;
   return {
     executer: (script, args = []) => requete('POST', `${url}/execute/async`, { script, args }),
     adresse: () => requete('GET', `${url}/url`),
