@@ -90,6 +90,7 @@ const ESSAIS_SESSION = 3;
 // killed and retried with a fresh driver; the driver's output is kept for the failure message.
 export async function ouvrirSession(pilote, binaire) {
   const echecs = [];
+  const raisons = [];
   for (let essai = 1; essai <= ESSAIS_SESSION; essai++) {
     try {
       const valeur = await requete(
@@ -98,9 +99,10 @@ export async function ouvrirSession(pilote, binaire) {
         { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: binaire, args: [] } } } },
         AbortSignal.timeout(DELAI_SESSION_MS),
       );
-      if (essai > 1) console.log(`# session opened at attempt ${essai}; earlier: ${echecs.join(' | ')}`);
+      if (essai > 1) console.log(`# session opened at attempt ${essai} after: ${raisons.join('; ')}`);
       return sessionOuverte(pilote, valeur.sessionId);
     } catch (e) {
+      raisons.push(`${e.name}: ${e.message}`);
       echecs.push(`${e.name}: ${e.message}\n${pilote.journal()}`);
       await tuerProgramme(binaire);
       await pilote.relancer();
