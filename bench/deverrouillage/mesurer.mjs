@@ -5,18 +5,26 @@
 //   KORVEL_BINAIRE=/path/to/korvel-pecule node bench/deverrouillage/mesurer.mjs
 //
 // Needs WebKitWebDriver and openssl; starts its own Xvfb when no display is set.
-import { spawn, spawnSync } from 'node:child_process';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { setTimeout as pause } from 'node:timers/promises';
-import { fileURLToPath } from 'node:url';
-import { attendre, demarrerPilote, ouvrirSession } from '../../e2e/desktop/webdriver.mjs';
+import { spawn, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { setTimeout as pause } from "node:timers/promises";
+import { fileURLToPath } from "node:url";
+import {
+  attendre,
+  demarrerPilote,
+  ouvrirSession,
+} from "../../e2e/desktop/webdriver.mjs";
 
-const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const binaire = process.env.KORVEL_BINAIRE ?? path.join(racine, 'build', 'korvel-pecule');
+const racine = path.resolve(
+  path.dirname(fileURLToPath(import.meta.url)),
+  "../..",
+);
+const binaire =
+  process.env.KORVEL_BINAIRE ?? path.join(racine, "build", "korvel-pecule");
 const TOURS = 11;
-const PIN = '135790';
+const PIN = "135790";
 
 const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const ms = (v) => `${v.toFixed(1)} ms`;
@@ -24,9 +32,16 @@ const ms = (v) => `${v.toFixed(1)} ms`;
 async function affichage() {
   if (process.env.DISPLAY) return { env: {}, arreter: () => {} };
   const numero = 90 + Math.floor(Math.random() * 100);
-  const xvfb = spawn('Xvfb', [`:${numero}`, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+  const xvfb = spawn(
+    "Xvfb",
+    [`:${numero}`, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+    { stdio: "ignore" },
+  );
   await pause(800);
-  return { env: { DISPLAY: `:${numero}` }, arreter: () => xvfb.kill('SIGTERM') };
+  return {
+    env: { DISPLAY: `:${numero}` },
+    arreter: () => xvfb.kill("SIGTERM"),
+  };
 }
 
 // Types into a field the way the page sees typing (an input event after the value changes).
@@ -45,36 +60,44 @@ const attendreElement = (testid) => `
 
 function tempsOpenssl(args) {
   const debut = process.hrtime.bigint();
-  const r = spawnSync('openssl', args, { encoding: 'utf8' });
+  const r = spawnSync("openssl", args, { encoding: "utf8" });
   const duree = Number(process.hrtime.bigint() - debut) / 1e6;
-  if (r.status !== 0) throw new Error(`openssl ${args.join(' ')}: ${r.stderr}`);
+  if (r.status !== 0) throw new Error(`openssl ${args.join(" ")}: ${r.stderr}`);
   return { duree, sortie: r.stdout.trim() };
 }
 
 if (!fs.existsSync(binaire)) {
-  console.error(`Programme introuvable : ${binaire} (construisez-le ou donnez KORVEL_BINAIRE).`);
+  console.error(
+    `Programme introuvable : ${binaire} (construisez-le ou donnez KORVEL_BINAIRE).`,
+  );
   process.exit(1);
 }
 
-const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-bench-deverrouillage-'));
+const temp = fs.mkdtempSync(
+  path.join(os.tmpdir(), "korvel-bench-deverrouillage-"),
+);
 const ecran = await affichage();
 const pilote = await demarrerPilote({
   ...process.env,
   ...ecran.env,
   HOME: temp,
-  XDG_DATA_HOME: path.join(temp, 'share'),
-  XDG_CACHE_HOME: path.join(temp, 'cache'),
-  XDG_CONFIG_HOME: path.join(temp, 'config'),
+  XDG_DATA_HOME: path.join(temp, "share"),
+  XDG_CACHE_HOME: path.join(temp, "cache"),
+  XDG_CONFIG_HOME: path.join(temp, "config"),
 });
 let session;
 try {
   session = await ouvrirSession(pilote, binaire);
-  await attendre(session, `document.querySelector('[data-testid="champ-identifiant"]')`, 30000);
+  await attendre(
+    session,
+    `document.querySelector('[data-testid="champ-identifiant"]')`,
+    30000,
+  );
   await session.executer(`
     const fini = arguments[arguments.length - 1];
-    ${saisir('champ-pin', PIN)}
+    ${saisir("champ-pin", PIN)}
     document.querySelector('[data-testid="bouton-creer-proprietaire"]').click();
-    ${attendreElement('accueil')}.then(() => fini(true));`);
+    ${attendreElement("accueil")}.then(() => fini(true));`);
 
   // The stored salt and hash, to give OpenSSL the very same work and check its answer.
   const compte = await session.executer(`
@@ -83,8 +106,20 @@ try {
     r.onsuccess = () => { const q = r.result.transaction('comptes').objectStore('comptes').getAll();
       q.onsuccess = () => { r.result.close(); fini(q.result[0]); }; };`);
 
-  const argsKdf = ['kdf', '-keylen', '32', '-kdfopt', 'digest:SHA256', '-kdfopt', `pass:${PIN}`,
-    '-kdfopt', `hexsalt:${compte.sel_hex}`, '-kdfopt', 'iter:600000', 'PBKDF2'];
+  const argsKdf = [
+    "kdf",
+    "-keylen",
+    "32",
+    "-kdfopt",
+    "digest:SHA256",
+    "-kdfopt",
+    `pass:${PIN}`,
+    "-kdfopt",
+    `hexsalt:${compte.sel_hex}`,
+    "-kdfopt",
+    "iter:600000",
+    "PBKDF2",
+  ];
   // Rounds alternate the window and OpenSSL so both meet the same load on the machine; the
   // first round only warms up.
   const deverrouillages = [];
@@ -94,20 +129,22 @@ try {
     const duree = await session.executer(`
       const fini = arguments[arguments.length - 1];
       document.querySelector('[data-testid="bouton-verrouiller"]').click();
-      ${attendreElement('bouton-deverrouiller')}.then(async () => {
-        ${saisir('login-pin', PIN)}
+      ${attendreElement("bouton-deverrouiller")}.then(async () => {
+        ${saisir("login-pin", PIN)}
         await new Promise((ok) => requestAnimationFrame(() => ok()));
         const debut = performance.now();
         document.querySelector('[data-testid="bouton-deverrouiller"]').click();
-        await ${attendreElement('accueil')};
+        await ${attendreElement("accueil")};
         await new Promise((ok) => requestAnimationFrame(() => ok()));
         fini(performance.now() - debut);
       });`);
     const r = tempsOpenssl(argsKdf);
-    if (r.sortie.replaceAll(':', '').toLowerCase() !== compte.pin_hash_hex) {
-      throw new Error(`OpenSSL et l'application ne donnent pas la même empreinte : ${r.sortie}`);
+    if (r.sortie.replaceAll(":", "").toLowerCase() !== compte.pin_hash_hex) {
+      throw new Error(
+        `OpenSSL et l'application ne donnent pas la même empreinte : ${r.sortie}`,
+      );
     }
-    const l = tempsOpenssl(['version']).duree;
+    const l = tempsOpenssl(["version"]).duree;
     if (i === 0) continue;
     deverrouillages.push(duree);
     kdf.push(r.duree);
@@ -117,11 +154,21 @@ try {
   const d = mediane(deverrouillages);
   const o = mediane(kdf);
   const l = mediane(lancement);
-  console.log(`PBKDF2-HMAC-SHA-256, 600 000 itérations, ${TOURS} tours, médianes :`);
-  console.log(`  déverrouillage dans la fenêtre (clic → tableau de bord affiché) : ${ms(d)}   [${deverrouillages.map((v) => v.toFixed(0)).join(' ')}]`);
-  console.log(`  openssl kdf (processus compris)                                : ${ms(o)}   [${kdf.map((v) => v.toFixed(0)).join(' ')}]`);
-  console.log(`  openssl kdf sans le lancement du processus (${ms(l)})          : ${ms(o - l)}`);
-  console.log(`  rapport déverrouillage / openssl sans lancement : ${(d / (o - l)).toFixed(2)} (objectif ≤ 1,20)`);
+  console.log(
+    `PBKDF2-HMAC-SHA-256, 600 000 itérations, ${TOURS} tours, médianes :`,
+  );
+  console.log(
+    `  déverrouillage dans la fenêtre (clic → tableau de bord affiché) : ${ms(d)}   [${deverrouillages.map((v) => v.toFixed(0)).join(" ")}]`,
+  );
+  console.log(
+    `  openssl kdf (processus compris)                                : ${ms(o)}   [${kdf.map((v) => v.toFixed(0)).join(" ")}]`,
+  );
+  console.log(
+    `  openssl kdf sans le lancement du processus (${ms(l)})          : ${ms(o - l)}`,
+  );
+  console.log(
+    `  rapport déverrouillage / openssl sans lancement : ${(d / (o - l)).toFixed(2)} (objectif ≤ 1,20)`,
+  );
 } finally {
   await session?.fermer().catch(() => {});
   pilote.arreter();

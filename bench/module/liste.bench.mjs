@@ -6,30 +6,63 @@
 // interface does); "image" waits for the next animation frame, which a headless browser paces
 // at 60 Hz, so it adds up to one frame of waiting to the same work.
 // Run from the repository root after `cd ui && npx vite build`:  node bench/module/liste.bench.mjs
-import { demarrerServeur, lancerNavigateur } from '../../e2e/navigateur/outils.mjs';
-import { id, nouvelleSession, ouvrirModule } from '../../e2e/navigateur/module-outils.mjs';
+import {
+  demarrerServeur,
+  lancerNavigateur,
+} from "../../e2e/navigateur/outils.mjs";
+import {
+  id,
+  nouvelleSession,
+  ouvrirModule,
+} from "../../e2e/navigateur/module-outils.mjs";
 
 const TAILLES = [10_000, 50_000];
-const FRAPPES = ['t', 'to', 'ton', 'tont', 'tonti', 'tontin', 'tontine', 'tontine ', 'tontine 7'];
+const FRAPPES = [
+  "t",
+  "to",
+  "ton",
+  "tont",
+  "tonti",
+  "tontin",
+  "tontine",
+  "tontine ",
+  "tontine 7",
+];
 
 /** Stores `n` plausible records straight into the module table, as a restore would. */
 function remplir(page, n) {
   return page.evaluate(
     (total) =>
       new Promise((ok, ko) => {
-        const mots = ['marché', 'loyer', 'électricité', 'tontine', 'transport', 'école', 'santé', 'baptême', 'riz', 'moto'];
-        const categories = ['Revenu / Salaire / Activité', 'Alimentation & Marché', 'Loyer / Eau / Électricité', 'Tontine & Cotisation'];
-        const statuts = ['Validée', 'Charge fixe', 'Imprévu', 'À maîtriser'];
-        const r = indexedDB.open('korvel_com_korvel_pecule', 1);
+        const mots = [
+          "marché",
+          "loyer",
+          "électricité",
+          "tontine",
+          "transport",
+          "école",
+          "santé",
+          "baptême",
+          "riz",
+          "moto",
+        ];
+        const categories = [
+          "Revenu / Salaire / Activité",
+          "Alimentation & Marché",
+          "Loyer / Eau / Électricité",
+          "Tontine & Cotisation",
+        ];
+        const statuts = ["Validée", "Charge fixe", "Imprévu", "À maîtriser"];
+        const r = indexedDB.open("korvel_com_korvel_pecule", 1);
         r.onerror = () => ko(r.error);
         r.onsuccess = () => {
-          const tx = r.result.transaction('budget_depenses_perso', 'readwrite');
-          const table = tx.objectStore('budget_depenses_perso');
+          const tx = r.result.transaction("budget_depenses_perso", "readwrite");
+          const table = tx.objectStore("budget_depenses_perso");
           const base = Date.UTC(2026, 0, 1);
           for (let i = 0; i < total; i++) {
             const instant = new Date(base + i * 60_000).toISOString();
-            const jour = String((i % 28) + 1).padStart(2, '0');
-            const mois = String((i % 12) + 1).padStart(2, '0');
+            const jour = String((i % 28) + 1).padStart(2, "0");
+            const mois = String((i % 12) + 1).padStart(2, "0");
             table.put({
               id: crypto.randomUUID(),
               op_uuid: crypto.randomUUID(),
@@ -38,13 +71,13 @@ function remplir(page, n) {
               modifie_le: instant,
               est_exemple: false,
               est_formation: false,
-              numero_mvt: `CAI-2026-${String(i).padStart(5, '0')}`,
+              numero_mvt: `CAI-2026-${String(i).padStart(5, "0")}`,
               date_operation: `${jour}/${mois}/2026`,
-              type_mouvement: i % 3 === 0 ? 'Entrée' : 'Sortie',
+              type_mouvement: i % 3 === 0 ? "Entrée" : "Sortie",
               categorie: categories[i % categories.length],
               libelle_operation: `${mots[i % mots.length]} ${mots[(i * 7) % mots.length]} n° ${i}`,
               montant_mvt: 500 + ((i * 7919) % 200_000),
-              mode_paiement: 'Espèces',
+              mode_paiement: "Espèces",
               statut: statuts[i % statuts.length],
               observations: `Note ${i} ${mots[(i * 3) % mots.length]}`,
             });
@@ -68,7 +101,9 @@ function preparerChrono(page) {
         const t0 = performance.now();
         const fin = () => {
           const rendu = performance.now() - t0;
-          requestAnimationFrame(() => ok({ rendu, image: performance.now() - t0 }));
+          requestAnimationFrame(() =>
+            ok({ rendu, image: performance.now() - t0 }),
+          );
         };
         if (condition()) return fin();
         const obs = new MutationObserver(() => {
@@ -77,7 +112,12 @@ function preparerChrono(page) {
             fin();
           }
         });
-        obs.observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true });
+        obs.observe(document.body, {
+          childList: true,
+          subtree: true,
+          characterData: true,
+          attributes: true,
+        });
       });
   });
 }
@@ -89,42 +129,58 @@ const serveur = await demarrerServeur();
 const navigateur = await lancerNavigateur();
 try {
   for (const n of TAILLES) {
-    const { contexte, page } = await nouvelleSession(navigateur, serveur.adresse);
+    const { contexte, page } = await nouvelleSession(
+      navigateur,
+      serveur.adresse,
+    );
     const debutRemplissage = Date.now();
     await remplir(page, n);
-    console.log(`\n${n} fiches (stockées en ${((Date.now() - debutRemplissage) / 1000).toFixed(1)} s)`);
+    console.log(
+      `\n${n} fiches (stockées en ${((Date.now() - debutRemplissage) / 1000).toFixed(1)} s)`,
+    );
 
     // Opening: three times, from the home screen each time.
     const ouvertures = [];
     for (let essai = 0; essai < 3; essai++) {
-      await page.locator(id('nav-accueil')).click();
-      await page.locator(id('accueil')).waitFor();
+      await page.locator(id("nav-accueil")).click();
+      await page.locator(id("accueil")).waitFor();
       await preparerChrono(page);
       const mesure = page.evaluate(() =>
-        window.__chrono(() => document.querySelector('[data-testid="liste-module1"] tbody tr[data-ligne]') !== null),
+        window.__chrono(
+          () =>
+            document.querySelector(
+              '[data-testid="liste-module1"] tbody tr[data-ligne]',
+            ) !== null,
+        ),
       );
-      await page.locator(id('nav-module1')).click();
+      await page.locator(id("nav-module1")).click();
       ouvertures.push(await mesure);
     }
     console.log(
-      `  ouverture du module → premières lignes : rendu ${ouvertures.map((o) => ms(o.rendu)).join(', ')} ; ` +
-        `image ${ouvertures.map((o) => ms(o.image)).join(', ')} (cible ≤ 400 ms à 10 000)`,
+      `  ouverture du module → premières lignes : rendu ${ouvertures.map((o) => ms(o.rendu)).join(", ")} ; ` +
+        `image ${ouvertures.map((o) => ms(o.image)).join(", ")} (cible ≤ 400 ms à 10 000)`,
     );
-    await page.locator(`${id('module-module1')}[aria-busy="false"]`).waitFor();
+    await page.locator(`${id("module-module1")}[aria-busy="false"]`).waitFor();
 
     // Keystrokes: each input event times until the table shows the new rows (or the empty state).
     await preparerChrono(page);
     const frappes = [];
     for (let tour = 0; tour < 2; tour++) {
-      for (const texte of [...FRAPPES, '']) {
+      for (const texte of [...FRAPPES, ""]) {
         frappes.push(
           await page.evaluate((valeur) => {
-            const boite = document.querySelector('[data-testid="recherche-module1"]');
-            const ecran = document.querySelector('[data-testid="module-module1"]');
+            const boite = document.querySelector(
+              '[data-testid="recherche-module1"]',
+            );
+            const ecran = document.querySelector(
+              '[data-testid="module-module1"]',
+            );
             // The screen states the search its rows answer; rows and count change in the same render.
-            const mesure = window.__chrono(() => ecran.dataset.recherche === valeur);
+            const mesure = window.__chrono(
+              () => ecran.dataset.recherche === valeur,
+            );
             boite.value = valeur;
-            boite.dispatchEvent(new Event('input', { bubbles: true }));
+            boite.dispatchEvent(new Event("input", { bubbles: true }));
             return mesure;
           }, texte),
         );
@@ -137,34 +193,52 @@ try {
         `image médiane ${ms(mediane(images))}, max ${ms(Math.max(...images))} (cible ≤ ${n <= 10_000 ? 16 : 50} ms)`,
     );
 
-    await page.locator(id('recherche-module1')).fill('tontine');
-    const lignesDom = await page.locator(`${id('liste-module1')} tbody tr[data-ligne]`).count();
-    const compte = await page.locator(id('compte-module1')).textContent();
-    await page.locator(id('tout-selectionner')).check();
-    const bouton = await page.locator(id('supprimer-selection-module1')).textContent();
-    console.log(`  « tontine » : ${compte}, ${lignesDom} lignes dans la page, sélection « ${bouton} »`);
-    await page.locator(id('tout-selectionner')).uncheck();
+    await page.locator(id("recherche-module1")).fill("tontine");
+    const lignesDom = await page
+      .locator(`${id("liste-module1")} tbody tr[data-ligne]`)
+      .count();
+    const compte = await page.locator(id("compte-module1")).textContent();
+    await page.locator(id("tout-selectionner")).check();
+    const bouton = await page
+      .locator(id("supprimer-selection-module1"))
+      .textContent();
+    console.log(
+      `  « tontine » : ${compte}, ${lignesDom} lignes dans la page, sélection « ${bouton} »`,
+    );
+    await page.locator(id("tout-selectionner")).uncheck();
 
     // Phone: the compact table's totals row covers every shown record.
     await page.setViewportSize({ width: 390, height: 844 });
-    await page.locator(id('ligne-totaux-module1')).waitFor();
-    const totaux = await page.locator(`${id('ligne-totaux-module1')} td`).allTextContents();
-    const lignesTel = await page.locator(`${id('liste-module1')} tbody tr[data-ligne]`).count();
-    console.log(`  téléphone : totaux « ${totaux.filter(Boolean).join(' | ')} », ${lignesTel} lignes dans la page`);
+    await page.locator(id("ligne-totaux-module1")).waitFor();
+    const totaux = await page
+      .locator(`${id("ligne-totaux-module1")} td`)
+      .allTextContents();
+    const lignesTel = await page
+      .locator(`${id("liste-module1")} tbody tr[data-ligne]`)
+      .count();
+    console.log(
+      `  téléphone : totaux « ${totaux.filter(Boolean).join(" | ")} », ${lignesTel} lignes dans la page`,
+    );
 
     // Scrolled deep into the full list, the rows drawn are those in view.
     await page.setViewportSize({ width: 1280, height: 800 });
-    await page.locator(id('recherche-module1')).fill('');
-    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight / 2));
+    await page.locator(id("recherche-module1")).fill("");
+    await page.evaluate(() =>
+      window.scrollTo(0, document.documentElement.scrollHeight / 2),
+    );
     await page.waitForTimeout(100);
-    const visibles = await page.locator(`${id('liste-module1')} tbody tr[data-ligne]`).evaluateAll((trs) => {
-      const dedans = trs.filter((tr) => {
-        const r = tr.getBoundingClientRect();
-        return r.bottom > 0 && r.top < innerHeight;
+    const visibles = await page
+      .locator(`${id("liste-module1")} tbody tr[data-ligne]`)
+      .evaluateAll((trs) => {
+        const dedans = trs.filter((tr) => {
+          const r = tr.getBoundingClientRect();
+          return r.bottom > 0 && r.top < innerHeight;
+        });
+        return { dessinees: trs.length, dansLaVue: dedans.length };
       });
-      return { dessinees: trs.length, dansLaVue: dedans.length };
-    });
-    console.log(`  au milieu de la liste : ${visibles.dessinees} lignes dessinées, dont ${visibles.dansLaVue} dans la vue`);
+    console.log(
+      `  au milieu de la liste : ${visibles.dessinees} lignes dessinées, dont ${visibles.dansLaVue} dans la vue`,
+    );
     await contexte.close();
   }
 } finally {

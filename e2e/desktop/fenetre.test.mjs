@@ -1,37 +1,43 @@
 // The real desktop window under a display server: embedded page, storage that survives a
 // restart, and the command bridge.
-import { test, before, after } from 'node:test';
-import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { execFileSync } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
-import { demarrerPilote, ouvrirSession, attendre, portLibre, tuerProgramme } from './webdriver.mjs';
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { execFileSync } from "node:child_process";
+import { fileURLToPath } from "node:url";
+import {
+  demarrerPilote,
+  ouvrirSession,
+  attendre,
+  portLibre,
+  tuerProgramme,
+} from "./webdriver.mjs";
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
-const racineProjet = path.resolve(ici, '../..');
-const binaireConstruit = path.join(racineProjet, 'build', 'korvel-pecule');
-const dossierResultats = path.join(racineProjet, 'e2e', 'resultats');
+const racineProjet = path.resolve(ici, "../..");
+const binaireConstruit = path.join(racineProjet, "build", "korvel-pecule");
+const dossierResultats = path.join(racineProjet, "e2e", "resultats");
 
 let temp, binaire, pilote;
 
 before(async () => {
-  temp = fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-bureau-'));
+  temp = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-bureau-"));
   // A copy far from the source tree: the interface must come from inside the executable.
-  fs.mkdirSync(path.join(temp, 'bin'));
-  binaire = path.join(temp, 'bin', 'korvel-pecule');
+  fs.mkdirSync(path.join(temp, "bin"));
+  binaire = path.join(temp, "bin", "korvel-pecule");
   fs.copyFileSync(binaireConstruit, binaire);
   fs.chmodSync(binaire, 0o755);
-  assert.ok(!fs.existsSync(path.join(temp, 'dist')));
-  const maison = path.join(temp, 'maison');
+  assert.ok(!fs.existsSync(path.join(temp, "dist")));
+  const maison = path.join(temp, "maison");
   fs.mkdirSync(maison);
   pilote = await demarrerPilote({
     ...process.env,
     HOME: maison,
-    XDG_DATA_HOME: path.join(maison, '.local', 'share'),
-    XDG_CACHE_HOME: path.join(maison, '.cache'),
-    XDG_CONFIG_HOME: path.join(maison, '.config'),
+    XDG_DATA_HOME: path.join(maison, ".local", "share"),
+    XDG_CACHE_HOME: path.join(maison, ".cache"),
+    XDG_CONFIG_HOME: path.join(maison, ".config"),
   });
 });
 
@@ -40,7 +46,13 @@ after(async () => {
   // A window left behind by a failed test would keep writing its caches into the folder.
   if (binaire) await tuerProgramme(binaire);
   // WebKit's helper processes may still be flushing caches for a moment after the window closed.
-  if (temp) fs.rmSync(temp, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  if (temp)
+    fs.rmSync(temp, {
+      recursive: true,
+      force: true,
+      maxRetries: 10,
+      retryDelay: 200,
+    });
 });
 
 const appelPont = (commande, args) => `
@@ -58,39 +70,46 @@ function fichiersSous(dossier) {
 async function attendreFinProcessus() {
   for (let i = 0; i < 50; i++) {
     try {
-      execFileSync('pgrep', ['-f', binaire]);
+      execFileSync("pgrep", ["-f", binaire]);
     } catch {
       return;
     }
     await new Promise((r) => setTimeout(r, 100));
   }
-  assert.fail('the program is still running after its window was closed');
+  assert.fail("the program is still running after its window was closed");
 }
 
-test('la fenêtre garde ses données d’un lancement à l’autre et répond par le pont', async () => {
+test("la fenêtre garde ses données d’un lancement à l’autre et répond par le pont", async () => {
   const session = await ouvrirSession(pilote, binaire);
   try {
     await attendre(session, "document.readyState === 'complete'");
-    assert.equal(await session.adresse(), 'korvel://app/index.html');
-    assert.equal(await session.titre(), 'KORVEL Pécule Pro');
+    assert.equal(await session.adresse(), "korvel://app/index.html");
+    assert.equal(await session.titre(), "KORVEL Pécule Pro");
     const contexte = await session.executer(`
       const fini = arguments[arguments.length - 1];
       sessionStorage.setItem('korvel-essai', 'onglet');
       fini({ securise: window.isSecureContext, subtle: !!(crypto.subtle && crypto.randomUUID),
              session: sessionStorage.getItem('korvel-essai') === 'onglet',
              csp: !!document.querySelector('meta[http-equiv="Content-Security-Policy"]') });`);
-    assert.deepEqual(contexte, { securise: true, subtle: true, session: true, csp: true });
+    assert.deepEqual(contexte, {
+      securise: true,
+      subtle: true,
+      session: true,
+      csp: true,
+    });
 
     // The security policy is enforced: an address outside connect-src is refused before any request.
     const violation = await session.executer(`
       const fini = arguments[arguments.length - 1];
       document.addEventListener('securitypolicyviolation', (e) => fini(e.effectiveDirective), { once: true });
       fetch('http://127.0.0.2:9/').catch(() => {});`);
-    assert.equal(violation, 'connect-src');
+    assert.equal(violation, "connect-src");
 
     // No other page may load in the view (it would reach the bridge).
-    await session.executer(`const fini = arguments[arguments.length - 1]; location.href = 'http://127.0.0.2:9/'; setTimeout(fini, 500);`);
-    assert.equal(await session.adresse(), 'korvel://app/index.html');
+    await session.executer(
+      `const fini = arguments[arguments.length - 1]; location.href = 'http://127.0.0.2:9/'; setTimeout(fini, 500);`,
+    );
+    assert.equal(await session.adresse(), "korvel://app/index.html");
 
     const ecrit = await session.executer(`
       const fini = arguments[arguments.length - 1];
@@ -104,71 +123,134 @@ test('la fenêtre garde ses données d’un lancement à l’autre et répond pa
         tx.oncomplete = () => { ouverture.result.close(); fini('ok'); };
         tx.onerror = () => fini('erreur: ' + tx.error);
       };`);
-    assert.equal(ecrit, 'ok');
+    assert.equal(ecrit, "ok");
 
-    const contenu = Buffer.from('%PDF-1.4\nRelevé\n\x00\xff', 'binary');
+    const contenu = Buffer.from("%PDF-1.4\nRelevé\n\x00\xff", "binary");
     const enregistre = await session.executer(
-      appelPont('enregistrer_fichier_local', {
-        dossierApp: 'KORVEL Pecule Pro',
-        nomFichier: 'Relevé été 2026.pdf',
-        contenuBase64: contenu.toString('base64'),
+      appelPont("enregistrer_fichier_local", {
+        dossierApp: "KORVEL Pecule Pro",
+        nomFichier: "Relevé été 2026.pdf",
+        contenuBase64: contenu.toString("base64"),
         ouvrirApres: false,
       }),
     );
     assert.equal(enregistre.ok, true, enregistre.erreur);
-    assert.equal(enregistre.valeur, path.join(temp, 'maison', 'Documents', 'KORVEL Pecule Pro', 'Relev_ _t_ 2026.pdf'));
+    assert.equal(
+      enregistre.valeur,
+      path.join(
+        temp,
+        "maison",
+        "Documents",
+        "KORVEL Pecule Pro",
+        "Relev_ _t_ 2026.pdf",
+      ),
+    );
     assert.deepEqual(fs.readFileSync(enregistre.valeur), contenu);
 
     const refus = [
       [
-        'ouvrirApres en texte',
-        appelPont('enregistrer_fichier_local', { dossierApp: 'K', nomFichier: 'a.pdf', contenuBase64: 'QQ==', ouvrirApres: 'non' }),
-        'Argument invalide pour enregistrer_fichier_local : ouvrirApres (booléen attendu)',
+        "ouvrirApres en texte",
+        appelPont("enregistrer_fichier_local", {
+          dossierApp: "K",
+          nomFichier: "a.pdf",
+          contenuBase64: "QQ==",
+          ouvrirApres: "non",
+        }),
+        "Argument invalide pour enregistrer_fichier_local : ouvrirApres (booléen attendu)",
       ],
       [
-        'argument manquant',
-        appelPont('enregistrer_fichier_local', { dossierApp: 'K', nomFichier: 'a.pdf', ouvrirApres: false }),
-        'Argument manquant pour enregistrer_fichier_local : contenuBase64',
-      ],
-      ['commande inconnue', appelPont('supprimer_tout', {}), 'Commande inconnue : supprimer_tout'],
-      [
-        'base64 invalide',
-        appelPont('enregistrer_fichier_local', { dossierApp: 'K', nomFichier: 'b.pdf', contenuBase64: 'QQ*=', ouvrirApres: false }),
-        'Caractère base64 invalide',
+        "argument manquant",
+        appelPont("enregistrer_fichier_local", {
+          dossierApp: "K",
+          nomFichier: "a.pdf",
+          ouvrirApres: false,
+        }),
+        "Argument manquant pour enregistrer_fichier_local : contenuBase64",
       ],
       [
-        'lien non autorisé',
-        appelPont('ouvrir_url_externe', { url: 'http://wa.me/123' }),
-        'Ouverture refusée : seuls les liens WhatsApp que vous ouvrez vous-même sont autorisés.',
+        "commande inconnue",
+        appelPont("supprimer_tout", {}),
+        "Commande inconnue : supprimer_tout",
+      ],
+      [
+        "base64 invalide",
+        appelPont("enregistrer_fichier_local", {
+          dossierApp: "K",
+          nomFichier: "b.pdf",
+          contenuBase64: "QQ*=",
+          ouvrirApres: false,
+        }),
+        "Caractère base64 invalide",
+      ],
+      [
+        "lien non autorisé",
+        appelPont("ouvrir_url_externe", { url: "http://wa.me/123" }),
+        "Ouverture refusée : seuls les liens WhatsApp que vous ouvrez vous-même sont autorisés.",
       ],
     ];
     for (const [nom, script, erreur] of refus) {
-      assert.deepEqual(await session.executer(script), { ok: false, erreur }, nom);
+      assert.deepEqual(
+        await session.executer(script),
+        { ok: false, erreur },
+        nom,
+      );
     }
-    assert.ok(!fs.existsSync(path.join(temp, 'maison', 'Documents', 'K')), 'nothing written for refused calls');
+    assert.ok(
+      !fs.existsSync(path.join(temp, "maison", "Documents", "K")),
+      "nothing written for refused calls",
+    );
 
     await session.redimensionner(200, 200);
     const rect = await session.rectangle();
-    assert.ok(rect.width >= 360 && rect.height >= 560, `window shrank to ${rect.width}×${rect.height}`);
+    assert.ok(
+      rect.width >= 360 && rect.height >= 560,
+      `window shrank to ${rect.width}×${rect.height}`,
+    );
     await session.redimensionner(1200, 800);
 
     // First start: the owner is created in the window and the home screen opens.
-    await attendre(session, `document.querySelector('[data-testid="ecran-initialisation"]')`);
-    const champIdentifiant = await session.element('[data-testid="champ-identifiant"]');
+    await attendre(
+      session,
+      `document.querySelector('[data-testid="ecran-initialisation"]')`,
+    );
+    const champIdentifiant = await session.element(
+      '[data-testid="champ-identifiant"]',
+    );
     await session.effacer(champIdentifiant);
-    await session.saisir(champIdentifiant, 'Awa');
-    await session.saisir(await session.element('[data-testid="champ-pin"]'), '246810');
-    await session.cliquer(await session.element('[data-testid="bouton-creer-proprietaire"]'));
-    await attendre(session, `document.querySelector('[data-testid="accueil"]')`, 30000);
+    await session.saisir(champIdentifiant, "Awa");
+    await session.saisir(
+      await session.element('[data-testid="champ-pin"]'),
+      "246810",
+    );
+    await session.cliquer(
+      await session.element('[data-testid="bouton-creer-proprietaire"]'),
+    );
+    await attendre(
+      session,
+      `document.querySelector('[data-testid="accueil"]')`,
+      30000,
+    );
 
     fs.mkdirSync(dossierResultats, { recursive: true });
-    fs.writeFileSync(path.join(dossierResultats, 'bureau-accueil.png'), Buffer.from(await session.capture(), 'base64'));
+    fs.writeFileSync(
+      path.join(dossierResultats, "bureau-accueil.png"),
+      Buffer.from(await session.capture(), "base64"),
+    );
   } finally {
     await session.fermer();
   }
   await attendreFinProcessus();
-  const donnees = path.join(temp, 'maison', '.local', 'share', 'com.korvel.pecule');
-  assert.ok(fichiersSous(donnees).some((f) => f.includes('IndexedDB')), `no IndexedDB files under ${donnees}`);
+  const donnees = path.join(
+    temp,
+    "maison",
+    ".local",
+    "share",
+    "com.korvel.pecule",
+  );
+  assert.ok(
+    fichiersSous(donnees).some((f) => f.includes("IndexedDB")),
+    `no IndexedDB files under ${donnees}`,
+  );
 
   const relance = await ouvrirSession(pilote, binaire);
   try {
@@ -182,44 +264,74 @@ test('la fenêtre garde ses données d’un lancement à l’autre et répond pa
         requete.onsuccess = () => fini({ valeur: requete.result ?? null, local: localStorage.getItem('korvel-essai') });
         requete.onerror = () => fini('erreur: ' + requete.error);
       };`);
-    assert.deepEqual(relu, { valeur: { montant: 185000, libelle: 'Épargne tontine' }, local: 'gardé' });
+    assert.deepEqual(relu, {
+      valeur: { montant: 185000, libelle: "Épargne tontine" },
+      local: "gardé",
+    });
 
     // A new window starts locked on the stored owner; the PIN opens the home screen.
-    await attendre(relance, `document.querySelector('[data-testid="ecran-connexion"]')`);
-    assert.equal(
-      await relance.texte(await relance.element('[data-testid="raison-verrouillage"]')),
-      'Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.',
+    await attendre(
+      relance,
+      `document.querySelector('[data-testid="ecran-connexion"]')`,
     );
-    const identifiant = await relance.element('[data-testid="login-identifiant"]');
+    assert.equal(
+      await relance.texte(
+        await relance.element('[data-testid="raison-verrouillage"]'),
+      ),
+      "Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.",
+    );
+    const identifiant = await relance.element(
+      '[data-testid="login-identifiant"]',
+    );
     const estListe = await relance.executer(
       `arguments[arguments.length - 1](document.querySelector('[data-testid="login-identifiant"]').tagName === 'SELECT')`,
     );
     if (!estListe) {
       await relance.effacer(identifiant);
-      await relance.saisir(identifiant, ' awa ');  // identifiers match whatever their case and blanks
+      await relance.saisir(identifiant, " awa "); // identifiers match whatever their case and blanks
     }
-    await relance.saisir(await relance.element('[data-testid="login-pin"]'), '246810');
-    await relance.cliquer(await relance.element('[data-testid="bouton-deverrouiller"]'));
-    await attendre(relance, `document.querySelector('[data-testid="accueil"]')`, 30000);
+    await relance.saisir(
+      await relance.element('[data-testid="login-pin"]'),
+      "246810",
+    );
+    await relance.cliquer(
+      await relance.element('[data-testid="bouton-deverrouiller"]'),
+    );
+    await attendre(
+      relance,
+      `document.querySelector('[data-testid="accueil"]')`,
+      30000,
+    );
   } finally {
     await relance.fermer();
   }
 });
 
-test('le serveur Wi-Fi démarré par le pont sert l’interface et s’arrête avec la fenêtre', async () => {
+test("le serveur Wi-Fi démarré par le pont sert l’interface et s’arrête avec la fenêtre", async () => {
   const port = await portLibre();
   const session = await ouvrirSession(pilote, binaire);
   let fermee = false;
   try {
     await attendre(session, "document.readyState === 'complete'");
-    const refus = await session.executer(appelPont('demarrer_serveur_wifi', { port: String(port), snapshotJson: '{}' }));
+    const refus = await session.executer(
+      appelPont("demarrer_serveur_wifi", {
+        port: String(port),
+        snapshotJson: "{}",
+      }),
+    );
     assert.deepEqual(refus, {
       ok: false,
-      erreur: 'Argument invalide pour demarrer_serveur_wifi : port (entier de 0 à 65535 attendu)',
+      erreur:
+        "Argument invalide pour demarrer_serveur_wifi : port (entier de 0 à 65535 attendu)",
     });
-    await assert.rejects(fetch(`http://127.0.0.1:${port}/`), 'a rejected call must not start the server');
+    await assert.rejects(
+      fetch(`http://127.0.0.1:${port}/`),
+      "a rejected call must not start the server",
+    );
 
-    const demarre = await session.executer(appelPont('demarrer_serveur_wifi', { port, snapshotJson: '{}' }));
+    const demarre = await session.executer(
+      appelPont("demarrer_serveur_wifi", { port, snapshotJson: "{}" }),
+    );
     assert.equal(demarre.ok, true, demarre.erreur);
     const statut = JSON.parse(demarre.valeur);
     assert.equal(statut.actif, true);
@@ -234,7 +346,10 @@ test('le serveur Wi-Fi démarré par le pont sert l’interface et s’arrête a
     await session.fermer();
     fermee = true;
     await attendreFinProcessus();
-    await assert.rejects(fetch(`http://127.0.0.1:${port}/`), 'the port must be free once the window is closed');
+    await assert.rejects(
+      fetch(`http://127.0.0.1:${port}/`),
+      "the port must be free once the window is closed",
+    );
   } finally {
     if (!fermee) await session.fermer();
   }

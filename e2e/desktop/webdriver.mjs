@@ -1,13 +1,13 @@
 // A small W3C WebDriver client for WebKitWebDriver, which drives the real desktop window.
-import { execFileSync, spawn } from 'node:child_process';
-import net from 'node:net';
-import { setTimeout as pause } from 'node:timers/promises';
+import { execFileSync, spawn } from "node:child_process";
+import net from "node:net";
+import { setTimeout as pause } from "node:timers/promises";
 
 export async function portLibre() {
   return new Promise((resolve, reject) => {
     const serveur = net.createServer();
-    serveur.once('error', reject);
-    serveur.listen(0, '127.0.0.1', () => {
+    serveur.once("error", reject);
+    serveur.listen(0, "127.0.0.1", () => {
       const { port } = serveur.address();
       serveur.close(() => resolve(port));
     });
@@ -16,13 +16,17 @@ export async function portLibre() {
 
 async function lancerPilote(env) {
   const port = await portLibre();
-  const processus = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-    env,
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let journal = '';
-  processus.stdout.on('data', (d) => (journal += d));
-  processus.stderr.on('data', (d) => (journal += d));
+  const processus = spawn(
+    "WebKitWebDriver",
+    [`--port=${port}`, "--host=127.0.0.1"],
+    {
+      env,
+      stdio: ["ignore", "pipe", "pipe"],
+    },
+  );
+  let journal = "";
+  processus.stdout.on("data", (d) => (journal += d));
+  processus.stderr.on("data", (d) => (journal += d));
   const base = `http://127.0.0.1:${port}`;
   for (let i = 0; i < 100; i++) {
     try {
@@ -33,7 +37,7 @@ async function lancerPilote(env) {
     }
     await pause(100);
   }
-  processus.kill('SIGKILL');
+  processus.kill("SIGKILL");
   throw new Error(`WebKitWebDriver did not start:\n${journal}`);
 }
 
@@ -46,9 +50,9 @@ export async function demarrerPilote(env) {
       return courant.base;
     },
     journal: () => courant.journal(),
-    arreter: () => courant.processus.kill('SIGTERM'),
+    arreter: () => courant.processus.kill("SIGTERM"),
     async relancer() {
-      courant.processus.kill('SIGKILL');
+      courant.processus.kill("SIGKILL");
       courant = await lancerPilote(env);
     },
   };
@@ -57,13 +61,13 @@ export async function demarrerPilote(env) {
 // Kills every process started from `binaire` and waits until they are gone.
 export async function tuerProgramme(binaire) {
   try {
-    execFileSync('pkill', ['-KILL', '-f', binaire]);
+    execFileSync("pkill", ["-KILL", "-f", binaire]);
   } catch {
     return; // none running
   }
   for (let i = 0; i < 50; i++) {
     try {
-      execFileSync('pgrep', ['-f', binaire]);
+      execFileSync("pgrep", ["-f", binaire]);
     } catch {
       return;
     }
@@ -74,12 +78,13 @@ export async function tuerProgramme(binaire) {
 async function requete(methode, url, corps, signal) {
   const r = await fetch(url, {
     method: methode,
-    headers: corps ? { 'Content-Type': 'application/json' } : {},
+    headers: corps ? { "Content-Type": "application/json" } : {},
     body: corps ? JSON.stringify(corps) : undefined,
     signal,
   });
   const json = await r.json();
-  if (!r.ok) throw new Error(`${methode} ${url}: ${JSON.stringify(json.value)}`);
+  if (!r.ok)
+    throw new Error(`${methode} ${url}: ${JSON.stringify(json.value)}`);
   return json.value;
 }
 
@@ -94,12 +99,21 @@ export async function ouvrirSession(pilote, binaire) {
   for (let essai = 1; essai <= ESSAIS_SESSION; essai++) {
     try {
       const valeur = await requete(
-        'POST',
+        "POST",
         `${pilote.base}/session`,
-        { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: binaire, args: [] } } } },
+        {
+          capabilities: {
+            alwaysMatch: {
+              "webkitgtk:browserOptions": { binary: binaire, args: [] },
+            },
+          },
+        },
         AbortSignal.timeout(DELAI_SESSION_MS),
       );
-      if (essai > 1) console.log(`# session opened at attempt ${essai} after: ${raisons.join('; ')}`);
+      if (essai > 1)
+        console.log(
+          `# session opened at attempt ${essai} after: ${raisons.join("; ")}`,
+        );
       return sessionOuverte(pilote, valeur.sessionId);
     } catch (e) {
       raisons.push(`${e.name}: ${e.message}`);
@@ -108,25 +122,38 @@ export async function ouvrirSession(pilote, binaire) {
       await pilote.relancer();
     }
   }
-  throw new Error(`no WebDriver session after ${ESSAIS_SESSION} attempts:\n${echecs.join('\n---\n')}`);
+  throw new Error(
+    `no WebDriver session after ${ESSAIS_SESSION} attempts:\n${echecs.join("\n---\n")}`,
+  );
 }
 
 function sessionOuverte(pilote, sessionId) {
   const url = `${pilote.base}/session/${sessionId}`;
   return {
-    executer: (script, args = []) => requete('POST', `${url}/execute/async`, { script, args }),
-    adresse: () => requete('GET', `${url}/url`),
-    titre: () => requete('GET', `${url}/title`),
-    rectangle: () => requete('GET', `${url}/window/rect`),
-    redimensionner: (width, height) => requete('POST', `${url}/window/rect`, { width, height }),
-    capture: () => requete('GET', `${url}/screenshot`),
+    executer: (script, args = []) =>
+      requete("POST", `${url}/execute/async`, { script, args }),
+    adresse: () => requete("GET", `${url}/url`),
+    titre: () => requete("GET", `${url}/title`),
+    rectangle: () => requete("GET", `${url}/window/rect`),
+    redimensionner: (width, height) =>
+      requete("POST", `${url}/window/rect`, { width, height }),
+    capture: () => requete("GET", `${url}/screenshot`),
     // Elements by CSS selector; typing and clicks go through the window's real input events.
-    element: async (css) => Object.values(await requete('POST', `${url}/element`, { using: 'css selector', value: css }))[0],
-    saisir: (element, texte) => requete('POST', `${url}/element/${element}/value`, { text: texte }),
-    effacer: (element) => requete('POST', `${url}/element/${element}/clear`, {}),
-    cliquer: (element) => requete('POST', `${url}/element/${element}/click`, {}),
-    texte: (element) => requete('GET', `${url}/element/${element}/text`),
-    fermer: () => requete('DELETE', url),
+    element: async (css) =>
+      Object.values(
+        await requete("POST", `${url}/element`, {
+          using: "css selector",
+          value: css,
+        }),
+      )[0],
+    saisir: (element, texte) =>
+      requete("POST", `${url}/element/${element}/value`, { text: texte }),
+    effacer: (element) =>
+      requete("POST", `${url}/element/${element}/clear`, {}),
+    cliquer: (element) =>
+      requete("POST", `${url}/element/${element}/click`, {}),
+    texte: (element) => requete("GET", `${url}/element/${element}/text`),
+    fermer: () => requete("DELETE", url),
   };
 }
 
@@ -136,11 +163,18 @@ export async function attendre(session, condition, delaiMs = 15000) {
   let derniere;
   while (Date.now() < fin) {
     try {
-      if (await session.executer(`const fini = arguments[arguments.length - 1]; fini(!!(${condition}));`)) return;
+      if (
+        await session.executer(
+          `const fini = arguments[arguments.length - 1]; fini(!!(${condition}));`,
+        )
+      )
+        return;
     } catch (e) {
       derniere = e;
     }
     await pause(150);
   }
-  throw new Error(`condition not met: ${condition}${derniere ? ` (${derniere.message})` : ''}`);
+  throw new Error(
+    `condition not met: ${condition}${derniere ? ` (${derniere.message})` : ""}`,
+  );
 }

@@ -1,41 +1,41 @@
 // Shared by the browser suites of the frame: a static server over the built interface, Chromium
 // through playwright-core, and small fixtures that read or seed the page's IndexedDB.
-import crypto from 'node:crypto';
-import fs from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
-import path from 'node:path';
-import { createRequire } from 'node:module';
-import { after, before } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import crypto from "node:crypto";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { createRequire } from "node:module";
+import { after, before } from "node:test";
+import { fileURLToPath } from "node:url";
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
-export const racineUi = path.resolve(ici, '../../ui');
-export const dossierResultats = path.resolve(ici, '../resultats');
-const requireUi = createRequire(path.join(racineUi, 'package.json'));
-export const { chromium } = requireUi('playwright-core');
+export const racineUi = path.resolve(ici, "../../ui");
+export const dossierResultats = path.resolve(ici, "../resultats");
+const requireUi = createRequire(path.join(racineUi, "package.json"));
+export const { chromium } = requireUi("playwright-core");
 
 const ARGS_CHROMIUM = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
 ];
 
 const TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.svg': 'image/svg+xml',
-  '.png': 'image/png',
-  '.ico': 'image/x-icon',
-  '.json': 'application/json',
-  '.woff2': 'font/woff2',
-  '.ttf': 'font/ttf',
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".ico": "image/x-icon",
+  ".json": "application/json",
+  ".woff2": "font/woff2",
+  ".ttf": "font/ttf",
 };
 
 /**
@@ -43,21 +43,34 @@ const TYPES = {
  * empty it at any moment) and serves it on a loopback port.
  */
 export async function demarrerServeur() {
-  const dist = fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-dist-'));
-  const { build } = await import(requireUi.resolve('vite'));
-  await build({ root: racineUi, logLevel: 'error', build: { outDir: dist, emptyOutDir: true } });
+  const dist = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-dist-"));
+  const { build } = await import(requireUi.resolve("vite"));
+  await build({
+    root: racineUi,
+    logLevel: "error",
+    build: { outDir: dist, emptyOutDir: true },
+  });
   const serveur = http.createServer((req, res) => {
-    const chemin = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
-    const relatif = chemin === '/' ? 'index.html' : chemin.replace(/^\/+/, '');
+    const chemin = decodeURIComponent(
+      new URL(req.url ?? "/", "http://x").pathname,
+    );
+    const relatif = chemin === "/" ? "index.html" : chemin.replace(/^\/+/, "");
     const fichier = path.resolve(dist, relatif);
-    if (!fichier.startsWith(dist + path.sep) || !fs.existsSync(fichier) || !fs.statSync(fichier).isFile()) {
-      res.writeHead(404, { 'Content-Type': 'text/plain' }).end('Not Found');
+    if (
+      !fichier.startsWith(dist + path.sep) ||
+      !fs.existsSync(fichier) ||
+      !fs.statSync(fichier).isFile()
+    ) {
+      res.writeHead(404, { "Content-Type": "text/plain" }).end("Not Found");
       return;
     }
-    res.writeHead(200, { 'Content-Type': TYPES[path.extname(fichier)] ?? 'application/octet-stream' });
+    res.writeHead(200, {
+      "Content-Type":
+        TYPES[path.extname(fichier)] ?? "application/octet-stream",
+    });
     fs.createReadStream(fichier).pipe(res);
   });
-  await new Promise((ok) => serveur.listen(0, '127.0.0.1', ok));
+  await new Promise((ok) => serveur.listen(0, "127.0.0.1", ok));
   const { port } = serveur.address();
   return {
     adresse: `http://127.0.0.1:${port}/`,
@@ -69,17 +82,21 @@ export async function demarrerServeur() {
 }
 
 export function lancerNavigateur() {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ARGS_CHROMIUM });
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: ARGS_CHROMIUM,
+  });
 }
 
 /** A browser profile on disk, so a test can close the application and open it again. */
 export function nouveauDossierProfil() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-profil-'));
+  return fs.mkdtempSync(path.join(os.tmpdir(), "korvel-profil-"));
 }
 
 export function ouvrirProfil(dossier, options = {}) {
   return chromium.launchPersistentContext(dossier, {
-    executablePath: '/usr/bin/chromium',
+    executablePath: "/usr/bin/chromium",
     headless: true,
     args: ARGS_CHROMIUM,
     viewport: { width: 1280, height: 800 },
@@ -104,19 +121,23 @@ export function preparerSuite() {
 export const id = (testid) => `[data-testid="${testid}"]`;
 
 /** First start: fills step 1 only and creates the owner; resolves on the home screen. */
-export async function creerProprietaire(page, { identifiant = 'proprietaire', pin = '246810' } = {}) {
-  await page.locator(id('champ-identifiant')).fill(identifiant);
-  await page.locator(id('champ-pin')).fill(pin);
-  await page.locator(id('bouton-creer-proprietaire')).click();
-  await page.locator(id('accueil')).waitFor();
+export async function creerProprietaire(
+  page,
+  { identifiant = "proprietaire", pin = "246810" } = {},
+) {
+  await page.locator(id("champ-identifiant")).fill(identifiant);
+  await page.locator(id("champ-pin")).fill(pin);
+  await page.locator(id("bouton-creer-proprietaire")).click();
+  await page.locator(id("accueil")).waitFor();
 }
 
 export async function deverrouiller(page, identifiant, pin) {
-  const champ = page.locator(id('login-identifiant'));
-  if ((await champ.evaluate((el) => el.tagName)) === 'SELECT') await champ.selectOption(identifiant);
+  const champ = page.locator(id("login-identifiant"));
+  if ((await champ.evaluate((el) => el.tagName)) === "SELECT")
+    await champ.selectOption(identifiant);
   else await champ.fill(identifiant);
-  await page.locator(id('login-pin')).fill(pin);
-  await page.locator(id('bouton-deverrouiller')).click();
+  await page.locator(id("login-pin")).fill(pin);
+  await page.locator(id("bouton-deverrouiller")).click();
 }
 
 /** All records of one table of the application's database, read inside the page. */
@@ -124,7 +145,7 @@ export function lireTable(page, table) {
   return page.evaluate(
     (t) =>
       new Promise((ok, ko) => {
-        const r = indexedDB.open('korvel_com_korvel_pecule', 1);
+        const r = indexedDB.open("korvel_com_korvel_pecule", 1);
         r.onerror = () => ko(r.error);
         r.onsuccess = () => {
           const q = r.result.transaction(t).objectStore(t).getAll();
@@ -140,9 +161,18 @@ export function lireTable(page, table) {
 }
 
 /** A collaborator account as the team screen would store it, hashed here with Node's own PBKDF2. */
-export function compteCollaborateur({ identifiant, role, pin, actif = true, nom_complet = identifiant }) {
-  const sel_hex = crypto.randomBytes(16).toString('hex');
-  const hash = (secret) => crypto.pbkdf2Sync(secret, Buffer.from(sel_hex, 'hex'), 600000, 32, 'sha256').toString('hex');
+export function compteCollaborateur({
+  identifiant,
+  role,
+  pin,
+  actif = true,
+  nom_complet = identifiant,
+}) {
+  const sel_hex = crypto.randomBytes(16).toString("hex");
+  const hash = (secret) =>
+    crypto
+      .pbkdf2Sync(secret, Buffer.from(sel_hex, "hex"), 600000, 32, "sha256")
+      .toString("hex");
   return {
     id: crypto.randomUUID(),
     identifiant,
@@ -151,10 +181,10 @@ export function compteCollaborateur({ identifiant, role, pin, actif = true, nom_
     role,
     sel_hex,
     pin_hash_hex: hash(pin),
-    mot_de_passe_hash_hex: hash('motdepasse'),
+    mot_de_passe_hash_hex: hash("motdepasse"),
     actif,
     premier_acces: true,
-    telephone_whatsapp: '',
+    telephone_whatsapp: "",
     cree_le: new Date().toISOString(),
   };
 }
@@ -163,11 +193,11 @@ export function ajouterComptes(page, comptes) {
   return page.evaluate(
     (liste) =>
       new Promise((ok, ko) => {
-        const r = indexedDB.open('korvel_com_korvel_pecule', 1);
+        const r = indexedDB.open("korvel_com_korvel_pecule", 1);
         r.onerror = () => ko(r.error);
         r.onsuccess = () => {
-          const tx = r.result.transaction('comptes', 'readwrite');
-          for (const c of liste) tx.objectStore('comptes').put(c);
+          const tx = r.result.transaction("comptes", "readwrite");
+          for (const c of liste) tx.objectStore("comptes").put(c);
           tx.oncomplete = () => {
             r.result.close();
             ok();
@@ -181,5 +211,8 @@ export function ajouterComptes(page, comptes) {
 
 export function capture(page, nom) {
   fs.mkdirSync(dossierResultats, { recursive: true });
-  return page.screenshot({ path: path.join(dossierResultats, nom), fullPage: false });
+  return page.screenshot({
+    path: path.join(dossierResultats, nom),
+    fullPage: false,
+  });
 }

@@ -101,7 +101,11 @@ describe('saved progress', () => {
 
   it.each([
     ['unparsable text', '{"etape":', formulaireParDefaut()],
-    ['wrong types are skipped one by one', '{"etape":"2","identifiant":5,"nomOrganisme":"Foyer","paysCode":"XX"}', { ...formulaireParDefaut(), nomOrganisme: 'Foyer' }],
+    [
+      'wrong types are skipped one by one',
+      '{"etape":"2","identifiant":5,"nomOrganisme":"Foyer","paysCode":"XX"}',
+      { ...formulaireParDefaut(), nomOrganisme: 'Foyer' },
+    ],
     ['a step outside 1–2', '{"etape":7}', formulaireParDefaut()],
   ])('%s', (_, texte, attendu) => expect(lireBrouillon(memoire(texte))).toEqual(attendu));
 });

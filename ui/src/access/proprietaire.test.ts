@@ -10,12 +10,23 @@ describe('creerProprietaire', () => {
   it('stores the account, the settings and a verifiable INITIALISATION entry', async () => {
     const m = await magasinEssai();
     const compte = await creerProprietaire(m, 'Ana', '000000', structure);
-    expect(compte).toMatchObject({ identifiant: 'Ana', nom_affiche: 'Ana', nom_complet: 'Ana Mabiala', role: 'proprietaire', actif: true });
+    expect(compte).toMatchObject({
+      identifiant: 'Ana',
+      nom_affiche: 'Ana',
+      nom_complet: 'Ana Mabiala',
+      role: 'proprietaire',
+      actif: true,
+    });
     expect(Object.keys(compte)).not.toContain('premier_acces');
     expect(await m.lireTout(TABLE_COMPTES)).toEqual([compte]);
     expect(await m.lire(TABLE_PARAMETRES, 'structure')).toEqual({ cle: 'structure', valeur: structure });
     const [entree] = await m.lireTout<Record<string, string>>(TABLE_JOURNAL);
-    expect(entree).toMatchObject({ utilisateur: 'Ana', action: 'INITIALISATION', cible: 'appareil_maitre', details: 'Mon Entreprise' });
+    expect(entree).toMatchObject({
+      utilisateur: 'Ana',
+      action: 'INITIALISATION',
+      cible: 'appareil_maitre',
+      details: 'Mon Entreprise',
+    });
     expect(await verifierJournal(m)).toEqual({ intact: true, total: 1 });
   });
 

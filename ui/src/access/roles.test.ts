@@ -12,7 +12,9 @@ describe('droitsDuRole / libelleRole', () => {
     [undefined, 'Lecteur', [false, false, false, false, false]],
   ])('role %s', (role, libelle, attendus) => {
     const d = droitsDuRole(role);
-    expect([d.peutEcrire, d.peutSupprimer, d.peutGererEquipe, d.peutGererParametres, d.peutVoirAudit]).toEqual(attendus);
+    expect([d.peutEcrire, d.peutSupprimer, d.peutGererEquipe, d.peutGererParametres, d.peutVoirAudit]).toEqual(
+      attendus,
+    );
     expect(libelleRole(role)).toBe(libelle);
   });
 

@@ -14,19 +14,43 @@ export interface DroitsRole {
 const TABLE: Record<Role, { libelle: string; droits: DroitsRole }> = {
   proprietaire: {
     libelle: 'Propriétaire',
-    droits: { peutEcrire: true, peutSupprimer: true, peutGererEquipe: true, peutGererParametres: true, peutVoirAudit: true },
+    droits: {
+      peutEcrire: true,
+      peutSupprimer: true,
+      peutGererEquipe: true,
+      peutGererParametres: true,
+      peutVoirAudit: true,
+    },
   },
   gestionnaire: {
     libelle: 'Gestionnaire',
-    droits: { peutEcrire: true, peutSupprimer: true, peutGererEquipe: false, peutGererParametres: false, peutVoirAudit: true },
+    droits: {
+      peutEcrire: true,
+      peutSupprimer: true,
+      peutGererEquipe: false,
+      peutGererParametres: false,
+      peutVoirAudit: true,
+    },
   },
   operateur: {
     libelle: 'Opérateur',
-    droits: { peutEcrire: true, peutSupprimer: false, peutGererEquipe: false, peutGererParametres: false, peutVoirAudit: false },
+    droits: {
+      peutEcrire: true,
+      peutSupprimer: false,
+      peutGererEquipe: false,
+      peutGererParametres: false,
+      peutVoirAudit: false,
+    },
   },
   lecteur: {
     libelle: 'Lecteur',
-    droits: { peutEcrire: false, peutSupprimer: false, peutGererEquipe: false, peutGererParametres: false, peutVoirAudit: false },
+    droits: {
+      peutEcrire: false,
+      peutSupprimer: false,
+      peutGererEquipe: false,
+      peutGererParametres: false,
+      peutVoirAudit: false,
+    },
   },
 };
 

@@ -29,9 +29,24 @@ const actif = compte('c', 'chloe');
 describe('start-up', () => {
   it.each([
     ['no account: nothing current', [], null, { courant: null, verrouille: false }],
-    ['session key of an active account: unlocked', [proprio, actif], 'c', { courant: actif, verrouille: false, raison: '' }],
-    ['session key of a revoked account: locked on the first', [proprio, revoque], 'b', { courant: proprio, verrouille: true, raison: RAISONS.demarrage }],
-    ['unknown key: locked with the start reason', [proprio], 'zzz', { courant: proprio, verrouille: true, raison: RAISONS.demarrage }],
+    [
+      'session key of an active account: unlocked',
+      [proprio, actif],
+      'c',
+      { courant: actif, verrouille: false, raison: '' },
+    ],
+    [
+      'session key of a revoked account: locked on the first',
+      [proprio, revoque],
+      'b',
+      { courant: proprio, verrouille: true, raison: RAISONS.demarrage },
+    ],
+    [
+      'unknown key: locked with the start reason',
+      [proprio],
+      'zzz',
+      { courant: proprio, verrouille: true, raison: RAISONS.demarrage },
+    ],
   ] as const)('%s', (_, comptes, cle, attendu) => {
     expect(sessionAuDemarrage([...comptes], cle)).toMatchObject(attendu);
   });

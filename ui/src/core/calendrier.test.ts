@@ -20,7 +20,9 @@ describe('calendar of the date entry', () => {
   });
 
   it('keeps decade jumps and the year list within 1920–2050', () => {
-    expect([decalerDecennie(1925, -1), decalerDecennie(1990, -1), decalerDecennie(2045, 1)]).toEqual([1920, 1980, 2050]);
+    expect([decalerDecennie(1925, -1), decalerDecennie(1990, -1), decalerDecennie(2045, 1)]).toEqual([
+      1920, 1980, 2050,
+    ]);
     const annees = anneesCalendrier();
     expect([annees.length, annees[0], annees.at(-1)]).toEqual([131, 1920, 2050]);
   });

@@ -66,4 +66,3 @@ export function jourActif(valeur: string, affiche: MoisAffiche): number | null {
   const [annee, mois, jour] = verif.iso.split('-').map(Number);
   return annee === affiche.annee && mois === affiche.mois ? (jour ?? null) : null;
 }
-

@@ -5,10 +5,18 @@ import { calculerIndicateurs } from './liste';
 import { champsCalcules, champsMontant, champStatut, moduleParId, moduleParTable } from './modules';
 import type { DefinitionModule, Fiche } from './types';
 
-const [module1, module2, , , module5] = catalogueModules as [DefinitionModule, DefinitionModule, DefinitionModule, DefinitionModule, DefinitionModule];
+const [module1, module2, , , module5] = catalogueModules as [
+  DefinitionModule,
+  DefinitionModule,
+  DefinitionModule,
+  DefinitionModule,
+  DefinitionModule,
+];
 
 function exemplesCalcules(module: DefinitionModule, extra: Partial<Fiche> = {}): Fiche[] {
-  return module.exemples.map((e, i) => ({ ...calculerChamps(module, e), id: `x${i}`, est_exemple: false, ...extra }) as Fiche);
+  return module.exemples.map(
+    (e, i) => ({ ...calculerChamps(module, e), id: `x${i}`, est_exemple: false, ...extra }) as Fiche,
+  );
 }
 
 describe('catalogue as data', () => {
@@ -23,7 +31,10 @@ describe('catalogue as data', () => {
         if (c.auto) expect(['texte', 'date']).toContain(c.type);
       }
       // Examples hold every non-computed field and nothing else.
-      const saisis = m.champs.filter((c) => c.type !== 'calcule').map((c) => c.cle).sort();
+      const saisis = m.champs
+        .filter((c) => c.type !== 'calcule')
+        .map((c) => c.cle)
+        .sort();
       for (const e of m.exemples) expect(Object.keys(e).sort()).toEqual(saisis);
     }
   });
@@ -42,11 +53,18 @@ describe('catalogue as data', () => {
     expect(moduleParId('module6')).toBeUndefined();
     expect(champStatut(module1)?.options).toEqual(['Validée', 'Charge fixe', 'Imprévu', 'À maîtriser']);
     expect(champsCalcules(module2).map((c) => c.cle)).toEqual(['montant_total', 'reste_a_payer']);
-    expect(champsMontant(module2).map((c) => c.cle)).toEqual(['prix_unitaire', 'montant_total', 'montant_verse', 'reste_a_payer']);
+    expect(champsMontant(module2).map((c) => c.cle)).toEqual([
+      'prix_unitaire',
+      'montant_total',
+      'montant_verse',
+      'reste_a_payer',
+    ]);
   });
 
   it('keeps the en and em dashes of the options', () => {
-    expect(moduleParId('module3')?.champs.find((c) => c.cle === 'horizon_projet')?.options?.[0]).toBe('Bien durable (3\u201318 mois)');
+    expect(moduleParId('module3')?.champs.find((c) => c.cle === 'horizon_projet')?.options?.[0]).toBe(
+      'Bien durable (3\u201318 mois)',
+    );
     expect(champStatut(module5)?.options?.[2]).toBe('\u00c9chu \u2014 Relancer');
   });
 });
@@ -92,7 +110,15 @@ describe('indicators', () => {
   });
 
   it('leave cancelled records out of amounts but not out of counts of all records', () => {
-    const annulee = { id: 'a', statut: 'Annulée', type_mouvement: 'Entrée', montant_mvt: 999, quantite: 1, prix_unitaire: 70, montant_total: 70 } as unknown as Fiche;
+    const annulee = {
+      id: 'a',
+      statut: 'Annulée',
+      type_mouvement: 'Entrée',
+      montant_mvt: 999,
+      quantite: 1,
+      prix_unitaire: 70,
+      montant_total: 70,
+    } as unknown as Fiche;
     expect(valeurs(module1, [...exemplesCalcules(module1), annulee])).toEqual([185000, 113500, 71500, 2]);
     expect(valeurs(module2, [...exemplesCalcules(module2), annulee])[0]).toBe(590000);
     expect(valeurs(module2, [...exemplesCalcules(module2), annulee])[3]).toBe(4);

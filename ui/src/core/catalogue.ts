@@ -77,7 +77,14 @@ const module1: DefinitionModule = {
     ]),
     texte('libelle_operation', 'Motif / Description', true, false),
     nombre('montant_mvt', 'Montant', 'montant'),
-    choix('mode_paiement', 'Canal', ['Espèces', 'MTN Mobile Money', 'Airtel Money', 'Orange Money', 'Wave', 'Compte bancaire']),
+    choix('mode_paiement', 'Canal', [
+      'Espèces',
+      'MTN Mobile Money',
+      'Airtel Money',
+      'Orange Money',
+      'Wave',
+      'Compte bancaire',
+    ]),
     statut(['Validée', 'Charge fixe', 'Imprévu', 'À maîtriser']),
     observations('Notes de suivi quotidien, récurrence mensuelle et arbitrage budgétaire'),
   ],
@@ -135,7 +142,7 @@ const module1: DefinitionModule = {
       montant_mvt: 18500,
       mode_paiement: 'Espèces',
       statut: 'À maîtriser',
-      observations: 'Suivi quotidien simple permettant d\'éviter les petites sorties invisibles de fin de semaine.',
+      observations: "Suivi quotidien simple permettant d'éviter les petites sorties invisibles de fin de semaine.",
     },
   ],
 };
@@ -169,9 +176,7 @@ const module2: DefinitionModule = {
     nombre('montant_verse', 'Déjà épargné', 'montant'),
     calcule('reste_a_payer', 'Reste cible', resteAPayer),
     statut(['En cours', 'Régulière', 'Palier 50 %+', 'Objectif atteint']),
-    observations(
-      'Règle d\'alimentation automatique, lieu exact de conservation et conditions de retrait d\'urgence',
-    ),
+    observations("Règle d'alimentation automatique, lieu exact de conservation et conditions de retrait d'urgence"),
   ],
   colonnes: ['code_cagnotte', 'date_maj', 'intitule_reserve', 'canal_epargne', 'montant_total', 'montant_verse'],
   triDefaut: { colonne: 'date_maj', sens: 'desc' },
@@ -181,10 +186,7 @@ const module2: DefinitionModule = {
     { libelle: 'Épargne & Réserves (En cours)', ...somme(siStatut('En cours')) },
     { libelle: 'Total épargne & réserves', ...somme(chaqueFiche) },
   ],
-  documents: documentA4(
-    'bilan-epargne-reserves-a4',
-    'Situation consolidée de l\'épargne personnelle multi-canaux A4',
-  ),
+  documents: documentA4('bilan-epargne-reserves-a4', "Situation consolidée de l'épargne personnelle multi-canaux A4"),
   parametres: [],
   exemples: [
     {
@@ -223,14 +225,14 @@ const module2: DefinitionModule = {
       prix_unitaire: 20000,
       montant_verse: 100000,
       statut: 'Palier 50 %+',
-      observations: 'Évite de s\'endetter chaque septembre ; retrait programmé fin août.',
+      observations: "Évite de s'endetter chaque septembre ; retrait programmé fin août.",
     },
   ],
 };
 
 const module3: DefinitionModule = {
   id: 'module3',
-  nom: 'Planification d\'achats de biens durables et objectifs financiers de vie (3 à 10 ans)',
+  nom: "Planification d'achats de biens durables et objectifs financiers de vie (3 à 10 ans)",
   nomCourt: 'Biens & Projets',
   icone: 'inventaire',
   table: 'biens_objectifs_perso',
@@ -281,7 +283,7 @@ const module3: DefinitionModule = {
       montant_verse: 240000,
       statut: 'En épargne',
       observations:
-        'Fin des coupures d\'électricité à domicile ; devis fournisseur validé à 480 000 FCFA pose comprise.',
+        "Fin des coupures d'électricité à domicile ; devis fournisseur validé à 480 000 FCFA pose comprise.",
     },
     {
       code_projet: 'PRJ-PCL-002',
@@ -293,8 +295,7 @@ const module3: DefinitionModule = {
       prix_unitaire: 65000,
       montant_verse: 350000,
       statut: 'En épargne',
-      observations:
-        'Apport personnel déjà réuni à 54 % afin de limiter le recours au crédit et réduire les intérêts.',
+      observations: 'Apport personnel déjà réuni à 54 % afin de limiter le recours au crédit et réduire les intérêts.',
     },
     {
       code_projet: 'PRJ-PCL-003',
@@ -314,7 +315,7 @@ const module3: DefinitionModule = {
 
 const module4: DefinitionModule = {
   id: 'module4',
-  nom: 'Crédits personnels, échéanciers de remboursement et suivi d\'extinction de dette',
+  nom: "Crédits personnels, échéanciers de remboursement et suivi d'extinction de dette",
   nomCourt: 'Crédits & Échéances',
   icone: 'calendrier',
   table: 'credits_remboursements_perso',
@@ -335,7 +336,7 @@ const module4: DefinitionModule = {
     nombre('montant_verse', 'Déjà payé', 'montant'),
     calcule('reste_a_payer', 'Reste dû', resteAPayer),
     statut(['À jour', 'Échéance proche', 'En retard', 'Soldé']),
-    observations('Taux d\'intérêt, références des reçus de remboursement et stratégie de remboursement anticipé'),
+    observations("Taux d'intérêt, références des reçus de remboursement et stratégie de remboursement anticipé"),
   ],
   colonnes: ['numero_credit', 'date_prochaine', 'organisme_preteur', 'type_credit', 'montant_total', 'reste_a_payer'],
   triDefaut: { colonne: 'date_prochaine', sens: 'asc' },
@@ -347,7 +348,7 @@ const module4: DefinitionModule = {
   ],
   documents: documentA4(
     'echeancier-credits-perso-a4',
-    'Tableau d\'amortissement et suivi officiel des crédits personnels A4',
+    "Tableau d'amortissement et suivi officiel des crédits personnels A4",
   ),
   parametres: [],
   exemples: [
@@ -382,8 +383,7 @@ const module4: DefinitionModule = {
       prix_unitaire: 30000,
       montant_verse: 90000,
       statut: 'À jour',
-      observations:
-        'Remboursement sans intérêt tracé par reçu Mobile Money pour préserver la confiance familiale.',
+      observations: 'Remboursement sans intérêt tracé par reçu Mobile Money pour préserver la confiance familiale.',
     },
   ],
 };
@@ -405,9 +405,7 @@ const module5: DefinitionModule = {
     nombre('montant_verse', 'Déjà réglé', 'montant'),
     calcule('reste_a_payer', 'Reste dû', resteSurMontant('montant_attendu', 'montant_verse')),
     statut(['En cours', 'Partiel', 'Échu — Relancer', 'Soldé']),
-    observations(
-      'Motif du prêt ou vente à crédit, témoins éventuels, dates d\'acomptes et historique de relance',
-    ),
+    observations("Motif du prêt ou vente à crédit, témoins éventuels, dates d'acomptes et historique de relance"),
   ],
   colonnes: ['numero_dossier', 'date_promise', 'type_mouvement', 'nom_tiers', 'montant_attendu', 'reste_a_payer'],
   triDefaut: { colonne: 'date_promise', sens: 'asc' },
@@ -455,7 +453,7 @@ const module5: DefinitionModule = {
       montant_attendu: 40000,
       montant_verse: 15000,
       statut: 'En cours',
-      observations: 'Reliquat 25 000 FCFA à solder impérativement dès l\'encaissement du 15 décembre.',
+      observations: "Reliquat 25 000 FCFA à solder impérativement dès l'encaissement du 15 décembre.",
     },
   ],
 };

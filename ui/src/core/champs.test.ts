@@ -67,7 +67,11 @@ describe('valeursParDefaut', () => {
   });
 
   it('prefers non-empty draft values and recomputes from them', () => {
-    const v = valeursParDefaut(module2, { quantite: 3, prix_unitaire: 1000, statut: '', code_cagnotte: 'MA-REF' }, instant);
+    const v = valeursParDefaut(
+      module2,
+      { quantite: 3, prix_unitaire: 1000, statut: '', code_cagnotte: 'MA-REF' },
+      instant,
+    );
     expect(v.code_cagnotte).toBe('MA-REF');
     expect(v.statut).toBe('En cours');
     expect(v.montant_total).toBe(3000);
@@ -109,7 +113,15 @@ describe('validerFiche', () => {
   });
 
   it('refuses a negative count of module 2', () => {
-    const v = { ...valeursParDefaut(module2), intitule_reserve: 'R', quantite: -1, prix_unitaire: 10, montant_verse: 0 };
-    expect(validerFiche(module2, v)).toEqual({ quantite: 'Le champ «\u00a0Nb mois cible\u00a0» ne peut pas être négatif.' });
+    const v = {
+      ...valeursParDefaut(module2),
+      intitule_reserve: 'R',
+      quantite: -1,
+      prix_unitaire: 10,
+      montant_verse: 0,
+    };
+    expect(validerFiche(module2, v)).toEqual({
+      quantite: 'Le champ «\u00a0Nb mois cible\u00a0» ne peut pas être négatif.',
+    });
   });
 });

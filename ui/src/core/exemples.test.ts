@@ -26,9 +26,12 @@ describe('example records', () => {
       est_formation: false,
     });
     expect(epargne?.cree_le).toBe(epargne?.modifie_le);
-    expect((await m.lireTout<Fiche>('budget_depenses_perso')).map((f) => f.id).sort()).toEqual(
-      ['ex-module1-1', 'ex-module1-2', 'ex-module1-3', 'ex-module1-4'],
-    );
+    expect((await m.lireTout<Fiche>('budget_depenses_perso')).map((f) => f.id).sort()).toEqual([
+      'ex-module1-1',
+      'ex-module1-2',
+      'ex-module1-3',
+      'ex-module1-4',
+    ]);
     expect(await genererExemples(m, 'awa')).toBe(0);
     expect(await entrees(m, 'GENERATION_EXEMPLES')).toEqual([
       ['tous_modules', 'nb=16'],
@@ -39,11 +42,19 @@ describe('example records', () => {
   it('neither overwrites nor clears an example the user edited, and clears without tombstones', async () => {
     const m = await magasinEssai();
     await genererExemples(m, 'u');
-    await enregistrerFiche(m, 'budget_depenses_perso', { id: 'ex-module1-1', libelle_operation: 'Mon salaire', est_exemple: false }, 'u');
+    await enregistrerFiche(
+      m,
+      'budget_depenses_perso',
+      { id: 'ex-module1-1', libelle_operation: 'Mon salaire', est_exemple: false },
+      'u',
+    );
     await m.supprimer('dettes_creances_perso', 'ex-module5-3');
 
     expect(await genererExemples(m, 'u')).toBe(1);
-    expect(await m.lire('budget_depenses_perso', 'ex-module1-1')).toMatchObject({ libelle_operation: 'Mon salaire', est_exemple: false });
+    expect(await m.lire('budget_depenses_perso', 'ex-module1-1')).toMatchObject({
+      libelle_operation: 'Mon salaire',
+      est_exemple: false,
+    });
 
     expect(await effacerExemples(m, 'u')).toBe(15);
     expect((await m.lireTout<Fiche>('budget_depenses_perso')).map((f) => f.id)).toEqual(['ex-module1-1']);

@@ -18,14 +18,24 @@ afterEach(() => {
 describe('enregistrerFiche', () => {
   it('creates at version 1 whatever version the caller sent, then raises it on each save', async () => {
     const m = await magasinEssai();
-    const creee = await enregistrerFiche(m, T, { libelle_operation: 'Marché', version_enregistrement: 7, cree_le: 'hier' }, 'awa');
+    const creee = await enregistrerFiche(
+      m,
+      T,
+      { libelle_operation: 'Marché', version_enregistrement: 7, cree_le: 'hier' },
+      'awa',
+    );
     expect(creee.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4/);
     expect(creee).toMatchObject({ version_enregistrement: 1, est_exemple: false, est_formation: false });
     expect(creee.cree_le).toBe(creee.modifie_le);
     expect(creee.cree_le).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
 
     const modifiee = await enregistrerFiche(m, T, { id: creee.id, montant_mvt: 5000, extra_distante: 'x' }, 'bob');
-    expect(modifiee).toMatchObject({ version_enregistrement: 2, libelle_operation: 'Marché', montant_mvt: 5000, extra_distante: 'x' });
+    expect(modifiee).toMatchObject({
+      version_enregistrement: 2,
+      libelle_operation: 'Marché',
+      montant_mvt: 5000,
+      extra_distante: 'x',
+    });
     expect(modifiee.cree_le).toBe(creee.cree_le);
     expect(modifiee.op_uuid).not.toBe(creee.op_uuid);
     expect(await m.lire(T, creee.id)).toEqual(modifiee);
@@ -70,7 +80,9 @@ describe('enregistrerFiche', () => {
     await supprimerFiches(m, T, ['b'], 'u');
     const [existante] = await journal(m);
     // The new entry gets the id of an existing one, so its insert is refused by the store.
-    vi.spyOn(globalThis.crypto, 'randomUUID').mockReturnValue(existante!.id as `${string}-${string}-${string}-${string}-${string}`);
+    vi.spyOn(globalThis.crypto, 'randomUUID').mockReturnValue(
+      existante!.id as `${string}-${string}-${string}-${string}-${string}`,
+    );
     await expect(enregistrerFiche(m, T, { id: 'b', op_uuid: 'op-b', montant_mvt: 10 }, 'u')).rejects.toThrow();
     vi.restoreAllMocks();
 

@@ -34,7 +34,8 @@ export async function enregistrerFiche(
     if (stocke && stocke.op_uuid === operation) return stocke;
 
     const versionStockee = Number(stocke?.version_enregistrement);
-    const version = stocke && Number.isFinite(versionStockee) && versionStockee >= 1 ? Math.trunc(versionStockee) + 1 : 1;
+    const version =
+      stocke && Number.isFinite(versionStockee) && versionStockee >= 1 ? Math.trunc(versionStockee) + 1 : 1;
     const fiche: Fiche = {
       est_exemple: false,
       ...stocke,

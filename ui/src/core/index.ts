@@ -3,7 +3,15 @@ export type * from './types';
 
 export { catalogueModules } from './catalogue';
 export { calculerChamps } from './calcul';
-export { moduleParId, moduleParTable, tablesModules, champParCle, champStatut, champsCalcules, champsMontant } from './modules';
+export {
+  moduleParId,
+  moduleParTable,
+  tablesModules,
+  champParCle,
+  champStatut,
+  champsCalcules,
+  champsMontant,
+} from './modules';
 export { estActive, estEntree } from './formules';
 
 export {

@@ -12,7 +12,9 @@ afterEach(() => {
 async function remplir(m: Magasin, n: number): Promise<EntreeJournal[]> {
   const entrees: EntreeJournal[] = [];
   for (let i = 0; i < n; i++) {
-    entrees.push(await journaliser(m, { utilisateur: 'awa', action: 'MAJ_PARAMETRES', cible: 'structure', details: `n${i}` }));
+    entrees.push(
+      await journaliser(m, { utilisateur: 'awa', action: 'MAJ_PARAMETRES', cible: 'structure', details: `n${i}` }),
+    );
   }
   return entrees;
 }
@@ -20,7 +22,12 @@ async function remplir(m: Magasin, n: number): Promise<EntreeJournal[]> {
 describe('journaliser', () => {
   it('chains the first entry to the genesis text with the documented digest', async () => {
     const m = await magasinEssai();
-    const e = await journaliser(m, { utilisateur: 'awa', action: 'INITIALISATION', cible: 'appareil_maitre', details: 'Mon Entreprise' });
+    const e = await journaliser(m, {
+      utilisateur: 'awa',
+      action: 'INITIALISATION',
+      cible: 'appareil_maitre',
+      details: 'Mon Entreprise',
+    });
     expect(GENESE_JOURNAL).toMatch(/^[0-9a-f]{64}$/);
     expect(e.hash_precedent).toBe(GENESE_JOURNAL);
     expect(e.horodatage).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);

@@ -42,12 +42,13 @@ export interface DemandeJournal {
   details: string;
 }
 
-type PartiesEmpreinte = Pick<EntreeJournal, 'hash_precedent' | 'horodatage' | 'utilisateur' | 'action' | 'cible' | 'details'>;
+type PartiesEmpreinte = Pick<
+  EntreeJournal,
+  'hash_precedent' | 'horodatage' | 'utilisateur' | 'action' | 'cible' | 'details'
+>;
 
 export function empreinteEntree(e: PartiesEmpreinte): string {
-  return sha256HexSync(
-    `${e.hash_precedent}|${e.horodatage}|${e.utilisateur}|${e.action}|${e.cible}|${e.details}`,
-  );
+  return sha256HexSync(`${e.hash_precedent}|${e.horodatage}|${e.utilisateur}|${e.action}|${e.cible}|${e.details}`);
 }
 
 /** Writing order: time, then sequence for entries of the same millisecond. */

@@ -33,10 +33,21 @@ function exemples(module: DefinitionModule): Fiche[] {
 }
 
 function reelle(valeurs: Record<string, unknown>): Fiche {
-  return { id: 'c0ffee00-0000-4000-8000-000000000001', op_uuid: 'o', version_enregistrement: 1, cree_le: '', modifie_le: '', est_exemple: false, ...valeurs };
+  return {
+    id: 'c0ffee00-0000-4000-8000-000000000001',
+    op_uuid: 'o',
+    version_enregistrement: 1,
+    cree_le: '',
+    modifie_le: '',
+    est_exemple: false,
+    ...valeurs,
+  };
 }
 
-const etat = (module: DefinitionModule, change: Partial<EtatListe> = {}): EtatListe => ({ ...etatListeInitial(module), ...change });
+const etat = (module: DefinitionModule, change: Partial<EtatListe> = {}): EtatListe => ({
+  ...etatListeInitial(module),
+  ...change,
+});
 const numeros = (l: readonly Fiche[], cle = 'numero_mvt') => l.map((f) => f[cle]);
 
 describe('search and status filter', () => {
@@ -53,17 +64,29 @@ describe('search and status filter', () => {
     ['introuvable', []],
     ['', ['BUD-PCL-004', 'BUD-PCL-003', 'BUD-PCL-002', 'BUD-PCL-001']],
   ])('%j finds %j', (recherche, attendu) => {
-    expect(numeros(fichesAffichees(fiches, etat(module1, { recherche, triColonne: 'numero_mvt', triSens: 'desc' }), module1))).toEqual(attendu);
+    expect(
+      numeros(
+        fichesAffichees(fiches, etat(module1, { recherche, triColonne: 'numero_mvt', triSens: 'desc' }), module1),
+      ),
+    ).toEqual(attendu);
   });
 
   it('combines the exact status filter with the search', () => {
-    const l = fichesAffichees(fiches, etat(module1, { recherche: 'tontine', filtreStatut: 'Validée', triColonne: 'numero_mvt', triSens: 'asc' }), module1);
+    const l = fichesAffichees(
+      fiches,
+      etat(module1, { recherche: 'tontine', filtreStatut: 'Validée', triColonne: 'numero_mvt', triSens: 'asc' }),
+      module1,
+    );
     expect(numeros(l)).toEqual(['BUD-PCL-001', 'BUD-PCL-003']);
     expect(fichesAffichees(fiches, etat(module1, { filtreStatut: 'validée' }), module1)).toEqual([]);
   });
 
   it('never matches across two records', () => {
-    const fiches = [reelle({ id: 'a', x: 'fin ab' }), reelle({ id: 'b', x: 'cd debut' })].map((f) => ({ ...f, op_uuid: '', cree_le: '' }));
+    const fiches = [reelle({ id: 'a', x: 'fin ab' }), reelle({ id: 'b', x: 'cd debut' })].map((f) => ({
+      ...f,
+      op_uuid: '',
+      cree_le: '',
+    }));
     const ids = (recherche: string) => fichesAffichees(fiches, etat(module1, { recherche }), module1).map((f) => f.id);
     expect(ids('ab')).toEqual(['a']);
     // The first text ends with "ab" and the second starts with its id "b".
@@ -98,7 +121,9 @@ describe('sort', () => {
   });
 
   it('compares text with French collation', () => {
-    const fiches = ['Zèbre', 'étage', 'Etable', 'abeille', 'Étage'].map((libelle_operation) => reelle({ libelle_operation }));
+    const fiches = ['Zèbre', 'étage', 'Etable', 'abeille', 'Étage'].map((libelle_operation) =>
+      reelle({ libelle_operation }),
+    );
     const l = fichesAffichees(fiches, etat(module1, { triColonne: 'libelle_operation', triSens: 'asc' }), module1);
     expect(l.map((f) => f.libelle_operation)).toEqual(['abeille', 'Etable', 'étage', 'Étage', 'Zèbre']);
   });
@@ -109,13 +134,27 @@ describe('sort', () => {
       reelle({ numero_mvt: 'ancien', date_operation: '01/12/2026' }),
       reelle({ numero_mvt: 'autre', date_operation: '02/12/2026' }),
     ];
-    expect(numeros(fichesAffichees(fiches, etat(module1, { triSens: 'asc' }), module1))).toEqual(['recent', 'ancien', 'autre']);
-    expect(numeros(fichesAffichees(fiches, etat(module1, { triSens: 'desc' }), module1))).toEqual(['autre', 'recent', 'ancien']);
+    expect(numeros(fichesAffichees(fiches, etat(module1, { triSens: 'asc' }), module1))).toEqual([
+      'recent',
+      'ancien',
+      'autre',
+    ]);
+    expect(numeros(fichesAffichees(fiches, etat(module1, { triSens: 'desc' }), module1))).toEqual([
+      'autre',
+      'recent',
+      'ancien',
+    ]);
   });
 
   it('toggles: same column flips, another column starts ascending', () => {
     const e = etat(module1);
-    expect(e).toMatchObject({ triColonne: 'date_operation', triSens: 'desc', filtreStatut: 'TOUS', recherche: '', scrollY: 0 });
+    expect(e).toMatchObject({
+      triColonne: 'date_operation',
+      triSens: 'desc',
+      filtreStatut: 'TOUS',
+      recherche: '',
+      scrollY: 0,
+    });
     expect(basculerTri(e, 'date_operation').triSens).toBe('asc');
     expect(basculerTri(basculerTri(e, 'date_operation'), 'date_operation').triSens).toBe('desc');
     expect(basculerTri(e, 'montant_mvt')).toMatchObject({ triColonne: 'montant_mvt', triSens: 'asc' });
@@ -124,7 +163,10 @@ describe('sort', () => {
 
 describe('indicators over the shown list', () => {
   it('leave examples out while a real record is shown', () => {
-    const fiches = [...exemples(module1), reelle({ type_mouvement: 'Entrée', montant_mvt: 10000, statut: 'Validée', libelle_operation: 'Vente' })];
+    const fiches = [
+      ...exemples(module1),
+      reelle({ type_mouvement: 'Entrée', montant_mvt: 10000, statut: 'Validée', libelle_operation: 'Vente' }),
+    ];
     const totalEntrees = (recherche: string) =>
       calculerIndicateurs(module1, fichesAffichees(fiches, etat(module1, { recherche }), module1))[0]?.valeur;
     expect(totalEntrees('')).toBe(10000);
@@ -144,13 +186,20 @@ describe('indicators over the shown list', () => {
         expect(calculerIndicateurs(module1, affichees)).toEqual(calculerIndicateurs(module1, [...affichees]));
       }
     }
-    expect(calculerIndicateurs(module1, fichesAffichees(fiches, etat(module1), module1)).map((i) => i.valeur)).toEqual([2500, 0, 2500, 1]);
+    expect(calculerIndicateurs(module1, fichesAffichees(fiches, etat(module1), module1)).map((i) => i.valeur)).toEqual([
+      2500, 0, 2500, 1,
+    ]);
   });
 });
 
 describe('totals row', () => {
   it('sums finite numbers of each amount column, to two decimals', () => {
-    const fiches = [reelle({ montant_mvt: 0.1 }), reelle({ montant_mvt: 0.2 }), reelle({ montant_mvt: 'x' }), reelle({})];
+    const fiches = [
+      reelle({ montant_mvt: 0.1 }),
+      reelle({ montant_mvt: 0.2 }),
+      reelle({ montant_mvt: 'x' }),
+      reelle({}),
+    ];
     expect(colonnesMontant(module1)).toEqual(['montant_mvt']);
     expect(colonnesMontant(module5)).toEqual(['montant_attendu', 'reste_a_payer']);
     expect(calculerTotaux(fiches, ['montant_mvt'])).toEqual({ libelle: 'Total (4)', sommes: { montant_mvt: 0.3 } });
@@ -176,7 +225,13 @@ describe('selection', () => {
 
 describe('remembered list state', () => {
   it('starts from the module default, then returns what was remembered', () => {
-    expect(rappelerEtatListe('module3')).toEqual({ recherche: '', filtreStatut: 'TOUS', triColonne: 'date_echeance', triSens: 'asc', scrollY: 0 });
+    expect(rappelerEtatListe('module3')).toEqual({
+      recherche: '',
+      filtreStatut: 'TOUS',
+      triColonne: 'date_echeance',
+      triSens: 'asc',
+      scrollY: 0,
+    });
     const e = { ...rappelerEtatListe('module2'), recherche: 'santé', scrollY: 420 };
     memoriserEtatListe('module2', e);
     e.recherche = 'modifié après coup';

@@ -42,7 +42,11 @@ function plusRecentDabord(a: Fiche, b: Fiche): number {
  * Its search index and indicator shares are built here, as part of the load, rather than on the
  * first keystroke.
  */
-export async function chargerFiches(m: Magasin, module: DefinitionModule, formation: boolean): Promise<readonly Fiche[]> {
+export async function chargerFiches(
+  m: Magasin,
+  module: DefinitionModule,
+  formation: boolean,
+): Promise<readonly Fiche[]> {
   const toutes = await m.lireTout<Fiche>(module.table);
   const chargees = Object.freeze(toutes.filter((f) => (f.est_formation === true) === formation).sort(plusRecentDabord));
   indexRecherche(chargees);
@@ -87,9 +91,7 @@ function ordreTrie(fiches: readonly Fiche[], module: DefinitionModule, colonne: 
     const { extraire, comparer } = ordreColonne(module, colonne);
     const facteur = sens === 'asc' ? 1 : -1;
     const cles = fiches.map(extraire);
-    ordre = Int32Array.from(fiches.keys()).sort(
-      (a, b) => facteur * comparer(cles[a] as Cle, cles[b] as Cle) || a - b,
-    );
+    ordre = Int32Array.from(fiches.keys()).sort((a, b) => facteur * comparer(cles[a] as Cle, cles[b] as Cle) || a - b);
     tries.set(cle, ordre);
   }
   return ordre;
@@ -174,7 +176,11 @@ export function calculerIndicateurs(module: DefinitionModule, affichees: readonl
     const base = reelles.length > 0 ? reelles : affichees;
     valeurs = module.indicateurs.map((i) => i.formule(base));
   }
-  return module.indicateurs.map((i, j) => ({ libelle: i.libelle, estMontant: i.estMontant === true, valeur: valeurs[j] ?? 0 }));
+  return module.indicateurs.map((i, j) => ({
+    libelle: i.libelle,
+    estMontant: i.estMontant === true,
+    valeur: valeurs[j] ?? 0,
+  }));
 }
 
 /** Header action: the sorted column flips direction, another column sorts ascending. */

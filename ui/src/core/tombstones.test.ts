@@ -16,7 +16,12 @@ describe('merge rule', () => {
   it.each([
     ['appends new keys in order', [t('a', '1')], [t('a', '2'), t('b', '1')], ['a|1|u', 'a|2|u', 'b|1|u']],
     ['replaces in place', [t('a', '1'), t('a', '2')], [t('a', '1', 'v')], ['a|1|v', 'a|2|u']],
-    ['same key twice in one list: last wins, first place', [], [t('a', '1'), t('a', '2'), t('a', '1', 'w')], ['a|1|w', 'a|2|u']],
+    [
+      'same key twice in one list: last wins, first place',
+      [],
+      [t('a', '1'), t('a', '2'), t('a', '1', 'w')],
+      ['a|1|w', 'a|2|u'],
+    ],
     ['ignores entries that are not objects', [t('a', '1')], [null, 'x', [1]] as unknown as Tombstone[], ['a|1|u']],
   ])('%s', (_cas, stockes, entrants, attendu) => {
     expect(cles(fusionner(stockes, entrants))).toEqual(attendu);
@@ -56,9 +61,17 @@ describe('appliquerTombstones', () => {
     expect(await appliquerTombstones(m, recus, 'awa')).toBe(2);
     expect((await m.lireTout<{ id: string }>(B)).map((f) => f.id).sort()).toEqual(['', 'r2']);
     expect(await m.lireTout(D)).toEqual([]);
-    expect(cles(await lireTombstones(m))).toEqual([`${B}|r1|encore`, `${D}|r3|u`, `${B}|absent|u`, 'comptes|r2|u', `${B}||u`]);
+    expect(cles(await lireTombstones(m))).toEqual([
+      `${B}|r1|encore`,
+      `${D}|r3|u`,
+      `${B}|absent|u`,
+      'comptes|r2|u',
+      `${B}||u`,
+    ]);
     const journal = await m.lireTout<EntreeJournal>('journal');
-    expect(journal.map((e) => [e.utilisateur, e.action, e.cible, e.details])).toEqual([['awa', 'SYNC_TOMBSTONES', 'sync_locale', 'nb=2']]);
+    expect(journal.map((e) => [e.utilisateur, e.action, e.cible, e.details])).toEqual([
+      ['awa', 'SYNC_TOMBSTONES', 'sync_locale', 'nb=2'],
+    ]);
   });
 
   it('writes no journal entry when nothing was deleted, and nothing at all for an empty list', async () => {

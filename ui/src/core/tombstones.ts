@@ -63,7 +63,11 @@ export function fusionnerTombstones(m: Magasin, entrants: readonly Tombstone[]):
  * Deletes the records named by received tombstones (catalogue tables and non-empty ids only),
  * merges the whole list and journals the deletions when there were any; all in one transaction.
  */
-export async function appliquerTombstones(m: Magasin, entrants: readonly Tombstone[], utilisateur: string): Promise<number> {
+export async function appliquerTombstones(
+  m: Magasin,
+  entrants: readonly Tombstone[],
+  utilisateur: string,
+): Promise<number> {
   if (entrants.length === 0) return 0;
   return m.transaction([...tablesModules, TABLE_META, TABLE_JOURNAL], async (p) => {
     let supprimes = 0;

@@ -9,10 +9,7 @@ let chargement: Promise<MoteurPdf> | undefined;
 
 export function chargerMoteurPdf(): Promise<MoteurPdf> {
   chargement ??= (async () => {
-    const [moteur, polices] = await Promise.all([
-      import('pdfmake/build/pdfmake'),
-      import('pdfmake/build/vfs_fonts'),
-    ]);
+    const [moteur, polices] = await Promise.all([import('pdfmake/build/pdfmake'), import('pdfmake/build/vfs_fonts')]);
     const pdfMake = (moteur.default ?? moteur) as MoteurPdf & {
       addVirtualFileSystem(vfs: unknown): void;
     };

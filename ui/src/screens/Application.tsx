@@ -19,7 +19,15 @@ import {
   trierComptes,
 } from '../access/session';
 import { type Structure, fusionnerStructure, structureParDefaut } from '../access/structure';
-import { type Fiche, type Magasin, TABLE_COMPTES, TABLE_PARAMETRES, catalogueModules, magasinApplication, sha256Hex } from '../core';
+import {
+  type Fiche,
+  type Magasin,
+  TABLE_COMPTES,
+  TABLE_PARAMETRES,
+  catalogueModules,
+  magasinApplication,
+  sha256Hex,
+} from '../core';
 import { CadrePrincipal } from './Cadre';
 import './commun.css';
 import { stockageLocal, stockageSession } from '../platform/stockage';

@@ -14,7 +14,15 @@ import { clavierOuvert, estChampSaisie } from './clavier';
 import { ecransDisponibles, contenuEcrans } from './contenu';
 import { type Cadre, ContexteCadre } from './contexte';
 import type { Fenetre } from './fenetre';
-import { type ActionMenu, type EntreeMenu, type SectionMenu, barreLaterale, estActif, menuModules, menuPlus } from './menus';
+import {
+  type ActionMenu,
+  type EntreeMenu,
+  type SectionMenu,
+  barreLaterale,
+  estActif,
+  menuModules,
+  menuPlus,
+} from './menus';
 import {
   type Deplacement,
   type EtatNavigation,
@@ -83,7 +91,10 @@ export function CadrePrincipal(props: Props) {
     [magasin, rafraichirCompteurs, rechargerComptes],
   );
 
-  const deplacer = useCallback((dep: Deplacement) => arriver(demanderDeplacement(navRef.current, dep), true), [arriver]);
+  const deplacer = useCallback(
+    (dep: Deplacement) => arriver(demanderDeplacement(navRef.current, dep), true),
+    [arriver],
+  );
 
   const allerEcran = useCallback(
     (ecran: IdEcran, reinitialiser = false) => {
@@ -249,7 +260,13 @@ export function CadrePrincipal(props: Props) {
         <header class="korvel-header">
           <div class="korvel-header-gauche">
             {largeur === 'tablette' && nav.ecran !== 'accueil' && (
-              <button type="button" class="korvel-icone-bouton" data-testid="btn-retour-header" aria-label="Retour" onClick={retour}>
+              <button
+                type="button"
+                class="korvel-icone-bouton"
+                data-testid="btn-retour-header"
+                aria-label="Retour"
+                onClick={retour}
+              >
                 <Icone nom="retour" />
               </button>
             )}
@@ -277,7 +294,14 @@ export function CadrePrincipal(props: Props) {
                 {nav.barreLateraleRepliee ? 'Afficher menu' : 'Masquer menu'}
               </button>
             )}
-            <img class="korvel-logo-app" src="/favicon.svg" data-testid="logo-app-hdr" alt="Logo HDR KORVEL Pécule Pro" width={32} height={32} />
+            <img
+              class="korvel-logo-app"
+              src="/favicon.svg"
+              data-testid="logo-app-hdr"
+              alt="Logo HDR KORVEL Pécule Pro"
+              width={32}
+              height={32}
+            />
             {bureau && (
               <span class="korvel-plaque-logo">
                 <img src={logoKorvel} alt="Logo officiel KORVEL" height={20} width={80} />
@@ -349,7 +373,12 @@ export function CadrePrincipal(props: Props) {
           <main class="korvel-principal">
             {entree.barreContextuelle && (
               <div class="korvel-barre-contextuelle" data-testid="barre-contextuelle-ecran">
-                <button type="button" class="korvel-bouton-contexte" data-testid="btn-retour-contextuel" onClick={retour}>
+                <button
+                  type="button"
+                  class="korvel-bouton-contexte"
+                  data-testid="btn-retour-contextuel"
+                  onClick={retour}
+                >
                   <Icone nom="retour" taille={18} />
                   Retour
                 </button>
@@ -493,10 +522,21 @@ function DialogueQuitterFormulaire({ continuer, quitter }: { continuer(): void; 
           quitter sans enregistrer ?
         </p>
         <div class="korvel-dialogue-actions">
-          <button type="button" ref={premier} class="korvel-bouton korvel-bouton-secondaire" data-testid="btn-continuer-saisie" onClick={continuer}>
+          <button
+            type="button"
+            ref={premier}
+            class="korvel-bouton korvel-bouton-secondaire"
+            data-testid="btn-continuer-saisie"
+            onClick={continuer}
+          >
             Continuer la saisie
           </button>
-          <button type="button" class="korvel-bouton korvel-bouton-danger" data-testid="btn-quitter-sans-enregistrer" onClick={quitter}>
+          <button
+            type="button"
+            class="korvel-bouton korvel-bouton-danger"
+            data-testid="btn-quitter-sans-enregistrer"
+            onClick={quitter}
+          >
             Quitter sans enregistrer
           </button>
         </div>

@@ -62,7 +62,11 @@ export function EcranAccueil() {
               </button>
             )}
             {guide && (
-              <button type="button" class="korvel-bouton korvel-bouton-secondaire" onClick={() => cadre.allerEcran('aide')}>
+              <button
+                type="button"
+                class="korvel-bouton korvel-bouton-secondaire"
+                onClick={() => cadre.allerEcran('aide')}
+              >
                 <Icone nom="aide" taille={18} />
                 Guide interactif
               </button>

@@ -22,7 +22,9 @@ export function useFenetre(): Fenetre {
       setFenetre((avant) => {
         const apres = mesurer();
         const inchange =
-          avant.largeur === apres.largeur && avant.hauteur === apres.hauteur && avant.pointeurGrossier === apres.pointeurGrossier;
+          avant.largeur === apres.largeur &&
+          avant.hauteur === apres.hauteur &&
+          avant.pointeurGrossier === apres.pointeurGrossier;
         return inchange ? avant : apres;
       });
     const pointeur = window.matchMedia?.('(pointer: coarse)');

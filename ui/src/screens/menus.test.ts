@@ -16,7 +16,16 @@ const ids = (c: ContexteMenus) => [
   ...barreLaterale(c, true).map((e) => e.testid),
 ];
 
-const ADMIN = ['drawer-parametres', 'drawer-equipe', 'drawer-journal', 'plus-parametres', 'plus-equipe', 'plus-journal', 'nav-equipe', 'nav-journal'];
+const ADMIN = [
+  'drawer-parametres',
+  'drawer-equipe',
+  'drawer-journal',
+  'plus-parametres',
+  'plus-equipe',
+  'plus-journal',
+  'nav-equipe',
+  'nav-journal',
+];
 
 describe('entries by role', () => {
   it.each([
@@ -30,7 +39,16 @@ describe('entries by role', () => {
     const vus = ids(contexte(role, rejoint));
     expect(ADMIN.filter((id) => vus.includes(id))).toEqual(attendus);
     // Everyone keeps home, the five modules, the theme switch and the lock.
-    expect(vus).toEqual(expect.arrayContaining(['drawer-accueil', 'drawer-module5', 'plus-module4', 'nav-module1', 'drawer-theme', 'plus-verrouiller']));
+    expect(vus).toEqual(
+      expect.arrayContaining([
+        'drawer-accueil',
+        'drawer-module5',
+        'plus-module4',
+        'nav-module1',
+        'drawer-theme',
+        'plus-verrouiller',
+      ]),
+    );
   });
 });
 
@@ -39,7 +57,12 @@ describe('screens not built yet are not offered', () => {
     const c = contexte('proprietaire', false, new Set<IdEcran>(['accueil', 'module', 'journal']));
     const vus = ids(c);
     expect(vus.filter((id) => /aide|apropos|formation|equipe|parametres/.test(id))).toEqual([]);
-    expect(menuModules(c).map((s) => s.titre)).toEqual(['Navigation', 'Modules métier', 'Administration & Outils', 'Session & Affichage']);
+    expect(menuModules(c).map((s) => s.titre)).toEqual([
+      'Navigation',
+      'Modules métier',
+      'Administration & Outils',
+      'Session & Affichage',
+    ]);
   });
 });
 
@@ -47,8 +70,19 @@ describe('labels', () => {
   it('bottom menu carries modules 4 and 5; side bar names shorten on tablets; joined devices disconnect', () => {
     const c = contexte('lecteur', true);
     expect(menuPlus(c)[0]?.entrees.map((e) => e.testid)).toEqual(['plus-module4', 'plus-module5']);
-    expect(barreLaterale(c, false)[1]).toMatchObject({ libelle: catalogueModules[0]?.nomCourt, titre: catalogueModules[0]?.nom });
-    expect(menuModules(c).at(-1)?.entrees.map((e) => e.libelle)).toEqual(['Mode sombre', 'Déconnexion Wi-Fi']);
-    expect(menuPlus({ ...contexte('lecteur'), themeSombre: true }).at(-1)?.entrees.map((e) => e.libelle)).toEqual(['Mode clair', 'Verrouiller']);
+    expect(barreLaterale(c, false)[1]).toMatchObject({
+      libelle: catalogueModules[0]?.nomCourt,
+      titre: catalogueModules[0]?.nom,
+    });
+    expect(
+      menuModules(c)
+        .at(-1)
+        ?.entrees.map((e) => e.libelle),
+    ).toEqual(['Mode sombre', 'Déconnexion Wi-Fi']);
+    expect(
+      menuPlus({ ...contexte('lecteur'), themeSombre: true })
+        .at(-1)
+        ?.entrees.map((e) => e.libelle),
+    ).toEqual(['Mode clair', 'Verrouiller']);
   });
 });

@@ -46,11 +46,22 @@ const ICONES_ECRANS: Record<IdEcran, string> = {
 };
 
 function ecran(prefixe: string, id: IdEcran, libelle: string, reinitialiser = false): EntreeMenu {
-  return { testid: `${prefixe}-${id}`, libelle, icone: ICONES_ECRANS[id], action: { type: 'ecran', ecran: id, reinitialiser } };
+  return {
+    testid: `${prefixe}-${id}`,
+    libelle,
+    icone: ICONES_ECRANS[id],
+    action: { type: 'ecran', ecran: id, reinitialiser },
+  };
 }
 
 function module(prefixe: string, m: DefinitionModule, libelle: string): EntreeMenu {
-  return { testid: `${prefixe}-${m.id}`, libelle, icone: m.icone, action: { type: 'module', moduleId: m.id }, titre: m.nom };
+  return {
+    testid: `${prefixe}-${m.id}`,
+    libelle,
+    icone: m.icone,
+    action: { type: 'module', moduleId: m.id },
+    titre: m.nom,
+  };
 }
 
 function offert(c: ContexteMenus, e: EntreeMenu): boolean {

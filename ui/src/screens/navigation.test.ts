@@ -12,7 +12,11 @@ import {
 
 const personne = () => false;
 const mod = (moduleId: string): Deplacement => ({ type: 'module', moduleId });
-const ecran = (e: 'journal' | 'aide' | 'accueil', reinitialiser = false): Deplacement => ({ type: 'ecran', ecran: e, reinitialiser });
+const ecran = (e: 'journal' | 'aide' | 'accueil', reinitialiser = false): Deplacement => ({
+  type: 'ecran',
+  ecran: e,
+  reinitialiser,
+});
 
 function suite(...deps: Deplacement[]): EtatNavigation {
   return deps.reduce((e, d) => demanderDeplacement(e, d).etat, etatNavigationInitial());
@@ -84,12 +88,22 @@ describe('Back rules in order', () => {
 });
 
 describe('unsaved-input guard', () => {
-  const sale = { ...suite(mod('module1')), formulaireModifie: true, vueModule: 'formulaire' as const, menuPlusOuvert: true };
+  const sale = {
+    ...suite(mod('module1')),
+    formulaireModifie: true,
+    vueModule: 'formulaire' as const,
+    menuPlusOuvert: true,
+  };
 
   it('holds the move back and closes the menus', () => {
     const t = demanderDeplacement(sale, ecran('aide'));
     expect(t.arrivee).toBeNull();
-    expect(t.etat).toMatchObject({ ecran: 'module', enAttente: ecran('aide'), menuPlusOuvert: false, formulaireModifie: true });
+    expect(t.etat).toMatchObject({
+      ecran: 'module',
+      enAttente: ecran('aide'),
+      menuPlusOuvert: false,
+      formulaireModifie: true,
+    });
   });
 
   it('"Quitter sans enregistrer" makes the held move, with the form no longer dirty', () => {

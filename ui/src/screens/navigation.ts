@@ -11,8 +11,7 @@ export interface Place {
 }
 
 export type Deplacement =
-  | { type: 'ecran'; ecran: IdEcran; reinitialiser: boolean }
-  | { type: 'module'; moduleId: string };
+  { type: 'ecran'; ecran: IdEcran; reinitialiser: boolean } | { type: 'module'; moduleId: string };
 
 export interface EtatNavigation {
   ecran: IdEcran;
@@ -54,7 +53,8 @@ function fermerMenus(etat: EtatNavigation): EtatNavigation {
 }
 
 function empiler(etat: EtatNavigation, destination: Place): Place[] {
-  const courante: Place = etat.ecran === 'module' ? { ecran: 'module', moduleId: etat.moduleId } : { ecran: etat.ecran };
+  const courante: Place =
+    etat.ecran === 'module' ? { ecran: 'module', moduleId: etat.moduleId } : { ecran: etat.ecran };
   if (courante.ecran === destination.ecran && courante.moduleId === destination.moduleId) return etat.pile;
   return [...etat.pile, courante].slice(-TAILLE_PILE);
 }
@@ -66,8 +66,7 @@ export function executerDeplacement(etat: EtatNavigation, dep: Deplacement): Tra
     const pile = empiler(etat, { ecran: 'module', moduleId: dep.moduleId });
     return { etat: { ...base, pile, ecran: 'module', moduleId: dep.moduleId }, arrivee: 'module' };
   }
-  const pile =
-    dep.reinitialiser || dep.ecran === 'accueil' ? [] : empiler(etat, { ecran: dep.ecran });
+  const pile = dep.reinitialiser || dep.ecran === 'accueil' ? [] : empiler(etat, { ecran: dep.ecran });
   return { etat: { ...base, pile, ecran: dep.ecran }, arrivee: dep.ecran };
 }
 

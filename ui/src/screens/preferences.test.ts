@@ -71,19 +71,55 @@ describe('form display preferences', () => {
   it.each([
     ['nothing stored, wide', 'large', {}, [44, 8]],
     ['nothing stored, compact', 'compact', {}, [40, 2]],
-    ['height 70 clamps to 56, gap 0 takes the default', 'large', { 'korvel-form-affichage': json({ hauteurChampPx: 70, espacementLibellePx: 0 }) }, [56, 8]],
-    ['too small clamps up, missing gap takes the default', 'compact', { 'korvel-form-affichage-android': json({ hauteurChampPx: 12 }) }, [40, 2]],
-    ['a text value is not a number', 'large', { 'korvel-form-affichage': json({ hauteurChampPx: '50', espacementLibellePx: 4 }) }, [44, 4]],
+    [
+      'height 70 clamps to 56, gap 0 takes the default',
+      'large',
+      { 'korvel-form-affichage': json({ hauteurChampPx: 70, espacementLibellePx: 0 }) },
+      [56, 8],
+    ],
+    [
+      'too small clamps up, missing gap takes the default',
+      'compact',
+      { 'korvel-form-affichage-android': json({ hauteurChampPx: 12 }) },
+      [40, 2],
+    ],
+    [
+      'a text value is not a number',
+      'large',
+      { 'korvel-form-affichage': json({ hauteurChampPx: '50', espacementLibellePx: 4 }) },
+      [44, 4],
+    ],
     ['unparsable JSON', 'large', { 'korvel-form-affichage': '{' }, [44, 8]],
-    ['account key wins over the device key', 'large', { 'korvel-form-affichage': json({ hauteurChampPx: 50, espacementLibellePx: 10 }), 'korvel-form-affichage-a1': json({ hauteurChampPx: 48, espacementLibellePx: 6 }) }, [48, 6]],
-    ['customised 44/8 on compact stays', 'compact', { 'korvel-form-affichage-android': json({ hauteurChampPx: 44, espacementLibellePx: 8, personnaliseParUtilisateur: true }) }, [44, 8]],
+    [
+      'account key wins over the device key',
+      'large',
+      {
+        'korvel-form-affichage': json({ hauteurChampPx: 50, espacementLibellePx: 10 }),
+        'korvel-form-affichage-a1': json({ hauteurChampPx: 48, espacementLibellePx: 6 }),
+      },
+      [48, 6],
+    ],
+    [
+      'customised 44/8 on compact stays',
+      'compact',
+      {
+        'korvel-form-affichage-android': json({
+          hauteurChampPx: 44,
+          espacementLibellePx: 8,
+          personnaliseParUtilisateur: true,
+        }),
+      },
+      [44, 8],
+    ],
   ])('%s', (_, profil, init, [h, e]) => {
     const p = lirePreferencesFormulaire(memoire(init), profil as 'large' | 'compact', 'a1');
     expect([p.hauteurChampPx, p.espacementLibellePx]).toEqual([h, e]);
   });
 
   it('compact profile replaces an inherited 44/8 by 40/2 and writes it back under both keys', () => {
-    const st = memoire({ 'korvel-form-affichage-android-a1': JSON.stringify({ hauteurChampPx: 44, espacementLibellePx: 8 }) });
+    const st = memoire({
+      'korvel-form-affichage-android-a1': JSON.stringify({ hauteurChampPx: 44, espacementLibellePx: 8 }),
+    });
     const p = lirePreferencesFormulaire(st, 'compact', 'a1');
     expect([p.hauteurChampPx, p.espacementLibellePx]).toEqual([40, 2]);
     const attendu = { hauteurChampPx: 40, espacementLibellePx: 2, personnaliseParUtilisateur: false, versionSchema: 2 };
@@ -92,9 +128,20 @@ describe('form display preferences', () => {
   });
 
   it('storing clamps, writes both keys and carries the stored customisation flag over', () => {
-    const st = memoire({ 'korvel-form-affichage-a1': JSON.stringify({ hauteurChampPx: 50, espacementLibellePx: 4, personnaliseParUtilisateur: true }) });
+    const st = memoire({
+      'korvel-form-affichage-a1': JSON.stringify({
+        hauteurChampPx: 50,
+        espacementLibellePx: 4,
+        personnaliseParUtilisateur: true,
+      }),
+    });
     const p = memoriserPreferencesFormulaire(st, 'large', 'a1', 99, 3);
-    expect(p).toEqual({ hauteurChampPx: 56, espacementLibellePx: 3, personnaliseParUtilisateur: true, versionSchema: 2 });
+    expect(p).toEqual({
+      hauteurChampPx: 56,
+      espacementLibellePx: 3,
+      personnaliseParUtilisateur: true,
+      versionSchema: 2,
+    });
     expect(JSON.parse(st.donnees.get('korvel-form-affichage')!)).toEqual(p);
     expect(JSON.parse(st.donnees.get('korvel-form-affichage-a1')!)).toEqual(p);
   });

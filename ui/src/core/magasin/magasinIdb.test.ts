@@ -24,12 +24,30 @@ describe('schema', () => {
     expect(decrire('meta')).toEqual(['cle']);
     expect(decrire('formation')).toEqual(['id', 'apprenant_id', 'etat', 'module_id']);
     expect(decrire('journal')).toEqual(['id', 'action', 'cible', 'horodatage', 'horodatage_sequence']);
-    expect(decrire('budget_depenses_perso')).toEqual(
-      ['id', ...['cree_le', 'est_exemple', 'est_formation', 'numero_mvt', 'date_operation', 'type_mouvement', 'categorie'].sort()],
-    );
-    expect(decrire('dettes_creances_perso')).toEqual(
-      ['id', ...['cree_le', 'est_exemple', 'est_formation', 'numero_dossier', 'date_promise', 'type_mouvement', 'nom_tiers'].sort()],
-    );
+    expect(decrire('budget_depenses_perso')).toEqual([
+      'id',
+      ...[
+        'cree_le',
+        'est_exemple',
+        'est_formation',
+        'numero_mvt',
+        'date_operation',
+        'type_mouvement',
+        'categorie',
+      ].sort(),
+    ]);
+    expect(decrire('dettes_creances_perso')).toEqual([
+      'id',
+      ...[
+        'cree_le',
+        'est_exemple',
+        'est_formation',
+        'numero_dossier',
+        'date_promise',
+        'type_mouvement',
+        'nom_tiers',
+      ].sort(),
+    ]);
     expect(db.objectStoreNames.length).toBe(10);
     db.close();
   });
@@ -52,7 +70,10 @@ describe('table operations', () => {
 
   it('reads in index order both ways, with a limit, and the last entry', async () => {
     const m = await magasinEssai();
-    await m.mettreLot('comptes', ['c', 'a', 'd', 'b'].map((identifiant, i) => ({ id: `id${i}`, identifiant })));
+    await m.mettreLot(
+      'comptes',
+      ['c', 'a', 'd', 'b'].map((identifiant, i) => ({ id: `id${i}`, identifiant })),
+    );
     const noms = (l: { identifiant: string }[]) => l.map((c) => c.identifiant);
     expect(noms(await m.lireSelonIndex('comptes', 'identifiant'))).toEqual(['a', 'b', 'c', 'd']);
     expect(noms(await m.lireSelonIndex('comptes', 'identifiant', { sens: 'desc', limite: 2 }))).toEqual(['d', 'c']);
@@ -76,14 +97,22 @@ describe('transactions over several tables', () => {
   });
 
   it.each([
-    ['the work throws', async (p: Portee) => {
-      await p.mettre('parametres', { cle: 'y' });
-      throw new Error('refus');
-    }, 'refus'],
-    ['a write fails', async (p: Portee) => {
-      await p.mettre('parametres', { cle: 'y' });
-      await p.ajouter('meta', { cle: 'existant' });
-    }, 'constraint'],
+    [
+      'the work throws',
+      async (p: Portee) => {
+        await p.mettre('parametres', { cle: 'y' });
+        throw new Error('refus');
+      },
+      'refus',
+    ],
+    [
+      'a write fails',
+      async (p: Portee) => {
+        await p.mettre('parametres', { cle: 'y' });
+        await p.ajouter('meta', { cle: 'existant' });
+      },
+      'constraint',
+    ],
   ])('keep none when %s, and pass the failure on', async (_cas, travail, message) => {
     const m = await magasinEssai();
     await m.mettre('meta', { cle: 'existant', valeur: 'avant' });

@@ -61,7 +61,11 @@ class MagasinIdb implements Magasin {
     return this.executer([...tables], 'readwrite', travail);
   }
 
-  private async executer<R>(tables: string[], mode: IDBTransactionMode, travail: (p: Portee) => Promise<R>): Promise<R> {
+  private async executer<R>(
+    tables: string[],
+    mode: IDBTransactionMode,
+    travail: (p: Portee) => Promise<R>,
+  ): Promise<R> {
     const tx = this.db.transaction(tables, mode) as unknown as Transaction;
     // Observed here so that an abort never surfaces as an unhandled rejection.
     const fin = tx.done.then(
@@ -128,7 +132,8 @@ function creerSchema(db: IDBDatabase): void {
   for (const table of schemaBase) {
     if (db.objectStoreNames.contains(table.nom)) continue;
     const store = db.createObjectStore(table.nom, { keyPath: table.clePrimaire });
-    for (const index of table.index) store.createIndex(index.nom, typeof index.chemin === 'string' ? index.chemin : [...index.chemin]);
+    for (const index of table.index)
+      store.createIndex(index.nom, typeof index.chemin === 'string' ? index.chemin : [...index.chemin]);
   }
 }
 

@@ -44,7 +44,10 @@ export const schemaBase: readonly DefinitionTable[] = [
   {
     nom: TABLE_JOURNAL,
     clePrimaire: 'id',
-    index: [...parNom('horodatage', 'action', 'cible'), { nom: INDEX_ORDRE_JOURNAL, chemin: ['horodatage', 'sequence'] }],
+    index: [
+      ...parNom('horodatage', 'action', 'cible'),
+      { nom: INDEX_ORDRE_JOURNAL, chemin: ['horodatage', 'sequence'] },
+    ],
   },
   { nom: TABLE_META, clePrimaire: 'cle', index: [] },
   { nom: TABLE_FORMATION, clePrimaire: 'id', index: parNom('apprenant_id', 'module_id', 'etat') },

@@ -2,8 +2,7 @@ import { invoke, pontDisponible } from '../../platform/pont';
 import { BASE_CLIC_POUR_DISCUTER, NUMERO_WHATSAPP_EDITEUR } from './editeur';
 import type { ResultatWhatsApp } from './resultat';
 
-export const MESSAGE_WHATSAPP_OUVERT =
-  "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.";
+export const MESSAGE_WHATSAPP_OUVERT = "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.";
 
 export function lienWhatsApp(message: string, destinataire?: string): string {
   const chiffres = (destinataire ?? '').replace(/\D/g, '');

@@ -3,7 +3,9 @@ import { enregistrerFichier, nomDossierApplication } from './enregistrerFichier'
 import { lienWhatsApp, MESSAGE_WHATSAPP_OUVERT, ouvrirWhatsApp } from './ouvrirWhatsApp';
 
 // The host's script message handler, as the desktop window injects it.
-function installerPont(repondre: (message: { commande: string; arguments: Record<string, unknown> }) => Promise<unknown>) {
+function installerPont(
+  repondre: (message: { commande: string; arguments: Record<string, unknown> }) => Promise<unknown>,
+) {
   const messages: { commande: string; arguments: Record<string, unknown> }[] = [];
   const ouvertures: unknown[][] = [];
   vi.stubGlobal('window', {
@@ -41,7 +43,12 @@ describe('enregistrement par le pont natif', () => {
     expect(messages).toEqual([
       {
         commande: 'enregistrer_fichier_local',
-        arguments: { dossierApp: 'KORVEL Pecule Pro', nomFichier: 'releve.pdf', contenuBase64: 'JVBERg==', ouvrirApres: true },
+        arguments: {
+          dossierApp: 'KORVEL Pecule Pro',
+          nomFichier: 'releve.pdf',
+          contenuBase64: 'JVBERg==',
+          ouvrirApres: true,
+        },
       },
     ]);
     expect(r).toEqual({

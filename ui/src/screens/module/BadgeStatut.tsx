@@ -4,5 +4,7 @@ import { classeStatut } from '../../core';
 export function BadgeStatut({ valeur, petit = false }: { valeur: string; petit?: boolean }) {
   if (valeur === '') return null;
   const classe = classeStatut(valeur);
-  return <span class={`korvel-statut${classe ? ` korvel-statut-${classe}` : ''}${petit ? ' petit' : ''}`}>{valeur}</span>;
+  return (
+    <span class={`korvel-statut${classe ? ` korvel-statut-${classe}` : ''}${petit ? ' petit' : ''}`}>{valeur}</span>
+  );
 }

@@ -66,13 +66,28 @@ export function DialogueQuitterSaisie(props: { continuer(): void; abandonner(): 
       titre="Modifications non enregistrées"
       actions={
         <>
-          <button type="button" class="korvel-bouton-secondaire" data-testid="btn-continuer-saisie" onClick={props.continuer}>
+          <button
+            type="button"
+            class="korvel-bouton-secondaire"
+            data-testid="btn-continuer-saisie"
+            onClick={props.continuer}
+          >
             Continuer la saisie
           </button>
-          <button type="button" class="korvel-bouton-danger" data-testid="btn-abandonner-saisie" onClick={props.abandonner}>
+          <button
+            type="button"
+            class="korvel-bouton-danger"
+            data-testid="btn-abandonner-saisie"
+            onClick={props.abandonner}
+          >
             Abandonner
           </button>
-          <button type="button" class="korvel-bouton-principal" data-testid="btn-enregistrer-quitter" onClick={props.enregistrer}>
+          <button
+            type="button"
+            class="korvel-bouton-principal"
+            data-testid="btn-enregistrer-quitter"
+            onClick={props.enregistrer}
+          >
             Enregistrer
           </button>
         </>

@@ -32,7 +32,15 @@ import { FicheDetail } from './FicheDetail';
 import { FormulaireFiche, type EtatFormulaire } from './FormulaireFiche';
 import { ListeModule } from './ListeModule';
 import { FeuilleActions } from './TablesModule';
-import { MESSAGES_ROLE, MESSAGE_CREE, MESSAGE_MODIFIE, cleBrouillon, libelleSelection, texteCompte, texteSuppression } from './textes';
+import {
+  MESSAGES_ROLE,
+  MESSAGE_CREE,
+  MESSAGE_MODIFIE,
+  cleBrouillon,
+  libelleSelection,
+  texteCompte,
+  texteSuppression,
+} from './textes';
 import './module.css';
 
 export function EcranModule() {
@@ -316,7 +324,13 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const fermerVue = () => (vue === 'formulaire' ? quitterFormulaire(false) : revenirListe());
 
   return (
-    <section class="korvel-ecran korvel-module" data-testid={`module-${module.id}`} data-vue={vue} data-recherche={etat.recherche} aria-busy={fiches === null}>
+    <section
+      class="korvel-ecran korvel-module"
+      data-testid={`module-${module.id}`}
+      data-vue={vue}
+      data-recherche={etat.recherche}
+      aria-busy={fiches === null}
+    >
       {vue !== 'liste' && telephone && (
         <div class="korvel-barre-contexte-module non-imprimable" data-testid="barre-contextuelle-module">
           <button type="button" class="korvel-bouton-ligne" data-testid="btn-retour-vue-module" onClick={fermerVue}>
@@ -339,7 +353,12 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           )}
         </div>
         {vue !== 'liste' && !telephone && (
-          <button type="button" class="korvel-bouton-secondaire non-imprimable" data-testid="btn-retour-liste" onClick={fermerVue}>
+          <button
+            type="button"
+            class="korvel-bouton-secondaire non-imprimable"
+            data-testid="btn-retour-liste"
+            onClick={fermerVue}
+          >
             ‹ Retour à la liste
           </button>
         )}
@@ -348,7 +367,12 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       {message && (
         <div class="korvel-message-module" data-testid="message-info-module" role="status">
           <span>{message}</span>
-          <button type="button" class="korvel-bouton-ligne" aria-label="Fermer le message" onClick={() => setMessage('')}>
+          <button
+            type="button"
+            class="korvel-bouton-ligne"
+            aria-label="Fermer le message"
+            onClick={() => setMessage('')}
+          >
             Fermer
           </button>
         </div>
@@ -435,4 +459,3 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     </section>
   );
 }
-

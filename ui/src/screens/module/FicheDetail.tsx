@@ -55,13 +55,23 @@ export function FicheDetail({ module, fiche, devise, peutEcrire, peutSupprimer, 
       </dl>
       <div class="korvel-fiche-actions non-imprimable">
         {peutSupprimer && (
-          <button type="button" class="korvel-bouton-danger" data-testid={`supprimer-fiche-${module.id}`} onClick={supprimer}>
+          <button
+            type="button"
+            class="korvel-bouton-danger"
+            data-testid={`supprimer-fiche-${module.id}`}
+            onClick={supprimer}
+          >
             <IconePoubelle />
             Supprimer
           </button>
         )}
         {peutEcrire && (
-          <button type="button" class="korvel-bouton-principal" data-testid={`modifier-fiche-${module.id}`} onClick={modifier}>
+          <button
+            type="button"
+            class="korvel-bouton-principal"
+            data-testid={`modifier-fiche-${module.id}`}
+            onClick={modifier}
+          >
             <IconeCrayon />
             Modifier
           </button>

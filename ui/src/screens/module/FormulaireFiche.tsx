@@ -36,7 +36,16 @@ interface Props {
   annuler(): void;
 }
 
-export function FormulaireFiche({ module, devise, formulaire, telephone, entrainement, changerValeur, enregistrer, annuler }: Props) {
+export function FormulaireFiche({
+  module,
+  devise,
+  formulaire,
+  telephone,
+  entrainement,
+  changerValeur,
+  enregistrer,
+  annuler,
+}: Props) {
   const disposition = useMemo(() => disposerFormulaire(module.champs, devise), [module, devise]);
   const presentations = useMemo(() => module.champs.map((c) => presentationChamp(c, devise)), [module, devise]);
   const edition = formulaire.editionId !== null;
@@ -54,7 +63,12 @@ export function FormulaireFiche({ module, devise, formulaire, telephone, entrain
       <div class="korvel-formulaire-tete">
         <h3>{`${edition ? 'Modifier' : 'Enregistrer'} — ${module.objetCentral}`}</h3>
         {entrainement && (
-          <button type="button" class="korvel-bouton-secondaire korvel-bouton-petit" data-testid="btn-entrainement" onClick={entrainement}>
+          <button
+            type="button"
+            class="korvel-bouton-secondaire korvel-bouton-petit"
+            data-testid="btn-entrainement"
+            onClick={entrainement}
+          >
             S'entraîner sur ce formulaire
           </button>
         )}
@@ -182,9 +196,21 @@ function Editeur({ champ, pres, valeur, devise, erreur, changer }: PropsEditeur)
       return <ChampNombre commun={commun} placeholder={pres.placeholder} valeur={valeur} changer={changer} />;
     default:
       return estCleTelephone(champ.cle) ? (
-        <input {...commun} type="tel" placeholder={pres.placeholder} value={texte} onInput={(e) => changer(e.currentTarget.value)} />
+        <input
+          {...commun}
+          type="tel"
+          placeholder={pres.placeholder}
+          value={texte}
+          onInput={(e) => changer(e.currentTarget.value)}
+        />
       ) : (
-        <input {...commun} type="text" placeholder={pres.placeholder} value={texte} onInput={(e) => changer(e.currentTarget.value)} />
+        <input
+          {...commun}
+          type="text"
+          placeholder={pres.placeholder}
+          value={texte}
+          onInput={(e) => changer(e.currentTarget.value)}
+        />
       );
   }
 }
@@ -194,9 +220,15 @@ function Editeur({ champ, pres, valeur, devise, erreur, changer }: PropsEditeur)
  * between raw digits and groups is made on the element itself, without a render, so the
  * selection the browser makes on entering the box survives and typing replaces the amount.
  */
-function ChampNombre(props: { commun: Record<string, unknown>; placeholder: string; valeur: unknown; changer(v: unknown): void }) {
+function ChampNombre(props: {
+  commun: Record<string, unknown>;
+  placeholder: string;
+  valeur: unknown;
+  changer(v: unknown): void;
+}) {
   const boite = useRef<HTMLInputElement>(null);
-  const focalise = typeof document !== 'undefined' && boite.current !== null && document.activeElement === boite.current;
+  const focalise =
+    typeof document !== 'undefined' && boite.current !== null && document.activeElement === boite.current;
   return (
     <input
       {...props.commun}

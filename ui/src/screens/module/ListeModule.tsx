@@ -82,7 +82,12 @@ export function ListeModule(props: Props) {
       {selection.size > 0 && (
         <div class="korvel-barre-selection" data-testid="barre-selection">
           {props.peutSupprimer ? (
-            <button type="button" class="korvel-bouton-danger" data-testid={`supprimer-selection-${module.id}`} onClick={props.supprimerSelection}>
+            <button
+              type="button"
+              class="korvel-bouton-danger"
+              data-testid={`supprimer-selection-${module.id}`}
+              onClick={props.supprimerSelection}
+            >
               <IconePoubelle />
               {`Supprimer (${selection.size})`}
             </button>

@@ -1,10 +1,27 @@
 // Date entry: a masked JJ/MM/AAAA box that checks as the user types, with a calendar popover
 // for picking by month and decade, and the platform's own picker behind "Système".
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { dateDuJour, isoVersAffichage, masquerDateSaisie, segmentDate, verifierDate, verifierDateSaisie, MESSAGE_DATE_OBLIGATOIRE } from '../../core';
+import {
+  dateDuJour,
+  isoVersAffichage,
+  masquerDateSaisie,
+  segmentDate,
+  verifierDate,
+  verifierDateSaisie,
+  MESSAGE_DATE_OBLIGATOIRE,
+} from '../../core';
 import { Icone } from '../Icone';
 import { useCadre } from '../contexte';
-import { ANNEE_MAX, ANNEE_MIN, JOURS_SEMAINE, MOIS, dateChoisie, grilleMois, jourDans, moisAffiche } from './calendrier';
+import {
+  ANNEE_MAX,
+  ANNEE_MIN,
+  JOURS_SEMAINE,
+  MOIS,
+  dateChoisie,
+  grilleMois,
+  jourDans,
+  moisAffiche,
+} from './calendrier';
 
 interface Props {
   cle: string;

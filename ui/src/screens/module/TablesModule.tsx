@@ -30,7 +30,11 @@ export interface PropsTable {
   modifier(fiche: Fiche): void;
 }
 
-function CaseTout({ selection, affichees, toutBasculer }: Pick<PropsTable, 'selection' | 'affichees' | 'toutBasculer'>) {
+function CaseTout({
+  selection,
+  affichees,
+  toutBasculer,
+}: Pick<PropsTable, 'selection' | 'affichees' | 'toutBasculer'>) {
   return (
     <th class="korvel-cellule-case">
       <input
@@ -49,7 +53,12 @@ function Espace({ hauteur }: { hauteur: number }) {
   return hauteur > 0 ? <tr class="korvel-espace" style={{ height: `${hauteur}px` }} aria-hidden="true" /> : null;
 }
 
-function CaseLigne({ fiche, nom, selection, basculer }: { fiche: Fiche; nom: string } & Pick<PropsTable, 'selection' | 'basculer'>) {
+function CaseLigne({
+  fiche,
+  nom,
+  selection,
+  basculer,
+}: { fiche: Fiche; nom: string } & Pick<PropsTable, 'selection' | 'basculer'>) {
   return (
     <td class="korvel-cellule-case">
       <input
@@ -134,7 +143,9 @@ export function TableComplete(props: PropsTable) {
                   key={cle}
                   scope="col"
                   title="Cliquer pour trier (double-clic pour aligner)"
-                  aria-sort={etat.triColonne === cle ? (etat.triSens === 'asc' ? 'ascending' : 'descending') : undefined}
+                  aria-sort={
+                    etat.triColonne === cle ? (etat.triSens === 'asc' ? 'ascending' : 'descending') : undefined
+                  }
                 >
                   <button type="button" class="korvel-entete-tri" onClick={() => props.trier(cle)}>
                     {enteteComplete(champ?.libelle ?? cle, cle, etat)}
@@ -194,7 +205,11 @@ export function TableCompacte(props: PropsTable & { actions(fiche: Fiche): void 
   const { module, affichees, etat, selection, devise } = props;
   const colonnes = useMemo(() => colonnesCompactes(module), [module]);
   const totaux = useMemo(
-    () => calculerTotaux(affichees, colonnes.filter((c) => c.estMontant).map((c) => c.cle)),
+    () =>
+      calculerTotaux(
+        affichees,
+        colonnes.filter((c) => c.estMontant).map((c) => c.cle),
+      ),
     [affichees, colonnes],
   );
   const { corps, fenetrage } = useLignesVisibles(affichees.length, 45);
@@ -286,7 +301,16 @@ interface PropsFeuille {
 }
 
 /** The compact table's per-record actions, as a sheet rising from the bottom. */
-export function FeuilleActions({ module, fiche, peutEcrire, peutSupprimer, fermer, ouvrir, modifier, supprimer }: PropsFeuille) {
+export function FeuilleActions({
+  module,
+  fiche,
+  peutEcrire,
+  peutSupprimer,
+  fermer,
+  ouvrir,
+  modifier,
+  supprimer,
+}: PropsFeuille) {
   const reference = referenceFiche(fiche);
   const puis = (action: () => void) => () => {
     fermer();
@@ -294,7 +318,13 @@ export function FeuilleActions({ module, fiche, peutEcrire, peutSupprimer, ferme
   };
   return (
     <div class="korvel-voile-feuille non-imprimable" onPointerDown={(e) => e.target === e.currentTarget && fermer()}>
-      <div class="korvel-feuille" role="dialog" aria-modal="true" aria-label={`Actions — ${reference}`} data-testid={`menu-actions-ligne-${module.id}`}>
+      <div
+        class="korvel-feuille"
+        role="dialog"
+        aria-modal="true"
+        aria-label={`Actions — ${reference}`}
+        data-testid={`menu-actions-ligne-${module.id}`}
+      >
         <div class="korvel-feuille-barre">
           <button type="button" class="korvel-bouton-ligne" data-testid="btn-retour-actions-ligne" onClick={fermer}>
             Retour
@@ -306,16 +336,31 @@ export function FeuilleActions({ module, fiche, peutEcrire, peutSupprimer, ferme
             Fermer
           </button>
         </div>
-        <button type="button" class="korvel-feuille-action" data-testid={`action-ouvrir-${module.id}`} onClick={puis(ouvrir)}>
+        <button
+          type="button"
+          class="korvel-feuille-action"
+          data-testid={`action-ouvrir-${module.id}`}
+          onClick={puis(ouvrir)}
+        >
           Ouvrir la fiche détaillée
         </button>
         {peutEcrire && (
-          <button type="button" class="korvel-feuille-action" data-testid={`modifier-ligne-${module.id}`} onClick={puis(modifier)}>
+          <button
+            type="button"
+            class="korvel-feuille-action"
+            data-testid={`modifier-ligne-${module.id}`}
+            onClick={puis(modifier)}
+          >
             Modifier l'enregistrement
           </button>
         )}
         {peutSupprimer && (
-          <button type="button" class="korvel-feuille-action danger" data-testid={`action-supprimer-${module.id}`} onClick={puis(supprimer)}>
+          <button
+            type="button"
+            class="korvel-feuille-action danger"
+            data-testid={`action-supprimer-${module.id}`}
+            onClick={puis(supprimer)}
+          >
             Supprimer
           </button>
         )}

@@ -11,7 +11,11 @@ describe('colonnes compactes du catalogue', () => {
     ['module5', 'numero_dossier Réf. | date_promise Date | montant_attendu Montant'],
   ])('%s', (id, attendu) => {
     const module = catalogueModules.find((m) => m.id === id)!;
-    expect(colonnesCompactes(module).map((c) => `${c.cle} ${c.libelleCourt}`).join(' | ')).toBe(attendu);
+    expect(
+      colonnesCompactes(module)
+        .map((c) => `${c.cle} ${c.libelleCourt}`)
+        .join(' | '),
+    ).toBe(attendu);
   });
 
   it('alignements : montant à droite, date au centre, texte à gauche', () => {
@@ -21,7 +25,10 @@ describe('colonnes compactes du catalogue', () => {
 
   it('avec un statut : deux colonnes, puis le montant à la place de la dernière, puis le statut', () => {
     const base = catalogueModules[1]!;
-    const module: DefinitionModule = { ...base, colonnes: ['code_cagnotte', 'date_maj', 'intitule_reserve', 'montant_verse', 'statut'] };
+    const module: DefinitionModule = {
+      ...base,
+      colonnes: ['code_cagnotte', 'date_maj', 'intitule_reserve', 'montant_verse', 'statut'],
+    };
     expect(colonnesCompactes(module).map((c) => c.cle)).toEqual(['code_cagnotte', 'montant_verse', 'statut']);
   });
 });

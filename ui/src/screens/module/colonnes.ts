@@ -1,6 +1,14 @@
 // What the list tables show: the full table's headings, the three columns of the compact table
 // with their short labels, and the reference naming a record in the action sheet.
-import { champParCle, estChampMontant, texteValeur, type DefinitionModule, type EtatListe, type TypeChamp, type Valeurs } from '../../core';
+import {
+  champParCle,
+  estChampMontant,
+  texteValeur,
+  type DefinitionModule,
+  type EtatListe,
+  type TypeChamp,
+  type Valeurs,
+} from '../../core';
 
 export interface ColonneCompacte {
   cle: string;
@@ -51,7 +59,13 @@ export function colonneCompacte(module: DefinitionModule, cle: string): ColonneC
   const champ = champParCle(module, cle);
   const type = champ?.type ?? 'texte';
   const estMontant = estChampMontant(cle, type);
-  return { cle, libelleCourt: libelleCourtColonne(champ?.libelle ?? cle), type, align: alignement(type, estMontant), estMontant };
+  return {
+    cle,
+    libelleCourt: libelleCourtColonne(champ?.libelle ?? cle),
+    type,
+    align: alignement(type, estMontant),
+    estMontant,
+  };
 }
 
 /**
@@ -95,8 +109,18 @@ export function enteteCompacte(libelle: string, cle: string, etat: Pick<EtatList
 }
 
 const CLES_REFERENCE = [
-  'numero_evenement', 'numero_contrat', 'immatriculation', 'nom_complet', 'designation', 'libelle', 'numero_dossier',
-  'code_client', 'code_produit', 'reference_article', 'numero', 'id',
+  'numero_evenement',
+  'numero_contrat',
+  'immatriculation',
+  'nom_complet',
+  'designation',
+  'libelle',
+  'numero_dossier',
+  'code_client',
+  'code_produit',
+  'reference_article',
+  'numero',
+  'id',
 ];
 
 /** The first identifying value of a record, trimmed. */

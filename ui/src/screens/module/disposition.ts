@@ -15,39 +15,169 @@ export interface DispositionChamp {
   colonneMobile: 'half' | 'full';
 }
 
-export const POIDS_PROFIL: Record<ProfilLargeur, number> = { pleine_largeur: 100, compact: 10, modere: 20, genereux: 30, etendu: 40 };
+export const POIDS_PROFIL: Record<ProfilLargeur, number> = {
+  pleine_largeur: 100,
+  compact: 10,
+  modere: 20,
+  genereux: 30,
+  etendu: 40,
+};
 
-const TEXTE_LONG = /observations?|commentaires?|remarques?|notes?_?long|description_?long|protocole|programme_?detail|consignes|bibliographie/;
+const TEXTE_LONG =
+  /observations?|commentaires?|remarques?|notes?_?long|description_?long|protocole|programme_?detail|consignes|bibliographie/;
 const PETIT_NOMBRE = new RegExp(
   '^(age|coefficient|coef|credits?|credits?_ects|credits?_valides|seuil|seuil_alerte|seuil_mini|(nb|nombre)_[a-z0-9_]+|' +
     'quantite|quantite_stock|qte|effectif|effectif_presents|nouveaux_visiteurs|taille_foyer|duree|duree_jours|' +
     'duree_minutes|heures|heures_prevues|temps_compose|note|note_obtenue|note_visee|taux|pourcent|pourcentage|rang|' +
     'etage|places|chambres|pax|score|code_postal|cp)$',
 );
-const MESURES = ['kilometr', 'compteur', 'annee', 'surface', 'superficie', 'montant', 'prix', 'cout', 'valeur', 'budget', 'solde', 'reste', 'verse', 'attendu', 'salaire', 'loyer', 'taxe'];
+const MESURES = [
+  'kilometr',
+  'compteur',
+  'annee',
+  'surface',
+  'superficie',
+  'montant',
+  'prix',
+  'cout',
+  'valeur',
+  'budget',
+  'solde',
+  'reste',
+  'verse',
+  'attendu',
+  'salaire',
+  'loyer',
+  'taxe',
+];
 const PERSONNES = [
-  'nom_complet', 'nom_prenom', 'client_nom', 'patient_nom', 'conducteur_nom', 'nom_patient', 'nom_client', 'nom_fidele',
-  'nom_organisme', 'nom_structure', 'signataire_nom', 'chauffeur', 'beneficiaire', 'employe', 'salarie', 'fidele',
-  'responsable', 'prescripteur', 'enseignant', 'designation', 'intitule', 'libelle', 'motif', 'sujet', 'theme', 'objet',
-  'formation', 'matiere', 'medicament', 'article', 'prestation', 'evenement', 'email', 'courriel',
+  'nom_complet',
+  'nom_prenom',
+  'client_nom',
+  'patient_nom',
+  'conducteur_nom',
+  'nom_patient',
+  'nom_client',
+  'nom_fidele',
+  'nom_organisme',
+  'nom_structure',
+  'signataire_nom',
+  'chauffeur',
+  'beneficiaire',
+  'employe',
+  'salarie',
+  'fidele',
+  'responsable',
+  'prescripteur',
+  'enseignant',
+  'designation',
+  'intitule',
+  'libelle',
+  'motif',
+  'sujet',
+  'theme',
+  'objet',
+  'formation',
+  'matiere',
+  'medicament',
+  'article',
+  'prestation',
+  'evenement',
+  'email',
+  'courriel',
 ];
 const LIEUX = [
-  'adresse', 'rue', 'avenue', 'boulevard', 'voie', 'lieu', 'emplacement', 'etablissement', 'universite', 'centre',
-  'organisme', 'prestataire', 'fournisseur', 'grossiste', 'bailleur', 'compagnie', 'hotel', 'destination', 'consulat',
-  'departement', 'ministere', 'classe_therapeutique', 'categorie', 'rubrique', 'poste', 'volet', 'bloc', 'service',
-  'guichet', 'chapitre', 'procedure', 'itineraire', 'trajet', 'bien', 'logement', 'immeuble', 'fonction',
-  'signataire_fonction', 'mutuelle', 'entite',
+  'adresse',
+  'rue',
+  'avenue',
+  'boulevard',
+  'voie',
+  'lieu',
+  'emplacement',
+  'etablissement',
+  'universite',
+  'centre',
+  'organisme',
+  'prestataire',
+  'fournisseur',
+  'grossiste',
+  'bailleur',
+  'compagnie',
+  'hotel',
+  'destination',
+  'consulat',
+  'departement',
+  'ministere',
+  'classe_therapeutique',
+  'categorie',
+  'rubrique',
+  'poste',
+  'volet',
+  'bloc',
+  'service',
+  'guichet',
+  'chapitre',
+  'procedure',
+  'itineraire',
+  'trajet',
+  'bien',
+  'logement',
+  'immeuble',
+  'fonction',
+  'signataire_fonction',
+  'mutuelle',
+  'entite',
 ];
 const VALEURS_COURTES = [
-  'ville', 'commune', 'localite', 'quartier', 'cellule', 'pays', 'zone', 'telephone', 'tel', 'whatsapp', 'date', 'statut',
-  'etat', 'mode_', 'sens', 'type_', 'session', 'serie', 'niveau', 'salle', 'amphi', 'rayon', 'creneau', 'plaque',
-  'immatriculation', 'lot', 'code', 'ref', 'reference', 'numero', 'num', 'matricule', 'civilite', 'sexe', 'genre', 'pin',
-  'identifiant', 'kilometr', 'surface', 'superficie',
+  'ville',
+  'commune',
+  'localite',
+  'quartier',
+  'cellule',
+  'pays',
+  'zone',
+  'telephone',
+  'tel',
+  'whatsapp',
+  'date',
+  'statut',
+  'etat',
+  'mode_',
+  'sens',
+  'type_',
+  'session',
+  'serie',
+  'niveau',
+  'salle',
+  'amphi',
+  'rayon',
+  'creneau',
+  'plaque',
+  'immatriculation',
+  'lot',
+  'code',
+  'ref',
+  'reference',
+  'numero',
+  'num',
+  'matricule',
+  'civilite',
+  'sexe',
+  'genre',
+  'pin',
+  'identifiant',
+  'kilometr',
+  'surface',
+  'superficie',
 ];
 const REFERENCE = /^(code|ref|reference|numero|num|matricule)(_|$)/;
 
 const contient = (cle: string, fragments: readonly string[]) => fragments.some((f) => cle.includes(f));
-const sansAccents = (t: string) => t.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
+const sansAccents = (t: string) =>
+  t
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '')
+    .toLowerCase();
 const motEntier = (libelle: string, mots: readonly string[]) =>
   sansAccents(libelle)
     .split(/[^a-z0-9]+/)
@@ -68,7 +198,8 @@ export function profilLargeur(champ: DefinitionChamp): ProfilLargeur {
   }
   if (contient(cle, PERSONNES) || libelle.includes('nom complet')) return 'etendu';
   if (contient(cle, LIEUX) || motEntier(champ.libelle, ['adresse'])) return 'genereux';
-  if (contient(cle, VALEURS_COURTES) || motEntier(champ.libelle, ['ville', 'commune', 'localite', 'telephone'])) return 'modere';
+  if (contient(cle, VALEURS_COURTES) || motEntier(champ.libelle, ['ville', 'commune', 'localite', 'telephone']))
+    return 'modere';
   if (champ.court === true) return 'modere';
   return 'genereux';
 }
@@ -101,7 +232,7 @@ function empaqueter(elements: readonly Element[]): Element[][] {
 
   // A lone small field would leave a mostly empty row: lift it into the row above, or bring
   // the last field of that row down beside it.
-  for (let i = 1; i < lignes.length; ) {
+  for (let i = 1; i < lignes.length;) {
     const ligne = lignes[i] ?? [];
     const precedente = lignes[i - 1] ?? [];
     const seul = ligne[0];
@@ -162,7 +293,7 @@ export function disposerFormulaire(champs: readonly DefinitionChamp[], devise: s
 
   const demi = champs.map((c) => presentationChamp(c, devise).compatibleDemiColonne);
   const colonnes: Array<'half' | 'full'> = [];
-  for (let i = 0; i < champs.length; ) {
+  for (let i = 0; i < champs.length;) {
     if (demi[i] && demi[i + 1]) {
       colonnes.push('half', 'half');
       i += 2;

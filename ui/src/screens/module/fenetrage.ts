@@ -15,7 +15,13 @@ export interface Fenetrage {
  * rows on each side. A table that starts lower down still gets its first rows, so a change of
  * the layout above it can never leave it blank until the next scroll.
  */
-export function lignesVisibles(total: number, hauteurLigne: number, haut: number, hauteurVue: number, marge = 8): Fenetrage {
+export function lignesVisibles(
+  total: number,
+  hauteurLigne: number,
+  haut: number,
+  hauteurVue: number,
+  marge = 8,
+): Fenetrage {
   if (total === 0) return { debut: 0, fin: 0, avant: 0, apres: 0 };
   const passe = Math.max(0, -haut);
   const premier = Math.floor(passe / hauteurLigne);

@@ -52,7 +52,10 @@ describe('présentation des champs', () => {
 
   it('aides et exemples par type', () => {
     const p = (id: string, cle: string) => presentationChamp(champ(id, cle), 'CDF');
-    expect(p('module2', 'montant_total')).toMatchObject({ label: 'Objectif cible (CDF)', hint: 'Calcul automatique en temps réel' });
+    expect(p('module2', 'montant_total')).toMatchObject({
+      label: 'Objectif cible (CDF)',
+      hint: 'Calcul automatique en temps réel',
+    });
     expect(p('module1', 'statut').hint).toBe('Choisir une option');
     expect(p('module2', 'quantite')).toMatchObject({ placeholder: 'Ex. 1', hint: 'Renseigner : nb mois cible' });
     expect(p('module5', 'telephone').placeholder).toMatch(/^Ex\. \+242 /);

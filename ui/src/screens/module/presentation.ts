@@ -87,7 +87,12 @@ export function libelleCourtFormulaire(libelle: string): string {
       gardes.push(mot);
     }
     const dernier = gardes[gardes.length - 1];
-    if (gardes.join(' ').length >= 5 && gardes.length > 1 && dernier !== undefined && PETITS_MOTS.has(dernier.toLowerCase())) {
+    if (
+      gardes.join(' ').length >= 5 &&
+      gardes.length > 1 &&
+      dernier !== undefined &&
+      PETITS_MOTS.has(dernier.toLowerCase())
+    ) {
       gardes.pop();
     }
     texte = gardes.join(' ');
