@@ -19,13 +19,13 @@ class Commandes : public ::testing::Test {
 };
 
 TEST_F(Commandes, InstantaneRejoueLaSuppressionNonTiree) {
-  routeMutate(etat, ben, {{"type", "delete"}, {"table", "module1"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
+  routeMutate(etat, ben, {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
   routeMutate(etat, ben,
-              {{"type", "upsert"}, {"table", "module3"}, {"op_uuid", "u1"}, {"record", {{"id", "b1"}}}}, T);
+              {{"type", "upsert"}, {"table", "biens_objectifs_perso"}, {"op_uuid", "u1"}, {"record", {{"id", "b1"}}}}, T);
   const std::uint64_t revision = etat.revision;
   appliquerInstantane(etat, test::instantaneExemple(T));  // still has r1, lacks b1
-  EXPECT_TRUE(etat.tables["module1"].empty());
-  EXPECT_EQ(etat.tables["module3"][0]["id"], "b1");
+  EXPECT_TRUE(etat.tables["budget_depenses_perso"].empty());
+  EXPECT_EQ(etat.tables["biens_objectifs_perso"][0]["id"], "b1");
   EXPECT_EQ(etat.revision, revision + 1);
 }
 
@@ -62,14 +62,14 @@ TEST_F(Commandes, CleAbsenteOuDeMauvaisTypeGardeLeChamp) {
   appliquerInstantane(etat, Json{{"app_nom", 3}, {"comptes", "x"}, {"tables", Json::array()}});
   EXPECT_EQ(etat.app_nom, "KORVEL Pécule Pro");
   EXPECT_EQ(etat.comptes.size(), 5u);
-  EXPECT_EQ(etat.tables["module1"].size(), 1u);
+  EXPECT_EQ(etat.tables["budget_depenses_perso"].size(), 1u);
   appliquerInstantane(etat, Json{{"tables", {{"t", "pas un tableau"}}}});
   EXPECT_EQ(etat.tables["t"], Json::array());
 }
 
 TEST_F(Commandes, TirerDeuxFoisDonneUneSeuleFois) {
   routeMutate(etat, ben,
-              {{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "u1"}, {"record", {{"id", "n"}}}}, T);
+              {{"type", "upsert"}, {"table", "budget_depenses_perso"}, {"op_uuid", "u1"}, {"record", {{"id", "n"}}}}, T);
   routeRejoindre(etat, {{"code", "INV-ACTIVE"}}, T);
   Json premier = tirerMutations(etat, T);
   EXPECT_EQ(premier["mutations"].size(), 1u);
