@@ -8,7 +8,7 @@ and time. Addresses of 127.0.0.0/8 stand for devices: 127.0.0.2 is the attacker,
 (c) invitation-code guessing: codes checked per second from one address and from 40, and the time to
     cover 10^6 codes against the 15-minute validity;
 (d) 1 000 wrong PIN guesses on the owner's identifier from one address, then the owner on the first try."""
-import argparse, http.client, json, os, random, socket, subprocess, sys, threading, time
+import argparse, http.client, json, multiprocessing, os, random, socket, subprocess, sys, threading, time
 
 p = argparse.ArgumentParser()
 p.add_argument("--harnais", required=True)
@@ -133,7 +133,7 @@ def inonder_corps(srv, chemin, longueur, n, duree):
             socks.append(s)
         except OSError:
             pass
-    morceau = b" " * 16384
+    morceau = b" " * 65536
     fin = time.monotonic() + duree
     while time.monotonic() < fin and socks:
         for s in list(socks):
@@ -144,8 +144,20 @@ def inonder_corps(srv, chemin, longueur, n, duree):
             except OSError:
                 socks.remove(s)
                 s.close()
-        time.sleep(0.05)
+        time.sleep(0.2)
     for s in socks: s.close()
+
+
+def sonder(port, duree):
+    """Latencies (ms) of GET /api/wifi/info from the phone, one after the other, for `duree` seconds."""
+    latences = []
+    fin = time.monotonic() + duree
+    while time.monotonic() < fin:
+        t0 = time.monotonic()
+        code, _ = requete(port, "GET", "/api/wifi/info")
+        latences.append((time.monotonic() - t0) * 1000 if code == 200 else float("inf"))
+        time.sleep(0.01)
+    return latences
 
 
 def scenario_b():
@@ -153,23 +165,20 @@ def scenario_b():
     for nom, chemin, longueur in (("login 4 Mio", "/api/wifi/login", 4194304),
                                   ("modification 500 Kio", "/api/wifi/mutate", 512000)):
         srv = Serveur("b")
-        latences = []
-        arret = threading.Event()
-        def sonder():
-            while not arret.is_set():
-                t0 = time.monotonic()
-                code, _ = requete(srv.port, "GET", "/api/wifi/info")
-                latences.append((time.monotonic() - t0) * 1000 if code == 200 else float("inf"))
-                time.sleep(0.01)
-        sonde = threading.Thread(target=sonder); sonde.start()
-        inonder_corps(srv, chemin, longueur, 500, 8)
-        arret.set(); sonde.join()
+        calme = sonder(srv.port, 4)  # the same probe without the flood: this machine's own noise
+        # The flood runs in its own process, so that the probe does not wait for the flood's interpreter.
+        inondation = multiprocessing.Process(target=inonder_corps, args=(srv, chemin, longueur, 500, 8))
+        inondation.start()
+        time.sleep(0.5)
+        latences = sonder(srv.port, 7)
+        inondation.join()
         mo = srv.memoire_max_mo()
         srv.arreter()
         p99 = centile(latences, 0.99)
         print(f"(b) 500 corps lents ({nom}) depuis {INTRUS} : mémoire résidente max {mo:.0f} Mo ; "
-              f"GET /api/wifi/info depuis {TELEPHONE} pendant ce temps : {len(latences)} requêtes, "
-              f"p50 {centile(latences, 0.5):.1f} ms, p99 {p99:.1f} ms")
+              f"GET /api/wifi/info depuis {TELEPHONE} : sans inondation {len(calme)} requêtes, p50 "
+              f"{centile(calme, 0.5):.1f} ms, p99 {centile(calme, 0.99):.1f} ms ; pendant l'inondation "
+              f"{len(latences)} requêtes, p50 {centile(latences, 0.5):.1f} ms, p99 {p99:.1f} ms")
         ok = ok and mo < 200 and p99 < 100
     return ok
 

@@ -24,7 +24,8 @@ struct Banc {
   FichiersServis fichiers{magasin, "/nonexistent-korvel-fuzz"};
   std::mutex verrou;
   EtatServeurWifi etat;
-  ContexteRoutage contexte{verrou, etat, fichiers, [] { return kMaintenant; }, nullptr, 0, {{"localhost", "127.0.0.1"}, 47820}};
+  ContexteRoutage contexte{
+      verrou, etat, fichiers, [] { return kMaintenant; }, nullptr, 0, {{"localhost", "127.0.0.1"}, 47820}};
   int appels = 0;
 
   void reinitialiser() {

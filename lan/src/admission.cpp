@@ -25,7 +25,8 @@ bool separerHote(std::string_view hote, std::string& nom, std::optional<std::uin
     nom = enMinusculesAscii(hote);
   } else {
     const std::string_view p = hote.substr(dp + 1);
-    if (p.empty() || p.size() > 5 || !std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (p.empty() || p.size() > 5 ||
+        !std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return false;
     const unsigned long v = std::stoul(std::string(p));
     if (v > 65535) return false;
@@ -41,7 +42,9 @@ bool nomAdmis(const std::string& nom, const NomsServeur& noms, std::uint32_t adr
   return adresseLocale != 0 && nom == enNotationPointee(adresseLocale);
 }
 
-std::string extrait(std::string_view s) { return premiersCaracteres(utf8AvecRemplacement(s.substr(0, 256)), 60); }
+std::string extrait(std::string_view s) {
+  return premiersCaracteres(utf8AvecRemplacement(s.substr(0, 256)), 60);
+}
 
 }  // namespace
 
@@ -56,8 +59,8 @@ std::uint64_t limiteCorps(std::string_view methode, std::string_view chemin) {
 }
 
 Reponse reponseTropVolumineux(std::uint64_t limite) {
-  return reponseErreur(413, "Requête trop volumineuse : " + std::to_string(limite) +
-                                " octets au plus pour cette route.");
+  return reponseErreur(
+      413, "Requête trop volumineuse : " + std::to_string(limite) + " octets au plus pour cette route.");
 }
 
 bool hoteAdmis(std::string_view hote, const NomsServeur& noms, std::uint32_t adresseLocale) {
@@ -70,8 +73,8 @@ bool hoteAdmis(std::string_view hote, const NomsServeur& noms, std::uint32_t adr
 
 std::optional<Reponse> refusProvenance(const RequeteHttp& q, const NomsServeur& noms) {
   if (!q.hote.empty() && !hoteAdmis(q.hote, noms, q.adresseLocale))
-    return reponseErreur(403, "Requête refusée : l'hôte « " + extrait(q.hote) +
-                                  " » ne désigne pas l'appareil maître.");
+    return reponseErreur(
+        403, "Requête refusée : l'hôte « " + extrait(q.hote) + " » ne désigne pas l'appareil maître.");
   if (q.methode != "POST") return std::nullopt;
   if (q.aOrigine) {
     // Same origin only: "http://" + one of our names + our port (":80" may be left out).
@@ -92,7 +95,8 @@ std::optional<Reponse> refusProvenance(const RequeteHttp& q, const NomsServeur& 
     const std::size_t pv = q.typeContenu.find(';');
     const std::string type = enMinusculesAscii(rogner(std::string_view(q.typeContenu).substr(0, pv)));
     if (type != "application/json")
-      return reponseErreur(415, "Type de contenu refusé : les requêtes de l'API attendent « application/json ».");
+      return reponseErreur(415,
+                           "Type de contenu refusé : les requêtes de l'API attendent « application/json ».");
   }
   return std::nullopt;
 }

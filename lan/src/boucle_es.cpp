@@ -25,7 +25,8 @@ void BoucleES::fermer(std::uint64_t id) {
   if (it == connexions.end()) return;
   pf::fermer(it->second.socket);  // closing also takes it out of the multiplexer
   octetsTampon -= it->second.compte;
-  if (auto a = parAdresse.find(it->second.adresse); a != parAdresse.end() && --a->second == 0) parAdresse.erase(a);
+  if (auto a = parAdresse.find(it->second.adresse); a != parAdresse.end() && --a->second == 0)
+    parAdresse.erase(a);
   connexions.erase(it);
 }
 
@@ -44,7 +45,8 @@ bool BoucleES::evincerPlusVieille(std::uint32_t adresse, bool sinonToutes) {
   auto it = std::find_if(connexions.begin(), connexions.end(),
                          [&](const auto& e) { return e.second.adresse == adresse && enLecture(e.second); });
   if (it == connexions.end() && sinonToutes)
-    it = std::find_if(connexions.begin(), connexions.end(), [](const auto& e) { return enLecture(e.second); });
+    it =
+        std::find_if(connexions.begin(), connexions.end(), [](const auto& e) { return enLecture(e.second); });
   if (it == connexions.end()) return false;
   fermer(it->first);
   return true;
@@ -200,7 +202,8 @@ void BoucleES::lireConnexion(std::uint64_t id, Connexion& c) {
       if (c.requete.longueurDeclaree > limite) {
         c.vidangeNecessaire = true;
         if (limite > 0) {
-          repondreAussitot(id, c, std::make_shared<const std::string>(octetsReponse(reponseTropVolumineux(limite))));
+          repondreAussitot(id, c,
+                           std::make_shared<const std::string>(octetsReponse(reponseTropVolumineux(limite))));
           return;
         }
         c.requete.longueurDeclaree = 0;  // a static answer: its body is drained, not kept

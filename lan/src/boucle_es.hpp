@@ -32,17 +32,17 @@ enum class Phase { Entete, Corps, Traitement, Ecriture, Vidange };
 struct Connexion {
   pf::Socket socket = pf::kSocketInvalide;
   Phase phase = Phase::Entete;
-  std::string tampon;              // header bytes, then (after the header) the body
-  RequeteHttp requete;             // filled once the header is read
-  Horodatage debut;                // accept time (or start of the lingering close)
-  Horodatage activite;             // last progress (read or write)
-  OctetsReponse reponse;           // the answer being written
-  std::size_t ecrit = 0;           // bytes of `reponse` already written
-  bool abandonnee = false;         // the peer failed while a worker had the request
-  bool vidangeNecessaire = false;  // the peer may still be sending: lingering close
-  std::uint32_t adresse = 0;       // peer IPv4 address (host order)
-  std::uint32_t adresseLocale = 0; // local IPv4 address the peer reached
-  std::size_t compte = 0;          // bytes of `tampon` counted in BoucleES::octetsTampon
+  std::string tampon;               // header bytes, then (after the header) the body
+  RequeteHttp requete;              // filled once the header is read
+  Horodatage debut;                 // accept time (or start of the lingering close)
+  Horodatage activite;              // last progress (read or write)
+  OctetsReponse reponse;            // the answer being written
+  std::size_t ecrit = 0;            // bytes of `reponse` already written
+  bool abandonnee = false;          // the peer failed while a worker had the request
+  bool vidangeNecessaire = false;   // the peer may still be sending: lingering close
+  std::uint32_t adresse = 0;        // peer IPv4 address (host order)
+  std::uint32_t adresseLocale = 0;  // local IPv4 address the peer reached
+  std::size_t compte = 0;           // bytes of `tampon` counted in BoucleES::octetsTampon
 };
 
 struct BoucleES;
@@ -73,9 +73,9 @@ struct ServeurLan::Interne {
   ContexteRoutage contexte;                 // state, its lock, clock
   pf::Socket ecoute = pf::kSocketInvalide;  // the listener, shared by the loops
 
-  std::atomic<bool> arret{false};      // Stop asked
-  std::atomic<bool> immediat{false};   // destructor: close everything now
-  std::atomic<int> bouclesActives{0};  // loops still running; 0: this run has ended
+  std::atomic<bool> arret{false};           // Stop asked
+  std::atomic<bool> immediat{false};        // destructor: close everything now
+  std::atomic<int> bouclesActives{0};       // loops still running; 0: this run has ended
   std::atomic<std::uint64_t> acceptees{0};  // connections accepted so far
 
   std::mutex verrouEcoute;  // guards ecouteLiberee, ecouteFermee
@@ -115,9 +115,9 @@ struct BoucleES {
   std::thread fil;
 
   // Owned by this loop's thread only:
-  std::map<std::uint64_t, Connexion> connexions;  // by id, so in accept order
+  std::map<std::uint64_t, Connexion> connexions;              // by id, so in accept order
   std::unordered_map<std::uint32_t, std::size_t> parAdresse;  // open connections per peer address
-  std::size_t octetsTampon = 0;                                // request bytes buffered
+  std::size_t octetsTampon = 0;                               // request bytes buffered
   std::uint64_t prochainId = 2;
   std::size_t enTraitement = 0;
   bool surveilleEcoute = false;

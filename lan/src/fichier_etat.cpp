@@ -132,7 +132,8 @@ void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::
     // Each op_uuid with the time it was applied; a file without the times (older, or written by
     // another implementation) keeps them for a full period from now.
     const Json* instants = nullptr;
-    if (auto t = f.find("applied_op_ms"); t != f.end() && t->is_array() && t->size() == it->size()) instants = &*t;
+    if (auto t = f.find("applied_op_ms"); t != f.end() && t->is_array() && t->size() == it->size())
+      instants = &*t;
     etat.applied_op_uuids.clear();
     etat.applied_op_ms.clear();
     for (std::size_t i = 0; i < it->size(); ++i) {
@@ -189,9 +190,11 @@ void chargerEtat(EtatServeurWifi& etat, std::int64_t maintenant) {
   // Unreadable: kept aside for a person to look at, never silently replaced by the next save.
   const std::string cote = *chemin + ".illisible-" + std::to_string(maintenant);
   auto deplace = plateforme::renommer(*chemin, cote);
-  alerter(etat, "Fichier d'état Wi-Fi illisible (" + erreur + ") : sessions et modifications en attente non "
-                    "reprises ; " + (deplace ? "copie conservée sous " + cote : "copie non déplacée : " +
-                    deplace.erreur()) + ".");
+  alerter(etat, "Fichier d'état Wi-Fi illisible (" + erreur +
+                    ") : sessions et modifications en attente non "
+                    "reprises ; " +
+                    (deplace ? "copie conservée sous " + cote : "copie non déplacée : " + deplace.erreur()) +
+                    ".");
 }
 
 void alerterInstantaneIllisible(EtatServeurWifi& etat, const std::string& erreur) {

@@ -2,9 +2,9 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -66,7 +66,8 @@ Resultat<Rien> rendreNonBloquant(Socket s) {
   return Rien{};
 }
 
-Acceptation accepter(Socket ecoute, Socket& connexion, std::uint32_t& adressePair, std::uint32_t& adresseLocale) {
+Acceptation accepter(Socket ecoute, Socket& connexion, std::uint32_t& adressePair,
+                     std::uint32_t& adresseLocale) {
   sockaddr_in pair{};
   socklen_t n = sizeof pair;
   int c = ::accept4(fd(ecoute), reinterpret_cast<sockaddr*>(&pair), &n, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -75,9 +76,10 @@ Acceptation accepter(Socket ecoute, Socket& connexion, std::uint32_t& adressePai
     adressePair = pair.sin_family == AF_INET ? ntohl(pair.sin_addr.s_addr) : 0;
     sockaddr_in local{};
     n = sizeof local;
-    adresseLocale = ::getsockname(c, reinterpret_cast<sockaddr*>(&local), &n) == 0 && local.sin_family == AF_INET
-                        ? ntohl(local.sin_addr.s_addr)
-                        : 0;
+    adresseLocale =
+        ::getsockname(c, reinterpret_cast<sockaddr*>(&local), &n) == 0 && local.sin_family == AF_INET
+            ? ntohl(local.sin_addr.s_addr)
+            : 0;
     return Acceptation::Connexion;
   }
   if (errno == EAGAIN || errno == EWOULDBLOCK) return Acceptation::AucuneEnAttente;

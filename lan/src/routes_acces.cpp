@@ -34,7 +34,8 @@ void ajouterSel(Json& reponse, const Json& compte) {
 }
 
 // Takes one token from a bucket refilled with one per `intervalle`, up to `rafale`.
-bool prendreJeton(SeauRejoindre& seau, std::int64_t maintenant, std::int64_t rafale, std::int64_t intervalle) {
+bool prendreJeton(SeauRejoindre& seau, std::int64_t maintenant, std::int64_t rafale,
+                  std::int64_t intervalle) {
   if (maintenant > seau.majMs) {
     seau.creditMs = std::min(rafale * intervalle, seau.creditMs + (maintenant - seau.majMs));
     seau.majMs = maintenant;
@@ -195,11 +196,13 @@ Reponse routeRejoindreLimitee(EtatServeurWifi& etat, const Json& corps, std::int
   if (it == etat.seauxRejoindre.end()) {
     if (etat.seauxRejoindre.size() >= kSeauxMax) {
       // Full: forget the address that has waited longest (its bucket is the fullest).
-      auto vieux = std::min_element(etat.seauxRejoindre.begin(), etat.seauxRejoindre.end(),
-                                    [](const auto& a, const auto& b) { return a.second.majMs < b.second.majMs; });
+      auto vieux =
+          std::min_element(etat.seauxRejoindre.begin(), etat.seauxRejoindre.end(),
+                           [](const auto& a, const auto& b) { return a.second.majMs < b.second.majMs; });
       etat.seauxRejoindre.erase(vieux);
     }
-    it = etat.seauxRejoindre.emplace(source, SeauRejoindre{kRejoindreRafale * kRejoindreIntervalleMs, maintenant})
+    it = etat.seauxRejoindre
+             .emplace(source, SeauRejoindre{kRejoindreRafale * kRejoindreIntervalleMs, maintenant})
              .first;
   }
   if (!prendreJeton(it->second, maintenant, kRejoindreRafale, kRejoindreIntervalleMs))
@@ -224,7 +227,8 @@ std::optional<Reponse> freinConnexion(EtatServeurWifi& etat, const std::string& 
   if (auto it = etat.plafonds.find(identifiant); it != etat.plafonds.end()) {
     PlafondIdentifiant& p = it->second;
     const std::int64_t finFenetre = p.debutFenetreMs + kFenetrePlafondMs;
-    const bool sure = std::find(p.adressesSures.begin(), p.adressesSures.end(), source) != p.adressesSures.end();
+    const bool sure =
+        std::find(p.adressesSures.begin(), p.adressesSures.end(), source) != p.adressesSures.end();
     if (finFenetre > maintenant && p.echecs >= kPlafondEchecsIdentifiant && !sure)
       return reponseErreur(403, messageBlocage(finFenetre - maintenant));
   }
@@ -235,9 +239,9 @@ void noterEchecConnexion(EtatServeurWifi& etat, const std::string& identifiant, 
                          std::int64_t maintenant) {
   const std::pair<std::string, std::uint32_t> cle{identifiant, source};
   if (!etat.tentatives.contains(cle) && etat.tentatives.size() >= kTentativesMax) {
-    auto vieux = std::min_element(etat.tentatives.begin(), etat.tentatives.end(), [](const auto& a, const auto& b) {
-      return a.second.dernierEchecMs < b.second.dernierEchecMs;
-    });
+    auto vieux = std::min_element(
+        etat.tentatives.begin(), etat.tentatives.end(),
+        [](const auto& a, const auto& b) { return a.second.dernierEchecMs < b.second.dernierEchecMs; });
     etat.tentatives.erase(vieux);
   }
   TentativesConnexion& t = etat.tentatives[cle];
@@ -307,7 +311,8 @@ Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t mainte
   noterSuccesConnexion(etat, identifiant, source);
   // Kept to undo everything below when the state cannot be saved.
   const Json compteAvant = *compte, invitationsAvant = etat.invitations;
-  const bool comptesModifiesAvant = etat.comptes_modifies, invitationsModifieesAvant = etat.invitations_modifiees;
+  const bool comptesModifiesAvant = etat.comptes_modifies,
+             invitationsModifieesAvant = etat.invitations_modifiees;
   const std::vector<SessionWifi> sessionsAvant = etat.sessions;
   if (vraiBooleen(*compte, "premier_acces")) {
     (*compte)["sel_hex"] = nouveauSel;

@@ -19,10 +19,10 @@ constexpr std::string_view kTablesModules[] = {"budget_depenses_perso", "epargne
                                                "biens_objectifs_perso", "credits_remboursements_perso",
                                                "dettes_creances_perso"};
 
-constexpr std::size_t kIdentifiantMax = 128;    // op_uuid and record id, in bytes
-constexpr std::size_t kNomChampMax = 64;        // a record key, in bytes
-constexpr std::size_t kTexteChampMax = 32768;   // a text value, in bytes
-constexpr std::size_t kChampsMax = 200;         // keys of one record
+constexpr std::size_t kIdentifiantMax = 128;       // op_uuid and record id, in bytes
+constexpr std::size_t kNomChampMax = 64;           // a record key, in bytes
+constexpr std::size_t kTexteChampMax = 32768;      // a text value, in bytes
+constexpr std::size_t kChampsMax = 200;            // keys of one record
 constexpr std::size_t kEnregistrementMax = 65536;  // one record, serialised
 
 std::string extrait(std::string_view texte) {
@@ -32,8 +32,9 @@ std::string extrait(std::string_view texte) {
 std::optional<Reponse> refusTable(const std::string& table) {
   for (auto t : kTablesModules)
     if (t == table) return std::nullopt;
-  return reponseErreur(400, "Table « " + extrait(table) + " » refusée : seules les cinq tables des modules "
-                            "peuvent être modifiées depuis un appareil.");
+  return reponseErreur(400, "Table « " + extrait(table) +
+                                " » refusée : seules les cinq tables des modules "
+                                "peuvent être modifiées depuis un appareil.");
 }
 
 // A record a device may send: a flat object of scalar values, of bounded size.
@@ -52,8 +53,8 @@ std::optional<Reponse> refusEnregistrement(const Json& record) {
                                     std::to_string(kTexteChampMax) + " octets.");
   }
   if (jsonCompact(record).size() > kEnregistrementMax)
-    return reponseErreur(400, "Enregistrement refusé : plus de " + std::to_string(kEnregistrementMax) +
-                                  " octets.");
+    return reponseErreur(
+        400, "Enregistrement refusé : plus de " + std::to_string(kEnregistrementMax) + " octets.");
   return std::nullopt;
 }
 
@@ -91,8 +92,8 @@ std::optional<std::string> consigner(EtatServeurWifi& etat, const std::string& o
 void oublierOpUuidsAnciens(EtatServeurWifi& etat, std::int64_t maintenant) {
   if (etat.applied_op_ms.size() != etat.applied_op_uuids.size())
     etat.applied_op_ms.resize(etat.applied_op_uuids.size(), maintenant);
-  while (!etat.applied_op_uuids.empty() &&
-         (etat.applied_op_uuids.size() > kOpUuidsMax || etat.applied_op_ms.front() < maintenant - kAgeOpUuidsMs)) {
+  while (!etat.applied_op_uuids.empty() && (etat.applied_op_uuids.size() > kOpUuidsMax ||
+                                            etat.applied_op_ms.front() < maintenant - kAgeOpUuidsMs)) {
     etat.applied_op_uuids.pop_front();
     etat.applied_op_ms.pop_front();
   }
@@ -120,12 +121,13 @@ Reponse supprimer(EtatServeurWifi& etat, const Json& corps, const std::string& t
   const std::string id = texteOu(corps, "id");
   if (id.empty()) return reponseErreur(400, "Identifiant à supprimer manquant.");
   if (id.size() > kIdentifiantMax)
-    return reponseErreur(400, "Identifiant à supprimer trop long (" + std::to_string(kIdentifiantMax) +
-                                  " octets au plus).");
+    return reponseErreur(
+        400, "Identifiant à supprimer trop long (" + std::to_string(kIdentifiantMax) + " octets au plus).");
   if (auto refus = refusTable(table)) return *refus;
   if (auto erreur = consigner(
           etat, opUuid,
-          Json{{"op_uuid", opUuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", acteur}},
+          Json{
+              {"op_uuid", opUuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", acteur}},
           maintenant))
     return nonDurable(*erreur);
   if (auto it = etat.tables.find(table); it != etat.tables.end() && it->is_array()) {
@@ -248,8 +250,8 @@ Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json&
   if (table.empty() || opUuid.empty())
     return reponseErreur(400, "Paramètres de mutation incomplets (table/op_uuid).");
   if (opUuid.size() > kIdentifiantMax)
-    return reponseErreur(400, "Identifiant d'opération (op_uuid) trop long (" + std::to_string(kIdentifiantMax) +
-                                  " octets au plus).");
+    return reponseErreur(400, "Identifiant d'opération (op_uuid) trop long (" +
+                                  std::to_string(kIdentifiantMax) + " octets au plus).");
   oublierOpUuidsAnciens(etat, maintenant);
   if (dejaApplique(etat, opUuid))
     return reponseJson(200, Json{{"idempotent", true}, {"ok", true}, {"revision", etat.revision}});

@@ -35,7 +35,8 @@ constexpr std::uint64_t kIdEcoute = 1;
 
 ServeurLan::Interne::Interne(WifiRuntime& rt, const MagasinFichiers& magasin)
     : options(rt.options), fichiers(magasin, rt.dossierDev), contexte{rt.verrou,  rt.etat, fichiers,
-                                                                      rt.horloge, nullptr, 0, {}} {}
+                                                                      rt.horloge, nullptr, 0,
+                                                                      {}} {}
 
 void ServeurLan::Interne::libererEcoute() {
   std::lock_guard<std::mutex> v(verrouEcoute);

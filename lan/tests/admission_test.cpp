@@ -1,6 +1,8 @@
 // What the server admits from the network, over real loopback sockets: Host, Origin and Content-Type on
 // the API, body size per route, guessing bounded per source address (127.0.0.2 and 127.0.0.3 stand for
 // two devices), connections and buffered bytes bounded per address.
+#include "korvel/lan/admission.hpp"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,7 +10,6 @@
 
 #include <thread>
 
-#include "korvel/lan/admission.hpp"
 #include "korvel/lan/commandes_wifi.hpp"
 #include "korvel/lan/serveur.hpp"
 #include "magasin_dossier.hpp"
@@ -27,10 +28,10 @@ TEST(Admission, HoteAdmis) {
     const char* hote;
     bool admis;
   } cas[] = {
-      {"192.168.1.20:47820", true}, {"192.168.1.20", true},        {"LOCALHOST:47820", true},
-      {"maison.:47820", true},      {"10.0.0.7:47820", true},       // the local address this peer reached
-      {"evil.example:47820", false}, {"192.168.1.20:80", false},   {"192.168.1.20:x", false},
-      {"[::1]:47820", false},        {":47820", false},            {"192.168.1.20:4782000", false},
+      {"192.168.1.20:47820", true},   {"192.168.1.20", true},     {"LOCALHOST:47820", true},
+      {"maison.:47820", true},        {"10.0.0.7:47820", true},  // the local address this peer reached
+      {"evil.example:47820", false},  {"192.168.1.20:80", false}, {"192.168.1.20:x", false},
+      {"[::1]:47820", false},         {":47820", false},          {"192.168.1.20:4782000", false},
       {"maison.evil.example", false},
   };
   for (const auto& c : cas) EXPECT_EQ(hoteAdmis(c.hote, noms, 0x0A000007), c.admis) << c.hote;
@@ -46,7 +47,8 @@ class AdmissionReseau : public ::testing::Test {
 
   void demarrer() {
     rt->horloge = [] { return T; };
-    auto r = demarrerServeurWifi(*rt, magasin.magasin(), test::portLibre(), test::instantaneExemple(T).dump());
+    auto r =
+        demarrerServeurWifi(*rt, magasin.magasin(), test::portLibre(), test::instantaneExemple(T).dump());
     ASSERT_TRUE(r) << r.erreur();
     port = Json::parse(r.valeur())["port"].get<std::uint16_t>();
     hote = "127.0.0.1:" + std::to_string(port);
@@ -54,8 +56,8 @@ class AdmissionReseau : public ::testing::Test {
   test::ReponseHttp poster(const std::string& chemin, const std::string& corps, const std::string& entetes,
                            const char* source = nullptr) {
     return test::echanger(port,
-                          "POST " + chemin + " HTTP/1.1\r\n" + entetes + "Content-Length: " +
-                              std::to_string(corps.size()) + "\r\n\r\n" + corps,
+                          "POST " + chemin + " HTTP/1.1\r\n" + entetes +
+                              "Content-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps,
                           10000, false, source);
   }
   void attendreAcceptees(std::uint64_t n) {
@@ -80,7 +82,8 @@ TEST_F(AdmissionReseau, HoteOrigineEtTypeDeContenu) {
     int code;
     const char* erreur;  // nullptr: no error expected
   } cas[] = {
-      {"navigateur de l'appareil", "Host: " + hote + "\r\nOrigin: http://" + hote + "\r\n" + json, 200, nullptr},
+      {"navigateur de l'appareil", "Host: " + hote + "\r\nOrigin: http://" + hote + "\r\n" + json, 200,
+       nullptr},
       {"sans Host ni Origin (outil)", json, 200, nullptr},
       {"localhost", "Host: localhost:" + std::to_string(port) + "\r\n" + json, 200, nullptr},
       {"charset", "Content-Type: Application/JSON; charset=utf-8\r\n", 200, nullptr},
@@ -99,15 +102,17 @@ TEST_F(AdmissionReseau, HoteOrigineEtTypeDeContenu) {
   for (const auto& c : cas) {
     auto r = poster("/api/wifi/login", login, c.entetes);
     EXPECT_EQ(r.code, c.code) << c.nom << "\n" << r.brut;
-    if (c.erreur) EXPECT_TRUE(Json::parse(r.corps)["erreur"].get<std::string>().starts_with(c.erreur)) << c.nom;
+    if (c.erreur)
+      EXPECT_TRUE(Json::parse(r.corps)["erreur"].get<std::string>().starts_with(c.erreur)) << c.nom;
   }
   // GET routes check the Host too (the cheap information route included); static files do not.
   EXPECT_EQ(test::echanger(port, "GET /api/wifi/info HTTP/1.1\r\nHost: evil.example:" + std::to_string(port) +
                                      "\r\n\r\n")
                 .code,
             403);
-  EXPECT_EQ(test::echanger(port, "GET /api/wifi/salt?identifiant=awa HTTP/1.1\r\nHost: evil.example\r\n\r\n").code,
-            403);
+  EXPECT_EQ(
+      test::echanger(port, "GET /api/wifi/salt?identifiant=awa HTTP/1.1\r\nHost: evil.example\r\n\r\n").code,
+      403);
   EXPECT_EQ(test::echanger(port, "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n").code, 200);
   // Logout carries no body, so no type; a foreign origin is still refused.
   EXPECT_EQ(poster("/api/wifi/logout", "", "Host: " + hote + "\r\n").code, 200);
@@ -121,8 +126,8 @@ TEST_F(AdmissionReseau, CorpsBornesParRoute) {
     std::uint64_t declare;
     int code;
   } cas[] = {
-      {"/api/wifi/login", 16385, 413},     {"/api/wifi/rejoindre", 16385, 413},
-      {"/api/wifi/logout", 16385, 413},    {"/api/wifi/mutate", 524289, 413},
+      {"/api/wifi/login", 16385, 413},   {"/api/wifi/rejoindre", 16385, 413},
+      {"/api/wifi/logout", 16385, 413},  {"/api/wifi/mutate", 524289, 413},
       {"/api/wifi/login", 4194304, 413},
   };
   for (const auto& c : cas) {
@@ -136,8 +141,9 @@ TEST_F(AdmissionReseau, CorpsBornesParRoute) {
   auto index = test::echanger(port, "GET / HTTP/1.1\r\nContent-Length: 100\r\n\r\n");
   EXPECT_EQ(index.code, 200);
   // Within the limit, a change of 500 KiB of body (a 60 KiB record and blanks) is read whole.
-  const std::string jeton = Json::parse(poster("/api/wifi/login", R"({"identifiant":"ben","pin_hash_hex":"pin-ben",)"
-                                                                   R"("mot_de_passe_hash_hex":"mdp-ben"})",
+  const std::string jeton = Json::parse(poster("/api/wifi/login",
+                                               R"({"identifiant":"ben","pin_hash_hex":"pin-ben",)"
+                                               R"("mot_de_passe_hash_hex":"mdp-ben"})",
                                                "Content-Type: application/json\r\n")
                                             .corps)["token"];
   Json m{{"type", "upsert"},
@@ -155,10 +161,14 @@ TEST_F(AdmissionReseau, DevinerDepuisUnAppareilNeBloquePasLAutre) {
   demarrer();
   const std::string json = "Content-Type: application/json\r\n";
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(poster("/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"faux"})", json, kIntrus).code, 401);
-  EXPECT_EQ(poster("/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})", json, kIntrus).code, 403);
-  EXPECT_EQ(poster("/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})", json, kTelephone).code,
-            200);
+    EXPECT_EQ(poster("/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"faux"})", json, kIntrus).code,
+              401);
+  EXPECT_EQ(
+      poster("/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})", json, kIntrus).code,
+      403);
+  EXPECT_EQ(
+      poster("/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})", json, kTelephone).code,
+      200);
   // Invitation codes: five tries at once per address, then 429; the other device still joins.
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(poster("/api/wifi/rejoindre", R"({"code":"NOPE"})", json, kIntrus).code, 404);

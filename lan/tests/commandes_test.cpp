@@ -19,9 +19,12 @@ class Commandes : public ::testing::Test {
 };
 
 TEST_F(Commandes, InstantaneRejoueLaSuppressionNonTiree) {
-  routeMutate(etat, ben, {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
   routeMutate(etat, ben,
-              {{"type", "upsert"}, {"table", "biens_objectifs_perso"}, {"op_uuid", "u1"}, {"record", {{"id", "b1"}}}}, T);
+              {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
+  routeMutate(
+      etat, ben,
+      {{"type", "upsert"}, {"table", "biens_objectifs_perso"}, {"op_uuid", "u1"}, {"record", {{"id", "b1"}}}},
+      T);
   const std::uint64_t revision = etat.revision;
   appliquerInstantane(etat, test::instantaneExemple(T));  // still has r1, lacks b1
   EXPECT_TRUE(etat.tables["budget_depenses_perso"].empty());
@@ -68,8 +71,10 @@ TEST_F(Commandes, CleAbsenteOuDeMauvaisTypeGardeLeChamp) {
 }
 
 TEST_F(Commandes, TirerDeuxFoisDonneUneSeuleFois) {
-  routeMutate(etat, ben,
-              {{"type", "upsert"}, {"table", "budget_depenses_perso"}, {"op_uuid", "u1"}, {"record", {{"id", "n"}}}}, T);
+  routeMutate(
+      etat, ben,
+      {{"type", "upsert"}, {"table", "budget_depenses_perso"}, {"op_uuid", "u1"}, {"record", {{"id", "n"}}}},
+      T);
   routeRejoindre(etat, {{"code", "INV-ACTIVE"}}, T);
   Json premier = tirerMutations(etat, T);
   EXPECT_EQ(premier["mutations"].size(), 1u);
@@ -140,12 +145,18 @@ TEST(CommandesRuntime, DemarrerDeuxFoisMemeStatutEtSecondInstantaneApplique) {
   EXPECT_EQ(s["revision"], 3);
   EXPECT_EQ(Json::parse(test::get(port, "/api/wifi/info").corps)["app_nom"], "Autre");
   // A device's session stays whole across a second start (token shown, activity kept).
-  const std::string jeton = Json::parse(test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})").corps)["token"];
+  const std::string jeton =
+      Json::parse(test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})")
+                      .corps)["token"];
   auto troisieme = demarrerServeurWifi(rt, magasin.magasin(), port, "{}");
   ASSERT_TRUE(troisieme);
   EXPECT_EQ(Json::parse(troisieme.valeur())["sessions"][0]["token"], jeton);
-  // Not JSON: ignored without any message.
-  EXPECT_TRUE(demarrerServeurWifi(rt, magasin.magasin(), port, "pas du json"));
+  // Not JSON: the server goes on with the state it has, and the status says the snapshot was ignored.
+  auto nonJson = demarrerServeurWifi(rt, magasin.magasin(), port, "pas du json");
+  ASSERT_TRUE(nonJson);
+  EXPECT_TRUE(Json::parse(nonJson.valeur())["alertes"][0].get<std::string>().starts_with(
+      "Instantané des données illisible, ignoré : "))
+      << nonJson.valeur();
   arreterServeurWifi(rt);
   EXPECT_EQ(Json::parse(etatServeurWifi(rt))["actif"], false);
   // Restart on the same port: the previous listener is closed first.

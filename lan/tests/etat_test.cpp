@@ -43,7 +43,7 @@ TEST(FichierEtat, SansDossierDeDonneesRienNEstEcritNiLu) {
   EXPECT_FALSE(fichierEtatWifi("com.korvel.pecule"));
   EtatServeurWifi etat = test::etatExemple(T);
   const std::string jeton = test::connecter(etat, "awa", T);  // works normally
-  EXPECT_TRUE(sauverEtat(etat));  // nothing to write is not a failure
+  EXPECT_TRUE(sauverEtat(etat));                              // nothing to write is not a failure
   EtatServeurWifi neuf = test::etatExemple(T);
   chargerEtat(neuf, T);
   EXPECT_TRUE(neuf.sessions.empty());
@@ -56,12 +56,14 @@ TEST(FichierEtat, AllerRetourSansJetonEnClairEtPrive) {
   const std::string jeton = test::connecter(etat, "ben", T);
   const std::string revoque = test::connecter(etat, "awa", T);
   routeLogout(etat, revoque);
-  ASSERT_EQ(
-      routeMutate(etat, jeton,
-                  {{"type", "upsert"}, {"table", "epargne_reserves_perso"}, {"op_uuid", "op-1"}, {"record", {{"id", "e1"}}}},
-                  T)
-          .code,
-      200);
+  ASSERT_EQ(routeMutate(etat, jeton,
+                        {{"type", "upsert"},
+                         {"table", "epargne_reserves_perso"},
+                         {"op_uuid", "op-1"},
+                         {"record", {{"id", "e1"}}}},
+                        T)
+                .code,
+            200);
   const std::string chemin = *fichierEtatWifi(etat.identifiant_paquet);
   const std::string contenu = lireFichier(chemin);
   EXPECT_EQ(contenu.find(jeton), std::string::npos) << "token in the clear";
@@ -92,12 +94,14 @@ TEST(FichierEtat, AllerRetourSansJetonEnClairEtPrive) {
   EXPECT_EQ(apres.mutations[0]["op_uuid"], "op-1");
   EXPECT_EQ(apres.tables["epargne_reserves_perso"][0]["id"], "e1");
   // …a repeated change stays idempotent…
-  EXPECT_NE(
-      routeMutate(apres, jeton,
-                  {{"type", "upsert"}, {"table", "epargne_reserves_perso"}, {"op_uuid", "op-1"}, {"record", {{"id", "e1"}}}},
-                  T + 2000)
-          .corps.find("idempotent"),
-      std::string::npos);
+  EXPECT_NE(routeMutate(apres, jeton,
+                        {{"type", "upsert"},
+                         {"table", "epargne_reserves_perso"},
+                         {"op_uuid", "op-1"},
+                         {"record", {{"id", "e1"}}}},
+                        T + 2000)
+                .corps.find("idempotent"),
+            std::string::npos);
   // …the status shows it by its digest, and the owner can revoke it with that value.
   Json statut = statutWifi(apres, true, T + 2000);
   ASSERT_EQ(statut["sessions"].size(), 1u);
@@ -110,7 +114,8 @@ TEST(FichierEtat, PullSauveEtNeRendPlusLesChangementsTires) {
   test::DossierDonnees dossier;
   EtatServeurWifi etat = test::etatExemple(T);
   const std::string jeton = test::connecter(etat, "ben", T);
-  routeMutate(etat, jeton, {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
+  routeMutate(etat, jeton,
+              {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
   Json tirage = tirerMutations(etat, T);
   EXPECT_EQ(tirage["mutations"].size(), 1u);
   EtatServeurWifi apres = test::etatExemple(T);

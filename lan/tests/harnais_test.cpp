@@ -7,11 +7,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <set>
 #include <string_view>
-#include <vector>
-#include <fstream>
 #include <thread>
+#include <vector>
 
 #include "korvel/lan/etat_serveur.hpp"
 #include "outils_test.hpp"
@@ -53,10 +54,12 @@ TEST(Harnais, StatutServiceTirageEtArretSurSigterm) {
   const std::string jeton =
       Json::parse(test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})")
                       .corps)["token"];
-  EXPECT_EQ(test::post(port, "/api/wifi/mutate",
-                       R"({"type":"upsert","table":"budget_depenses_perso","op_uuid":"h-1","record":{"id":"h"}})", jeton)
-                .code,
-            200);
+  EXPECT_EQ(
+      test::post(port, "/api/wifi/mutate",
+                 R"({"type":"upsert","table":"budget_depenses_perso","op_uuid":"h-1","record":{"id":"h"}})",
+                 jeton)
+          .code,
+      200);
 
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   int etat = 0;
@@ -75,7 +78,8 @@ TEST(Harnais, StatutServiceTirageEtArretSurSigterm) {
 }
 
 // Runs argv with stdout on a pipe; returns the pid and the first line written (empty on failure).
-std::pair<pid_t, std::string> lancer(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+std::pair<pid_t, std::string> lancer(const std::vector<std::string>& args,
+                                     const std::vector<std::string>& env = {}) {
   int tube[2];
   if (::pipe(tube) != 0) return {0, ""};
   posix_spawn_file_actions_t actions;
@@ -126,17 +130,18 @@ TEST(Harnais, DisquePleinAucunOkSansLeChangementSurLeDisque) {
   test::DossierDonnees dossier;
   const std::string montage = dossier.chemin() + "/tmpfs";
   std::filesystem::create_directories(montage);
-  auto [gardien, pret] = lancer({"unshare", "-m", "--propagation", "private", "sh", "-c",
-                                 "mount -t tmpfs -o size=160k tmpfs '" + montage + "' && echo pret && exec sleep 600"});
+  auto [gardien, pret] =
+      lancer({"unshare", "-m", "--propagation", "private", "sh", "-c",
+              "mount -t tmpfs -o size=160k tmpfs '" + montage + "' && echo pret && exec sleep 600"});
   Enfant gardeMontage{gardien};
   if (gardien == 0 || pret != "pret") GTEST_SKIP() << "no private mount namespace with tmpfs here";
   const std::string instantane = dossier.chemin() + "/instantane.json";
   const std::string tirage = dossier.chemin() + "/tirage.jsonl";
   std::ofstream(instantane) << test::instantaneExemple(1797292800000).dump();
   const std::uint16_t port = test::portLibre();
-  const std::vector<std::string> harnais = {"nsenter", "-t", std::to_string(gardien), "-m", "--",
-                                            KORVEL_HARNAIS,  "--port", std::to_string(port),
-                                            "--snapshot",    instantane};
+  const std::vector<std::string> harnais = {
+      "nsenter",      "-t",     std::to_string(gardien), "-m",         "--",
+      KORVEL_HARNAIS, "--port", std::to_string(port),    "--snapshot", instantane};
   const std::vector<std::string> env = {"XDG_DATA_HOME=" + montage};
   auto [serveur, statut] = lancer(harnais, env);
   Enfant gardeServeur{serveur};
@@ -170,15 +175,18 @@ TEST(Harnais, DisquePleinAucunOkSansLeChangementSurLeDisque) {
   attendreFin(serveur);
   gardeServeur.pid = 0;
   auto harnaisTirage = harnais;
-  for (const char* a : {"--tirer-vers", tirage.c_str(), "--intervalle-tirage", "100"}) harnaisTirage.push_back(a);
+  for (const char* a : {"--tirer-vers", tirage.c_str(), "--intervalle-tirage", "100"})
+    harnaisTirage.push_back(a);
   auto [reprise, statut2] = lancer(harnaisTirage, env);
   ASSERT_NE(reprise, 0);
   ::kill(reprise, SIGTERM);  // the last pull hands over every pending change
   EXPECT_EQ(attendreFin(reprise), 0) << statut2;
   std::set<std::string> rendus;
   std::ifstream lu(tirage);
-  for (std::string ligne; std::getline(lu, ligne);) rendus.insert(Json::parse(ligne)["op_uuid"].get<std::string>());
-  EXPECT_EQ(rendus, acquittes) << acquittes.size() << " acknowledged, " << rendus.size() << " back after restart";
+  for (std::string ligne; std::getline(lu, ligne);)
+    rendus.insert(Json::parse(ligne)["op_uuid"].get<std::string>());
+  EXPECT_EQ(rendus, acquittes) << acquittes.size() << " acknowledged, " << rendus.size()
+                               << " back after restart";
 }
 
 }  // namespace

@@ -199,9 +199,9 @@ Json instantaneExemple(std::int64_t maintenant) {
                                            inv("INV-CONSO", "c-awa", "consommee", maintenant + 900000)})},
               {"tables",
                {{"budget_depenses_perso", Json::array({{{"id", "r1"},
-                                          {"libelle", "Loyer"},
-                                          {"version_enregistrement", 3},
-                                          {"cree_le", "2026-01-01T00:00:00.000Z"}}})}}},
+                                                        {"libelle", "Loyer"},
+                                                        {"version_enregistrement", 3},
+                                                        {"cree_le", "2026-01-01T00:00:00.000Z"}}})}}},
               {"tombstones", Json::array()}};
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // Helpers of the lan tests: a temporary data folder, a raw loopback HTTP client, fixtures.
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
-
-#include <netinet/in.h>
 
 #include "korvel/lan/etat_serveur.hpp"
 
@@ -68,7 +68,8 @@ std::map<std::string, std::string> fichiersInterface();
 
 // A snapshot with accounts: "awa" (operateur, PIN "pin-awa"), "ben" (gestionnaire, PIN "pin-ben",
 // password "mdp-ben"), "lea" (lecteur), "omar" (premier_acces), "zoe" (inactive); invitations
-// "INV-ACTIVE" (awa), "INV-EXP" (expired), "INV-ANNULEE", "INV-CONSO"; tables budget_depenses_perso with r1 (version 3).
+// "INV-ACTIVE" (awa), "INV-EXP" (expired), "INV-ANNULEE", "INV-CONSO"; tables budget_depenses_perso with r1
+// (version 3).
 Json instantaneExemple(std::int64_t maintenant);
 
 // A state with that snapshot applied.

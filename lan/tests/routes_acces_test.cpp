@@ -232,8 +232,8 @@ TEST_F(RoutesAcces, LoginBorneLesEssaisParIdentifiantEtAdresse) {
     const char* pin;
     int code;
   } suite[] = {
-      {T + 4 + 29999, "faux", 403},   // still within 30 s: refused without being checked
-      {T + 4 + 30000, "faux", 401},   // 6th failure: 60 s
+      {T + 4 + 29999, "faux", 403},  // still within 30 s: refused without being checked
+      {T + 4 + 30000, "faux", 401},  // 6th failure: 60 s
       {T + 30004 + 59999, "pin-awa", 403},
       {T + 30004 + 60000, "faux", 401},  // 7th: 120 s
       {T + 90004 + 119999, "faux", 403},
@@ -255,15 +255,16 @@ TEST_F(RoutesAcces, PlafondParIdentifiantEpargneLesAdressesConnues) {
     for (int i = 0; i < 4; ++i)
       if (essai(etat, "faux", 0x0A000000 + a, T + 1 + a * 4 + i).code == 401) ++verifies;
   EXPECT_EQ(verifies, 100);
-  EXPECT_EQ(essai(etat, "pin-awa", 0x0A0000FF, T + 1000).code, 403);    // unknown address: held back
-  EXPECT_EQ(essai(etat, "pin-awa", kTelephoneAwa, T + 1000).code, 200);  // known phone: goes through
+  EXPECT_EQ(essai(etat, "pin-awa", 0x0A0000FF, T + 1000).code, 403);         // unknown address: held back
+  EXPECT_EQ(essai(etat, "pin-awa", kTelephoneAwa, T + 1000).code, 200);      // known phone: goes through
   EXPECT_EQ(essai(etat, "pin-awa", 0x0A0000FF, T + 1 + 3600000).code, 200);  // next window
 }
 
 TEST_F(RoutesAcces, LimiteDesCodesDInvitationParAdresse) {
   // Five attempts at once, then one every 6 s, per address; another address has its own.
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(routeRejoindreLimitee(etat, Json{{"code", "X" + std::to_string(i)}}, T, kIntrus).code, 404) << i;
+    EXPECT_EQ(routeRejoindreLimitee(etat, Json{{"code", "X" + std::to_string(i)}}, T, kIntrus).code, 404)
+        << i;
   Reponse refus = routeRejoindreLimitee(etat, Json{{"code", "INV-ACTIVE"}}, T, kIntrus);
   EXPECT_EQ(refus.code, 429);
   EXPECT_EQ(corpsDe(refus)["erreur"], "Trop d'essais de code d'invitation. Réessayez dans 6 secondes.");

@@ -28,7 +28,10 @@ class RoutesDonnees : public ::testing::Test {
     return routeMutate(etat, jeton, corps, quand);
   }
   static Json upsert(const std::string& op, Json record) {
-    return Json{{"type", "upsert"}, {"table", "budget_depenses_perso"}, {"op_uuid", op}, {"record", std::move(record)}};
+    return Json{{"type", "upsert"},
+                {"table", "budget_depenses_perso"},
+                {"op_uuid", op},
+                {"record", std::move(record)}};
   }
 };
 
@@ -93,7 +96,11 @@ TEST_F(RoutesDonnees, Snapshot) {
   // Served again from the serialisation kept for this revision, and rebuilt after a change.
   EXPECT_EQ(corpsEntier(routeSnapshot(etat, ben, T)), corpsEntier(routeSnapshot(etat, ben, T)));
   routeMutate(etat, ben,
-              {{"type", "upsert"}, {"table", "budget_depenses_perso"}, {"op_uuid", "s1"}, {"record", {{"id", "neuf"}}}}, T);
+              {{"type", "upsert"},
+               {"table", "budget_depenses_perso"},
+               {"op_uuid", "s1"},
+               {"record", {{"id", "neuf"}}}},
+              T);
   Json apres = corpsDe(routeSnapshot(etat, awa, T));
   EXPECT_EQ(apres["tables"]["budget_depenses_perso"].size(), 2u);
   EXPECT_EQ(apres["revision"], etat.revision);
@@ -212,7 +219,8 @@ TEST_F(RoutesDonnees, TableAbsenteCreeeEtSuppressionAvecTombstone) {
   EXPECT_EQ(corpsDe(r)["record"]["version_enregistrement"], 1);
   EXPECT_EQ(etat.tables["dettes_creances_perso"].size(), 1u);
   // Deletion in an absent table: no table created, tombstone and pending change recorded.
-  Reponse d = muter(ben, {{"type", "delete"}, {"table", "credits_remboursements_perso"}, {"op_uuid", "op-2"}, {"id", "q"}});
+  Reponse d = muter(
+      ben, {{"type", "delete"}, {"table", "credits_remboursements_perso"}, {"op_uuid", "op-2"}, {"id", "q"}});
   EXPECT_EQ(d.corps, Json({{"ok", true}, {"revision", etat.revision}}).dump());
   EXPECT_FALSE(etat.tables.contains("credits_remboursements_perso"));
   ASSERT_EQ(etat.tombstones.size(), 1u);
@@ -224,7 +232,9 @@ TEST_F(RoutesDonnees, TableAbsenteCreeeEtSuppressionAvecTombstone) {
                                          {"id", "q"},
                                          {"utilisateur", "Ben"}}));
   // A second deletion of the same id replaces the tombstone; a save of that id removes it.
-  muter(ben, {{"type", "delete"}, {"table", "credits_remboursements_perso"}, {"op_uuid", "op-3"}, {"id", "q"}}, T + 5);
+  muter(ben,
+        {{"type", "delete"}, {"table", "credits_remboursements_perso"}, {"op_uuid", "op-3"}, {"id", "q"}},
+        T + 5);
   ASSERT_EQ(etat.tombstones.size(), 1u);
   EXPECT_EQ(etat.tombstones[0]["deleted_at"], "2026-12-15T00:00:00.005Z");
   Json revient = upsert("op-4", {{"id", "q"}});
@@ -241,22 +251,27 @@ TEST_F(RoutesDonnees, TableAbsenteCreeeEtSuppressionAvecTombstone) {
 
 TEST_F(RoutesDonnees, OpUuidsGardesSeptJoursPasParNombre) {
   test::SansDossierDonnees sansFichier;  // 1200 saves of a growing file would only slow the case down
-  ASSERT_EQ(muter(ben, {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "del-r1"}, {"id", "r1"}})
-                .code,
-            200);
+  ASSERT_EQ(
+      muter(ben,
+            {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "del-r1"}, {"id", "r1"}})
+          .code,
+      200);
   for (int i = 0; i < 1200; ++i)
-    ASSERT_EQ(muter(ben, upsert("op-" + std::to_string(i), {{"id", "n" + std::to_string(i % 7)}}), T + i).code, 200);
+    ASSERT_EQ(
+        muter(ben, upsert("op-" + std::to_string(i), {{"id", "n" + std::to_string(i % 7)}}), T + i).code,
+        200);
   muter(ben, upsert("recree", {{"id", "r1"}}), T + 2000);
   // Replayed after 1 200 other changes and six days: still recognised, the record created since stays.
   ben = test::connecter(etat, "ben", T + 6 * 86400000LL);
-  Reponse rejeu =
-      muter(ben, {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "del-r1"}, {"id", "r1"}},
-            T + 6 * 86400000LL);
+  Reponse rejeu = muter(
+      ben, {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "del-r1"}, {"id", "r1"}},
+      T + 6 * 86400000LL);
   EXPECT_TRUE(corpsDe(rejeu).contains("idempotent"));
   EXPECT_EQ(etat.tables["budget_depenses_perso"].size(), 8u);  // r1 and n0…n6
   // Past seven days an identifier is forgotten.
   ben = test::connecter(etat, "ben", T + 7 * 86400000LL + 2001);
-  EXPECT_FALSE(corpsDe(muter(ben, upsert("op-0", {{"id", "n0"}}), T + 7 * 86400000LL + 2001)).contains("idempotent"));
+  EXPECT_FALSE(
+      corpsDe(muter(ben, upsert("op-0", {{"id", "n0"}}), T + 7 * 86400000LL + 2001)).contains("idempotent"));
   EXPECT_EQ(etat.applied_op_uuids.size(), 1u);
   // And the list has a ceiling however fast changes come.
   for (std::size_t i = 0; i < kOpUuidsMax + 5; ++i) {
@@ -285,16 +300,27 @@ TEST_F(RoutesDonnees, RefuseCeQuUnAppareilNePeutEnvoyer) {
     Json corps;
     const char* erreur;
   } cas[] = {
-      {"comptes", {{"type", "upsert"}, {"table", "comptes"}, {"op_uuid", "o"}, {"record", {{"id", "c-awa"}, {"role", "proprietaire"}}}},
-       "Table « comptes » refusée : seules les cinq tables des modules peuvent être modifiées depuis un appareil."},
-      {"journal", {{"type", "upsert"}, {"table", "journal"}, {"op_uuid", "o"}, {"record", {{"id", "j"}}}},
-       "Table « journal » refusée : seules les cinq tables des modules peuvent être modifiées depuis un appareil."},
-      {"suppression hors modules", {{"type", "delete"}, {"table", "parametres"}, {"op_uuid", "o"}, {"id", "structure"}},
-       "Table « parametres » refusée : seules les cinq tables des modules peuvent être modifiées depuis un appareil."},
+      {"comptes",
+       {{"type", "upsert"},
+        {"table", "comptes"},
+        {"op_uuid", "o"},
+        {"record", {{"id", "c-awa"}, {"role", "proprietaire"}}}},
+       "Table « comptes » refusée : seules les cinq tables des modules peuvent être modifiées depuis un "
+       "appareil."},
+      {"journal",
+       {{"type", "upsert"}, {"table", "journal"}, {"op_uuid", "o"}, {"record", {{"id", "j"}}}},
+       "Table « journal » refusée : seules les cinq tables des modules peuvent être modifiées depuis un "
+       "appareil."},
+      {"suppression hors modules",
+       {{"type", "delete"}, {"table", "parametres"}, {"op_uuid", "o"}, {"id", "structure"}},
+       "Table « parametres » refusée : seules les cinq tables des modules peuvent être modifiées depuis un "
+       "appareil."},
       {"253 tableaux imbriqués", upsert("o", avecChamp("note", profond)),
-       "Enregistrement refusé : le champ « note » doit être une valeur simple (texte, nombre, booléen ou vide)."},
+       "Enregistrement refusé : le champ « note » doit être une valeur simple (texte, nombre, booléen ou "
+       "vide)."},
       {"objet imbriqué", upsert("o", avecChamp("meta", {{"a", 1}})),
-       "Enregistrement refusé : le champ « meta » doit être une valeur simple (texte, nombre, booléen ou vide)."},
+       "Enregistrement refusé : le champ « meta » doit être une valeur simple (texte, nombre, booléen ou "
+       "vide)."},
       {"nom de champ de 65 octets", upsert("o", avecChamp(std::string(65, 'k'), 1)),
        "Enregistrement refusé : nom de champ trop long (64 octets au plus)."},
       {"texte de 32 769 octets", upsert("o", avecChamp("note", std::string(32769, 'x'))),
@@ -306,7 +332,10 @@ TEST_F(RoutesDonnees, RefuseCeQuUnAppareilNePeutEnvoyer) {
       {"id de 129 octets", upsert("o", {{"id", std::string(129, 'i')}}),
        "Identifiant d'enregistrement trop long (128 octets au plus)."},
       {"id à supprimer de 129 octets",
-       {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "o"}, {"id", std::string(129, 'i')}},
+       {{"type", "delete"},
+        {"table", "budget_depenses_perso"},
+        {"op_uuid", "o"},
+        {"id", std::string(129, 'i')}},
        "Identifiant à supprimer trop long (128 octets au plus)."},
   };
   const Json tables = etat.tables;
@@ -321,7 +350,8 @@ TEST_F(RoutesDonnees, RefuseCeQuUnAppareilNePeutEnvoyer) {
   EXPECT_TRUE(etat.mutations.empty());
   EXPECT_TRUE(etat.applied_op_uuids.empty());
   // At the bounds exactly: accepted, and the pending change keeps the record as sent.
-  Json limite{{"id", std::string(128, 'i')}, {std::string(64, 'k'), std::string(32768, 'x')}, {"vide", nullptr}};
+  Json limite{
+      {"id", std::string(128, 'i')}, {std::string(64, 'k'), std::string(32768, 'x')}, {"vide", nullptr}};
   EXPECT_EQ(muter(ben, upsert(std::string(128, 'u'), limite)).code, 200);
   EXPECT_EQ(etat.mutations.back()["record"][std::string(64, 'k')], std::string(32768, 'x'));
 }
@@ -331,19 +361,23 @@ TEST_F(RoutesDonnees, RolesDEcritureParListeBlanche) {
     const char* role;
     int upsert, suppression;
   } cas[] = {
-      {"operateur", 200, 403},    {"gestionnaire", 200, 200}, {"proprietaire", 200, 200},
-      {"Gestionnaire", 403, 403}, {"Lecteur", 403, 403},      {"OPERATEUR", 403, 403},
-      {"admin", 403, 403},        {"", 403, 403},             {"gestionnaire ", 403, 403},
+      {"operateur", 200, 403},     {"gestionnaire", 200, 200},
+      {"proprietaire", 200, 200},  {"Gestionnaire", 403, 403},
+      {"Lecteur", 403, 403},       {"OPERATEUR", 403, 403},
+      {"admin", 403, 403},         {"", 403, 403},
+      {"gestionnaire ", 403, 403},
   };
   int n = 0;
   for (const auto& c : cas) {
     etat.sessions[1].role = c.role;  // ben's session
     const std::string id = "w" + std::to_string(n++);
     EXPECT_EQ(muter(ben, upsert("u-" + id, {{"id", id}})).code, c.upsert) << c.role;
-    Reponse d = muter(ben, {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "d-" + id}, {"id", id}});
+    Reponse d = muter(
+        ben, {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "d-" + id}, {"id", id}});
     EXPECT_EQ(d.code, c.suppression) << c.role;
-    if (c.upsert == 403)
+    if (c.upsert == 403) {
       EXPECT_EQ(corpsDe(d)["erreur"], "Rôle Lecteur : accès strictement en lecture seule.") << c.role;
+    }
   }
 }
 
@@ -354,8 +388,9 @@ TEST_F(RoutesDonnees, SauvegardeImpossibleAnnuleLeChangement) {
   std::ofstream(dossierEtat) << "bouchon";
   const Json tables = etat.tables, tombstones = etat.tombstones;
   const std::uint64_t revision = etat.revision;
-  for (const Json& corps : {upsert("p1", {{"id", "r1"}, {"libelle", "Neuf"}}), upsert("p2", {{"id", "neuf"}}),
-                            Json{{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "p3"}, {"id", "r1"}}}) {
+  for (const Json& corps :
+       {upsert("p1", {{"id", "r1"}, {"libelle", "Neuf"}}), upsert("p2", {{"id", "neuf"}}),
+        Json{{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "p3"}, {"id", "r1"}}}) {
     Reponse r = muter(ben, corps);
     EXPECT_EQ(r.code, 503) << corps;
     EXPECT_EQ(r.typeMedia, "text/plain");  // not JSON: the device keeps the change queued and sends it again

@@ -231,8 +231,8 @@ TEST_F(Serveur, ContentLengthEtAuthorizationSurLeReseau) {
   const std::string rejoindre = R"({"code":"INV-ACTIVE"})";  // 21 bytes
   auto requete = [&](const std::string& longueur, const std::string& corps) {
     return test::echanger(
-        port, "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " + longueur +
-                  "\r\n\r\n" + corps);
+        port, "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                  longueur + "\r\n\r\n" + corps);
   };
   EXPECT_EQ(requete("+21", rejoindre + "garbage").code, 200);  // exactly 21 bytes read
   EXPECT_EQ(requete("21a", rejoindre).code, 404);              // counts as 0: empty object
@@ -241,7 +241,8 @@ TEST_F(Serveur, ContentLengthEtAuthorizationSurLeReseau) {
   std::string gros = rejoindre + std::string(4194304 - rejoindre.size(), ' ') + "xxxxxxxx";
   auto r = requete("9999999", gros);
   EXPECT_EQ(r.code, 413) << r.brut.substr(0, 200);
-  EXPECT_EQ(Json::parse(r.corps)["erreur"], "Requête trop volumineuse : 16384 octets au plus pour cette route.");
+  EXPECT_EQ(Json::parse(r.corps)["erreur"],
+            "Requête trop volumineuse : 16384 octets au plus pour cette route.");
 
   const std::string jeton =
       Json::parse(test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})")
@@ -271,8 +272,9 @@ TEST_F(Serveur, LimitesEtDelaisDeLecture) {
   const std::string corps = R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})";
   auto corpsMuet = std::async(std::launch::async, [&] {
     auto t0 = steady_clock::now();
-    auto r = test::echanger(port, "POST /api/wifi/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
-                                      std::to_string(corps.size() + 100) + "\r\n\r\n" + corps);
+    auto r = test::echanger(
+        port, "POST /api/wifi/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                  std::to_string(corps.size() + 100) + "\r\n\r\n" + corps);
     return std::make_pair(r, duration_cast<milliseconds>(steady_clock::now() - t0).count());
   });
   auto enteteMuet = std::async(std::launch::async, [&] {

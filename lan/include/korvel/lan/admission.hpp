@@ -15,7 +15,7 @@
 
 namespace korvel::lan {
 
-inline constexpr std::uint64_t kCorpsPetitMax = 16384;     // login, join, logout (and GET routes)
+inline constexpr std::uint64_t kCorpsPetitMax = 16384;      // login, join, logout (and GET routes)
 inline constexpr std::uint64_t kCorpsMutationMax = 524288;  // one change: a 64 KiB record, escaped
 
 // Body bytes the request may carry: kCorpsMutationMax for a change, kCorpsPetitMax for other API

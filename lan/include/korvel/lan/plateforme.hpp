@@ -24,7 +24,8 @@ Resultat<Rien> rendreNonBloquant(Socket s);
 enum class Acceptation { Connexion, AucuneEnAttente, Erreur };
 // Accepts one connection (returned non-blocking, close-on-exec) from a non-blocking listener, with the
 // peer's IPv4 address and the local one it reached (host byte order; 0 when not IPv4).
-Acceptation accepter(Socket ecoute, Socket& connexion, std::uint32_t& adressePair, std::uint32_t& adresseLocale);
+Acceptation accepter(Socket ecoute, Socket& connexion, std::uint32_t& adressePair,
+                     std::uint32_t& adresseLocale);
 
 // > 0 bytes read; 0 end of stream; -1 nothing to read now; -2 error.
 long lire(Socket s, char* tampon, std::size_t taille);

@@ -22,7 +22,8 @@ Reponse routeRejoindre(EtatServeurWifi& etat, const Json& corps, std::int64_t ma
 Reponse routeRejoindreLimitee(EtatServeurWifi& etat, const Json& corps, std::int64_t maintenant,
                               std::uint32_t source);
 // `source`: the peer's IPv4 address (host order); guessing is bounded per (identifier, source).
-Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t maintenant, std::uint32_t source = 0);
+Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t maintenant,
+                   std::uint32_t source = 0);
 Reponse routeLogout(EtatServeurWifi& etat, const std::string& jeton);
 Reponse routeSnapshot(EtatServeurWifi& etat, const std::string& jeton, std::int64_t maintenant);
 Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json& corps,
