@@ -112,19 +112,16 @@ void BoucleES::accepter() {
     }
     // One address makes room among its own connections first: a flood from one device never evicts
     // another device's slow request. When the loop is full, the address holding the most pays.
-    std::size_t& nAdresse = parAdresse[adresse];
-    bool place = true;
-    if (nAdresse >= parAdresseMax) {
-      place = evincerPlusVieille(adresse, false);
-    } else if (connexions.size() >= connexionsMax) {
+    bool place = parAdresse[adresse] < parAdresseMax || evincerPlusVieille(adresse, false);
+    if (place && connexions.size() >= connexionsMax) {
       const auto plus = std::max_element(parAdresse.begin(), parAdresse.end(),
                                          [](const auto& a, const auto& b) { return a.second < b.second; });
       place = evincerPlusVieille(plus->first, true);
     }
-    if (!place) {
-      if (parAdresse[adresse] == 0) parAdresse.erase(adresse);
-      pf::fermer(s);
-      continue;
+    if (!place && connexions.size() < connexionsMax) {
+      // At its cap with nothing still reading (its requests are being answered): taken while the loop has
+      // room; those connections end with their answers.
+      place = true;
     }
     ++parAdresse[adresse];
     const std::uint64_t id = prochainId++;

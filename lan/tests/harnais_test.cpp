@@ -185,8 +185,9 @@ TEST(Harnais, DisquePleinAucunOkSansLeChangementSurLeDisque) {
   std::ifstream lu(tirage);
   for (std::string ligne; std::getline(lu, ligne);)
     rendus.insert(Json::parse(ligne)["op_uuid"].get<std::string>());
-  EXPECT_EQ(rendus, acquittes) << acquittes.size() << " acknowledged, " << rendus.size()
-                               << " back after restart";
+  EXPECT_EQ(rendus, acquittes);
+  std::cout << "disque plein : " << acquittes.size() << " ok, " << refuses << " refusés (503), "
+            << rendus.size() << " rendus après SIGKILL et redémarrage\n";
 }
 
 }  // namespace
