@@ -44,7 +44,8 @@ class Serveur:
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(a.travail, "donnees-" + nom))
         self.proc = subprocess.Popen([a.harnais, "--port", str(self.port), "--snapshot", instantane], env=env,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.proc.stdout.readline()  # the status line: listening
+        # The status line: listening, on the port asked or the next free one.
+        self.port = json.loads(self.proc.stdout.readline())["port"]
 
     def memoire_max_mo(self):
         for ligne in open(f"/proc/{self.proc.pid}/status"):
