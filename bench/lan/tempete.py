@@ -15,6 +15,10 @@ p.add_argument("--changements", type=int, default=50)
 p.add_argument("--tuer", action="store_true", help="kill -9 the server in the middle and restart it")
 a = p.parse_args()
 
+TABLES = ["budget_depenses_perso", "epargne_reserves_perso", "biens_objectifs_perso",
+          "credits_remboursements_perso", "dettes_creances_perso"]
+
+
 def port_libre():
     s = socket.socket(); s.bind(("127.0.0.1", 0)); port = s.getsockname()[1]; s.close(); return port
 
@@ -28,7 +32,7 @@ comptes = [{"id": f"c{i:03d}", "identifiant": f"d{i:03d}", "nom_complet": f"Appa
             "actif": True, "premier_acces": False, "sel_hex": "00", "pin_hash_hex": f"pin-{i:03d}",
             "mot_de_passe_hash_hex": ""} for i in range(a.appareils)]
 json.dump({"app_nom": "KORVEL Pécule Pro", "identifiant_paquet": "com.korvel.pecule", "comptes": comptes,
-           "invitations": [], "tables": {f"module{t}": [] for t in range(1, 6)}, "tombstones": []},
+           "invitations": [], "tables": {t: [] for t in TABLES}, "tombstones": []},
           open(instantane, "w"))
 
 serveur = None
@@ -77,7 +81,7 @@ def appareil(i):
     jeton = connecter()
     for j in range(a.changements):
         op = str(uuid.uuid4())
-        corps = {"type": "upsert", "table": f"module{1 + (i + j) % 5}", "op_uuid": op,
+        corps = {"type": "upsert", "table": TABLES[(i + j) % 5], "op_uuid": op,
                  "record": {"id": f"dev{i:03d}-{j:03d}", "libelle": f"Achat {j}", "montant": 1000 + j}}
         while True:
             try:

@@ -24,7 +24,8 @@ struct Banc {
   FichiersServis fichiers{magasin, "/nonexistent-korvel-fuzz"};
   std::mutex verrou;
   EtatServeurWifi etat;
-  ContexteRoutage contexte{verrou, etat, fichiers, [] { return kMaintenant; }, nullptr, 0};
+  ContexteRoutage contexte{
+      verrou, etat, fichiers, [] { return kMaintenant; }, nullptr, 0, {{"localhost", "127.0.0.1"}, 47820}};
   int appels = 0;
 
   void reinitialiser() {
@@ -33,7 +34,7 @@ struct Banc {
         etat, Json::parse(R"({"comptes":[{"id":"c1","identifiant":"awa","actif":true,"role":"gestionnaire",
           "pin_hash_hex":"p","premier_acces":true,"mot_de_passe_hash_hex":"m"}],
           "invitations":[{"code":"INV","collaborateur_id":"c1","statut":"active","expire_le_ms":1}],
-          "tables":{"module1":[{"id":"r1","version_enregistrement":2}]},"tombstones":[]})"));
+          "tables":{"budget_depenses_perso":[{"id":"r1","version_enregistrement":2}]},"tombstones":[]})"));
     SessionWifi s;
     s.token = kJeton;
     s.jeton_sha256 = sha256Hex(kJeton);

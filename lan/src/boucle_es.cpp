@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "korvel/lan/admission.hpp"
+#include "korvel/lan/reponse.hpp"
+
 namespace korvel::lan {
 
 namespace {
@@ -21,7 +24,66 @@ void BoucleES::fermer(std::uint64_t id) {
   auto it = connexions.find(id);
   if (it == connexions.end()) return;
   pf::fermer(it->second.socket);  // closing also takes it out of the multiplexer
+  octetsTampon -= it->second.compte;
+  if (auto a = parAdresse.find(it->second.adresse); a != parAdresse.end() && --a->second == 0)
+    parAdresse.erase(a);
   connexions.erase(it);
+}
+
+void BoucleES::compterTampon(Connexion& c) {
+  octetsTampon = octetsTampon - c.compte + c.tampon.size();
+  c.compte = c.tampon.size();
+}
+
+namespace {
+bool enLecture(const Connexion& c) {
+  return c.phase == Phase::Entete || c.phase == Phase::Corps || c.phase == Phase::Vidange;
+}
+}  // namespace
+
+bool BoucleES::evincerPlusVieille(std::uint32_t adresse, bool sinonToutes) {
+  auto it = std::find_if(connexions.begin(), connexions.end(),
+                         [&](const auto& e) { return e.second.adresse == adresse && enLecture(e.second); });
+  if (it == connexions.end() && sinonToutes)
+    it =
+        std::find_if(connexions.begin(), connexions.end(), [](const auto& e) { return enLecture(e.second); });
+  if (it == connexions.end()) return false;
+  fermer(it->first);
+  return true;
+}
+
+bool BoucleES::limiterTampons(std::uint64_t id) {
+  bool soiMeme = false;
+  while (octetsTampon > octetsMax) {
+    std::unordered_map<std::uint32_t, std::size_t> parAdresseOctets;
+    for (const auto& [_, c] : connexions)
+      if (c.compte > 0) parAdresseOctets[c.adresse] += c.compte;
+    if (parAdresseOctets.empty()) break;
+    const auto lourde = std::max_element(parAdresseOctets.begin(), parAdresseOctets.end(),
+                                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::uint64_t victime = 0;
+    std::size_t plus = 0;
+    for (const auto& [cid, c] : connexions)
+      if (c.adresse == lourde->first && c.compte > plus) {
+        plus = c.compte;
+        victime = cid;
+      }
+    if (plus == 0) break;
+    soiMeme = soiMeme || victime == id;
+    fermer(victime);
+  }
+  return soiMeme;
+}
+
+void BoucleES::repondreAussitot(std::uint64_t id, Connexion& c, OctetsReponse r) {
+  c.tampon.clear();
+  c.tampon.shrink_to_fit();
+  compterTampon(c);
+  c.reponse = std::move(r);
+  c.ecrit = 0;
+  c.phase = Phase::Ecriture;
+  c.activite = std::chrono::steady_clock::now();
+  ecrireConnexion(id, c);
 }
 
 void BoucleES::cesserDEcouter() {
@@ -34,7 +96,8 @@ void BoucleES::cesserDEcouter() {
 void BoucleES::accepter() {
   for (int i = 0; i < 64; ++i) {
     pf::Socket s;
-    switch (pf::accepter(p.ecoute, s)) {
+    std::uint32_t adresse = 0, locale = 0;
+    switch (pf::accepter(p.ecoute, s, adresse, locale)) {
       case pf::Acceptation::AucuneEnAttente:
         return;
       case pf::Acceptation::Erreur:
@@ -44,23 +107,28 @@ void BoucleES::accepter() {
         if (!p.arret) scruteur.ajouter(p.ecoute, kIdEcoute, true, false, true);
         return;
       case pf::Acceptation::Connexion:
+        ++p.acceptees;
         break;
     }
-    if (connexions.size() >= connexionsMax) {
-      // Full: the oldest connection still reading (idle or slow) makes room; else the new one goes.
-      auto plusVieille = std::find_if(connexions.begin(), connexions.end(), [](const auto& e) {
-        return e.second.phase == Phase::Entete || e.second.phase == Phase::Corps ||
-               e.second.phase == Phase::Vidange;
-      });
-      if (plusVieille == connexions.end()) {
-        pf::fermer(s);
-        continue;
-      }
-      fermer(plusVieille->first);
+    // One address makes room among its own connections first: a flood from one device never evicts
+    // another device's slow request. When the loop is full, the address holding the most pays.
+    bool place = parAdresse[adresse] < parAdresseMax || evincerPlusVieille(adresse, false);
+    if (place && connexions.size() >= connexionsMax) {
+      const auto plus = std::max_element(parAdresse.begin(), parAdresse.end(),
+                                         [](const auto& a, const auto& b) { return a.second < b.second; });
+      place = evincerPlusVieille(plus->first, true);
     }
+    if (!place && connexions.size() < connexionsMax) {
+      // At its cap with nothing still reading (its requests are being answered): taken while the loop has
+      // room; those connections end with their answers.
+      place = true;
+    }
+    ++parAdresse[adresse];
     const std::uint64_t id = prochainId++;
     Connexion& c = connexions[id];
     c.socket = s;
+    c.adresse = adresse;
+    c.adresseLocale = locale;
     c.debut = c.activite = std::chrono::steady_clock::now();
     scruteur.ajouter(s, id, true, false);
     lireConnexion(id, c);  // the request is often there already
@@ -76,6 +144,7 @@ void BoucleES::transmettre(std::uint64_t id, Connexion& c) {
   }
   if (q.longueurDeclaree == kLimiteCorps) c.vidangeNecessaire = true;  // possibly capped: more may come
   c.tampon.clear();
+  compterTampon(c);
   if (OctetsReponse r = repondreSansAttendre(q, p.contexte)) {
     c.reponse = std::move(r);
     c.ecrit = 0;
@@ -110,6 +179,8 @@ void BoucleES::lireConnexion(std::uint64_t id, Connexion& c) {
     c.activite = std::chrono::steady_clock::now();
     if (c.phase == Phase::Vidange) continue;  // discarded
     c.tampon.append(tampon, static_cast<std::size_t>(n));
+    compterTampon(c);
+    if (octetsTampon > octetsMax && limiterTampons(id)) return;
     if (c.phase == Phase::Entete) {
       LectureEntete l = lireEntete(c.tampon);
       if (l.etat == EtatLecture::Echec) {
@@ -118,8 +189,24 @@ void BoucleES::lireConnexion(std::uint64_t id, Connexion& c) {
       }
       if (l.etat == EtatLecture::Partielle) continue;
       c.requete = std::move(l.requete);
+      c.requete.adressePair = c.adresse;
+      c.requete.adresseLocale = c.adresseLocale;
       c.tampon.erase(0, l.consomme);
+      compterTampon(c);
       c.phase = Phase::Corps;
+      // Each route reads at most its own body size: beyond, it is refused before any byte is kept.
+      const std::uint64_t limite = limiteCorps(c.requete.methode, c.requete.chemin);
+      if (c.requete.longueurDeclaree > limite) {
+        c.vidangeNecessaire = true;
+        if (limite > 0) {
+          repondreAussitot(id, c,
+                           std::make_shared<const std::string>(octetsReponse(reponseTropVolumineux(limite))));
+          return;
+        }
+        c.requete.longueurDeclaree = 0;  // a static answer: its body is drained, not kept
+        c.tampon.clear();
+        compterTampon(c);
+      }
     }
     if (c.tampon.size() >= c.requete.longueurDeclaree) {
       transmettre(id, c);

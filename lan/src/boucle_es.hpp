@@ -3,6 +3,7 @@
 // its multiplexer and its connections; the listener is shared (EPOLLEXCLUSIVE: one loop is woken per
 // incoming connection); a pool of workers answers the requests that take time.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "korvel/lan/plateforme.hpp"
@@ -30,14 +32,17 @@ enum class Phase { Entete, Corps, Traitement, Ecriture, Vidange };
 struct Connexion {
   pf::Socket socket = pf::kSocketInvalide;
   Phase phase = Phase::Entete;
-  std::string tampon;              // header bytes, then (after the header) the body
-  RequeteHttp requete;             // filled once the header is read
-  Horodatage debut;                // accept time (or start of the lingering close)
-  Horodatage activite;             // last progress (read or write)
-  OctetsReponse reponse;           // the answer being written
-  std::size_t ecrit = 0;           // bytes of `reponse` already written
-  bool abandonnee = false;         // the peer failed while a worker had the request
-  bool vidangeNecessaire = false;  // the peer may still be sending: lingering close
+  std::string tampon;               // header bytes, then (after the header) the body
+  RequeteHttp requete;              // filled once the header is read
+  Horodatage debut;                 // accept time (or start of the lingering close)
+  Horodatage activite;              // last progress (read or write)
+  OctetsReponse reponse;            // the answer being written
+  std::size_t ecrit = 0;            // bytes of `reponse` already written
+  bool abandonnee = false;          // the peer failed while a worker had the request
+  bool vidangeNecessaire = false;   // the peer may still be sending: lingering close
+  std::uint32_t adresse = 0;        // peer IPv4 address (host order)
+  std::uint32_t adresseLocale = 0;  // local IPv4 address the peer reached
+  std::size_t compte = 0;           // bytes of `tampon` counted in BoucleES::octetsTampon
 };
 
 struct BoucleES;
@@ -68,9 +73,10 @@ struct ServeurLan::Interne {
   ContexteRoutage contexte;                 // state, its lock, clock
   pf::Socket ecoute = pf::kSocketInvalide;  // the listener, shared by the loops
 
-  std::atomic<bool> arret{false};      // Stop asked
-  std::atomic<bool> immediat{false};   // destructor: close everything now
-  std::atomic<int> bouclesActives{0};  // loops still running; 0: this run has ended
+  std::atomic<bool> arret{false};           // Stop asked
+  std::atomic<bool> immediat{false};        // destructor: close everything now
+  std::atomic<int> bouclesActives{0};       // loops still running; 0: this run has ended
+  std::atomic<std::uint64_t> acceptees{0};  // connections accepted so far
 
   std::mutex verrouEcoute;  // guards ecouteLiberee, ecouteFermee
   std::condition_variable condEcoute;
@@ -91,16 +97,27 @@ struct ServeurLan::Interne {
 };
 
 struct BoucleES {
-  BoucleES(ServeurLan::Interne& partage, std::size_t connexionsMax)
-      : p(partage), connexionsMax(connexionsMax) {}
+  BoucleES(ServeurLan::Interne& partage, std::size_t parts)
+      : p(partage),
+        connexionsMax(part(partage.options.connexionsMax, parts)),
+        parAdresseMax(part(partage.options.connexionsParAdresse, parts)),
+        octetsMax(part(partage.options.octetsTamponMax, parts)) {}
+  static std::size_t part(std::size_t total, std::size_t parts) {
+    return std::max<std::size_t>(1, (total + parts - 1) / parts);
+  }
 
   ServeurLan::Interne& p;
-  std::size_t connexionsMax;  // this loop's share of OptionsServeur::connexionsMax
+  // This loop's shares of the OptionsServeur bounds (each loop owns its connections):
+  std::size_t connexionsMax;
+  std::size_t parAdresseMax;
+  std::size_t octetsMax;
   pf::Scruteur scruteur;
   std::thread fil;
 
   // Owned by this loop's thread only:
-  std::map<std::uint64_t, Connexion> connexions;  // by id, so in accept order
+  std::map<std::uint64_t, Connexion> connexions;              // by id, so in accept order
+  std::unordered_map<std::uint32_t, std::size_t> parAdresse;  // open connections per peer address
+  std::size_t octetsTampon = 0;                               // request bytes buffered
   std::uint64_t prochainId = 2;
   std::size_t enTraitement = 0;
   bool surveilleEcoute = false;
@@ -118,6 +135,14 @@ struct BoucleES {
   void fermer(std::uint64_t id);
   void traiterAchevements();
   void verifierDelais();
+  void compterTampon(Connexion& c);  // after `tampon` changed
+  // Closes the oldest connection still reading of `adresse` (any address when nothing matches and
+  // `sinonToutes`); false when there is none.
+  bool evincerPlusVieille(std::uint32_t adresse, bool sinonToutes);
+  // Over octetsMax: closes the largest request of the address buffering the most. Returns whether the
+  // connection `id` itself was closed.
+  bool limiterTampons(std::uint64_t id);
+  void repondreAussitot(std::uint64_t id, Connexion& c, OctetsReponse r);
   void cesserDEcouter();
 };
 

@@ -1,5 +1,7 @@
 #include "korvel/lan/commandes_wifi.hpp"
 
+#include <cstdio>
+
 #include "korvel/lan/fichier_etat.hpp"
 #include "korvel/lan/reponse.hpp"
 #include "korvel/lan/routes.hpp"
@@ -26,7 +28,11 @@ void nettoyerAnciens(WifiRuntime& rt) {
 
 }  // namespace
 
-WifiRuntime::WifiRuntime() : horloge(maintenantMs) {}
+WifiRuntime::WifiRuntime() : horloge(maintenantMs) {
+#ifdef KORVEL_DOSSIER_DEV
+  dossierDev = "../dist";  // the interface's build output beside a development checkout
+#endif
+}
 
 WifiRuntime::~WifiRuntime() {
   enMarche = false;
@@ -69,12 +75,14 @@ void appliquerInstantane(EtatServeurWifi& etat, const Json& s) {
 }
 
 Json statutWifi(const EtatServeurWifi& etat, bool actif, std::int64_t now) {
-  return Json{{"actif", actif},
+  Json statut{{"actif", actif},
               {"ip", etat.ip},
               {"port", etat.port},
               {"revision", etat.revision},
               {"sessions", sessionsActives(etat, now)},
               {"url_base", actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : std::string()}};
+  if (!etat.alertes.empty()) statut["alertes"] = etat.alertes;  // what was not read, and why
+  return statut;
 }
 
 Json tirerMutations(EtatServeurWifi& etat, std::int64_t now) {
@@ -84,20 +92,28 @@ Json tirerMutations(EtatServeurWifi& etat, std::int64_t now) {
          {"sessions", sessionsActives(etat, now)},
          {"revision", etat.revision}};
   etat.mutations.clear();
+  etat.octetsEnAttente = 0;
+  elaguerSessions(etat, now);
   etat.comptes_modifies = false;
   etat.invitations_modifiees = false;
-  // Saved at once: a change handed over here is not given back after a restart (exactly once).
-  sauverEtat(etat);
+  // Saved at once: a change handed over here is not given back after a restart (exactly once). Should
+  // that fail, a restart gives them back; the owner's store skips a record whose op_uuid it holds.
+  if (auto s = sauverEtat(etat); !s) std::fprintf(stderr, "korvel-lan: %s\n", s.erreur().c_str());
   return r;
 }
 
 Resultat<std::string> demarrerServeurWifi(WifiRuntime& rt, const MagasinFichiers& magasin, std::uint16_t port,
                                           const std::string& snapshotJson) {
   std::lock_guard<std::mutex> vs(rt.verrouServeur);
-  if (auto instantane = lireJson(snapshotJson)) {
+  std::string erreur;
+  if (auto instantane = lireJson(snapshotJson, &erreur)) {
     std::lock_guard<std::mutex> v(rt.verrou);
     appliquerInstantane(rt.etat, *instantane);
     chargerEtat(rt.etat, maintenant(rt));
+  } else {
+    // Started with the state it has, as before, but not silently.
+    std::lock_guard<std::mutex> v(rt.verrou);
+    alerterInstantaneIllisible(rt.etat, erreur);
   }
   if (!rt.enMarche) {
     // A previous run closes its listener within one pause: wait for it so that its port can be
@@ -145,7 +161,7 @@ std::string tirerMutationsWifi(WifiRuntime& rt) {
 void revoquerSessionWifi(WifiRuntime& rt, const std::string& token) {
   std::lock_guard<std::mutex> v(rt.verrou);
   revoquerSessions(rt.etat, token, true);
-  sauverEtat(rt.etat);
+  if (auto r = sauverEtat(rt.etat); !r) std::fprintf(stderr, "korvel-lan: %s\n", r.erreur().c_str());
 }
 
 }  // namespace korvel::lan

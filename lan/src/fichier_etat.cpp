@@ -1,10 +1,10 @@
 #include "korvel/lan/fichier_etat.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 
 #include "korvel/lan/plateforme.hpp"
 #include "korvel/lan/reponse.hpp"
+#include "korvel/lan/routes.hpp"
 #include "korvel/lan/sha256.hpp"
 #include "korvel/lan/texte.hpp"
 
@@ -40,6 +40,7 @@ std::string contenuFichierEtat(const EtatServeurWifi& etat) {
     sessions.push_back(std::move(j));
   }
   Json fichier{{"applied_op_uuids", etat.applied_op_uuids},
+               {"applied_op_ms", etat.applied_op_ms},
                {"revision", etat.revision},
                {"sessions", std::move(sessions)},
                {"mutations", etat.mutations}};
@@ -48,10 +49,10 @@ std::string contenuFichierEtat(const EtatServeurWifi& etat) {
   return jsonCompact(fichier);
 }
 
-bool sauverEtat(const EtatServeurWifi& etat) {
+Resultat<Rien> sauverEtat(const EtatServeurWifi& etat) {
   auto chemin = fichierEtatWifi(etat.identifiant_paquet);
-  if (!chemin) return false;
-  return plateforme::ecrireFichierPrive(*chemin, contenuFichierEtat(etat)).ok();
+  if (!chemin) return Rien{};
+  return plateforme::ecrireFichierPrive(*chemin, contenuFichierEtat(etat));
 }
 
 void rejouerChangements(Json& tables, const std::vector<Json>& changements) {
@@ -82,6 +83,16 @@ void rejouerChangements(Json& tables, const std::vector<Json>& changements) {
     }
   }
 }
+
+namespace {
+
+void alerter(EtatServeurWifi& etat, std::string texte) {
+  std::fprintf(stderr, "korvel-lan: %s\n", texte.c_str());
+  etat.alertes.push_back(std::move(texte));
+  if (etat.alertes.size() > 8) etat.alertes.erase(etat.alertes.begin());
+}
+
+}  // namespace
 
 void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::int64_t maintenant) {
   auto lu = lireJson(texte);
@@ -118,9 +129,21 @@ void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::
     etat.sessions = std::move(sessions);
   }
   if (auto it = f.find("applied_op_uuids"); it != f.end() && it->is_array()) {
+    // Each op_uuid with the time it was applied; a file without the times (older, or written by
+    // another implementation) keeps them for a full period from now.
+    const Json* instants = nullptr;
+    if (auto t = f.find("applied_op_ms"); t != f.end() && t->is_array() && t->size() == it->size())
+      instants = &*t;
     etat.applied_op_uuids.clear();
-    for (const auto& u : *it)
-      if (u.is_string()) etat.applied_op_uuids.push_back(u.get<std::string>());
+    etat.applied_op_ms.clear();
+    for (std::size_t i = 0; i < it->size(); ++i) {
+      if (!(*it)[i].is_string()) continue;
+      std::int64_t quand = maintenant;
+      if (instants && (*instants)[i].is_number_integer()) quand = (*instants)[i].get<std::int64_t>();
+      etat.applied_op_uuids.push_back((*it)[i].get<std::string>());
+      etat.applied_op_ms.push_back(quand);
+    }
+    oublierOpUuidsAnciens(etat, maintenant);
   }
   std::uint64_t revision = 0;
   if (entierNonNegatif(f, "revision", revision) && revision > etat.revision) etat.revision = revision;
@@ -128,7 +151,10 @@ void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::
   // before its answer), so the file's list is taken only when memory has none.
   if (auto it = f.find("mutations"); it != f.end() && it->is_array() && etat.mutations.empty()) {
     for (const auto& m : *it)
-      if (m.is_object()) etat.mutations.push_back(m);
+      if (m.is_object()) {
+        etat.mutations.push_back(m);
+        etat.octetsEnAttente += jsonCompact(m).size();
+      }
     rejouerChangements(etat.tables, etat.mutations);
   }
   if (auto it = f.find("comptes_maj"); it != f.end() && it->is_array() && !etat.comptes_modifies) {
@@ -144,11 +170,35 @@ void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::
 void chargerEtat(EtatServeurWifi& etat, std::int64_t maintenant) {
   auto chemin = fichierEtatWifi(etat.identifiant_paquet);
   if (!chemin) return;
-  std::ifstream in(*chemin, std::ios::binary);
-  if (!in) return;
-  std::ostringstream contenu;
-  contenu << in.rdbuf();
-  chargerEtatDepuisTexte(etat, contenu.str(), maintenant);
+  plateforme::supprimerTemporairesOrphelins(*chemin);
+  std::string contenu, erreur;
+  switch (plateforme::lireFichier(*chemin, contenu, erreur)) {
+    case plateforme::Lecture::Absent:
+      return;
+    case plateforme::Lecture::Erreur:
+      break;
+    case plateforme::Lecture::Lu: {
+      auto lu = lireJson(contenu, &erreur);
+      if (lu && lu->is_object()) {
+        chargerEtatDepuisTexte(etat, contenu, maintenant);
+        return;
+      }
+      if (lu) erreur = "ce n'est pas un objet JSON";
+      break;
+    }
+  }
+  // Unreadable: kept aside for a person to look at, never silently replaced by the next save.
+  const std::string cote = *chemin + ".illisible-" + std::to_string(maintenant);
+  auto deplace = plateforme::renommer(*chemin, cote);
+  alerter(etat, "Fichier d'état Wi-Fi illisible (" + erreur +
+                    ") : sessions et modifications en attente non "
+                    "reprises ; " +
+                    (deplace ? "copie conservée sous " + cote : "copie non déplacée : " + deplace.erreur()) +
+                    ".");
+}
+
+void alerterInstantaneIllisible(EtatServeurWifi& etat, const std::string& erreur) {
+  alerter(etat, "Instantané des données illisible, ignoré : " + erreur);
 }
 
 }  // namespace korvel::lan

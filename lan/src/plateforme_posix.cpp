@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/random.h>
@@ -65,10 +66,20 @@ Resultat<Rien> rendreNonBloquant(Socket s) {
   return Rien{};
 }
 
-Acceptation accepter(Socket ecoute, Socket& connexion) {
-  int c = ::accept4(fd(ecoute), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+Acceptation accepter(Socket ecoute, Socket& connexion, std::uint32_t& adressePair,
+                     std::uint32_t& adresseLocale) {
+  sockaddr_in pair{};
+  socklen_t n = sizeof pair;
+  int c = ::accept4(fd(ecoute), reinterpret_cast<sockaddr*>(&pair), &n, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (c >= 0) {
     connexion = c;
+    adressePair = pair.sin_family == AF_INET ? ntohl(pair.sin_addr.s_addr) : 0;
+    sockaddr_in local{};
+    n = sizeof local;
+    adresseLocale =
+        ::getsockname(c, reinterpret_cast<sockaddr*>(&local), &n) == 0 && local.sin_family == AF_INET
+            ? ntohl(local.sin_addr.s_addr)
+            : 0;
     return Acceptation::Connexion;
   }
   if (errno == EAGAIN || errno == EWOULDBLOCK) return Acceptation::AucuneEnAttente;
@@ -220,6 +231,13 @@ Resultat<Rien> ecrireFichierPrive(const std::string& chemin, const std::string& 
     ecrit += static_cast<std::size_t>(n);
   }
   ::fchmod(f, 0600);  // also when an older temporary of the same name existed
+  // Synced before the rename, and the folder after it: an "ok" given after this survives a power cut.
+  if (::fsync(f) != 0) {
+    const int e = errno;
+    ::close(f);
+    ::unlink(temporaire.c_str());
+    return echec(erreurAppel("fsync(" + temporaire + ")", e));
+  }
   if (::close(f) != 0) {
     const int e = errno;
     ::unlink(temporaire.c_str());
@@ -230,7 +248,67 @@ Resultat<Rien> ecrireFichierPrive(const std::string& chemin, const std::string& 
     ::unlink(temporaire.c_str());
     return echec(erreurAppel("rename(" + chemin + ")", e));
   }
+  const std::string dossier = cible.parent_path().string();
+  int d = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return echec(erreurAppel("open(" + dossier + ")", errno));
+  const int synchro = ::fsync(d);
+  const int e = errno;
+  ::close(d);
+  if (synchro != 0) return echec(erreurAppel("fsync(" + dossier + ")", e));
   return Rien{};
+}
+
+void supprimerTemporairesOrphelins(const std::string& chemin) {
+  namespace fs = std::filesystem;
+  const fs::path cible(chemin);
+  const std::string prefixe = cible.filename().string() + ".tmp-";
+  std::error_code ec;
+  for (fs::directory_iterator it(cible.parent_path(), ec), fin; !ec && it != fin; it.increment(ec)) {
+    const std::string nom = it->path().filename().string();
+    if (!nom.starts_with(prefixe)) continue;
+    const long pid = std::strtol(nom.c_str() + prefixe.size(), nullptr, 10);
+    // A live writer (this process, or another one sharing the folder) keeps its temporary file.
+    if (pid > 0 && (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+    ::unlink(it->path().c_str());
+  }
+}
+
+Lecture lireFichier(const std::string& chemin, std::string& contenu, std::string& erreur) {
+  int f = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f < 0) {
+    if (errno == ENOENT) return Lecture::Absent;
+    erreur = erreurAppel("open(" + chemin + ")", errno);
+    return Lecture::Erreur;
+  }
+  contenu.clear();
+  char tampon[65536];
+  for (;;) {
+    ssize_t n = ::read(f, tampon, sizeof tampon);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      erreur = erreurAppel("read(" + chemin + ")", errno);
+      ::close(f);
+      return Lecture::Erreur;
+    }
+    if (n == 0) break;
+    contenu.append(tampon, static_cast<std::size_t>(n));
+  }
+  ::close(f);
+  return Lecture::Lu;
+}
+
+Resultat<Rien> renommer(const std::string& de, const std::string& vers) {
+  if (::rename(de.c_str(), vers.c_str()) != 0) return echec(erreurAppel("rename(" + de + ")", errno));
+  return Rien{};
+}
+
+std::string nomMachine() {
+  char nom[256] = {};
+  if (::gethostname(nom, sizeof nom - 1) != 0) return {};
+  std::string s(nom);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
 }
 
 Resultat<Rien> octetsAleatoires(void* tampon, std::size_t taille) {

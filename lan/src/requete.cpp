@@ -127,6 +127,13 @@ LectureEntete lireEntete(std::string_view tampon) {
       jetonPorteur(valeur, q.jeton);
     } else if (nom == "content-length") {
       q.longueurDeclaree = longueurContenu(valeur);
+    } else if (nom == "host") {
+      q.hote = std::string(valeur);
+    } else if (nom == "origin") {
+      q.origine = std::string(valeur);
+      q.aOrigine = true;
+    } else if (nom == "content-type") {
+      q.typeContenu = std::string(valeur);
     }
   }
   r.etat = EtatLecture::Complete;

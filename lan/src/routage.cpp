@@ -1,5 +1,7 @@
 #include "korvel/lan/routage.hpp"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -49,8 +51,17 @@ std::optional<std::pair<std::string, std::string>> FichiersServis::fichierStatiq
     return std::nullopt;
   const std::string absolu = "/" + std::string(chemin);
   if (auto f = m_magasin.lire(absolu)) return std::make_pair(std::move(f->octets), std::string(f->typeMedia));
-  if (chemin.empty()) return std::nullopt;
-  std::ifstream in(m_dossierDev + "/" + std::string(chemin), std::ios::binary);
+  if (chemin.empty() || m_dossierDev.empty()) return std::nullopt;
+  // The development copy: only a regular file whose real path stays inside the folder (no link out).
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path racine = fs::canonical(m_dossierDev, ec);
+  if (ec) return std::nullopt;
+  const fs::path reel = fs::canonical(racine / std::string(chemin), ec);
+  if (ec || !fs::is_regular_file(reel, ec)) return std::nullopt;
+  const auto [finRacine, _] = std::mismatch(racine.begin(), racine.end(), reel.begin(), reel.end());
+  if (finRacine != racine.end()) return std::nullopt;
+  std::ifstream in(reel, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream contenu;
   contenu << in.rdbuf();
@@ -137,6 +148,7 @@ OctetsReponse repondreSansAttendre(const RequeteHttp& q, ContexteRoutage& ctx) {
   if (q.methode == "OPTIONS") return reponseOptions();
   if (estRouteApi(q.methode, q.chemin)) {
     if (q.chemin != "/api/wifi/info") return nullptr;
+    if (auto refus = refusProvenance(q, ctx.noms)) return partager(octetsReponse(*refus));
     std::unique_lock<std::mutex> verrou(ctx.verrou, std::try_to_lock);
     if (!verrou.owns_lock()) return nullptr;
     // The information answer only changes with the revision (every snapshot and change raises it).
@@ -153,6 +165,7 @@ OctetsReponse repondreSansAttendre(const RequeteHttp& q, ContexteRoutage& ctx) {
 OctetsReponse repondre(const RequeteHttp& q, ContexteRoutage& ctx) {
   if (q.methode == "OPTIONS") return reponseOptions();
   if (estRouteApi(q.methode, q.chemin)) {
+    if (auto refus = refusProvenance(q, ctx.noms)) return partager(octetsReponse(*refus));
     const Json corps = corpsApi(q);  // parsed before the lock is taken
     Reponse r;
     {

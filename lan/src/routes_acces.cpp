@@ -1,4 +1,8 @@
 // Routes that need no session: info, salt, rejoindre, login, logout.
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
 #include "korvel/lan/fichier_etat.hpp"
 #include "korvel/lan/routes.hpp"
 #include "korvel/lan/sessions.hpp"
@@ -27,6 +31,28 @@ void ajouterSel(Json& reponse, const Json& compte) {
   reponse["a_mot_de_passe"] = !texteOu(compte, "mot_de_passe_hash_hex").empty();
   reponse["premier_acces"] = vraiBooleen(compte, "premier_acces");
   reponse["sel_hex"] = texteOu(compte, "sel_hex");
+}
+
+// Takes one token from a bucket refilled with one per `intervalle`, up to `rafale`.
+bool prendreJeton(SeauRejoindre& seau, std::int64_t maintenant, std::int64_t rafale,
+                  std::int64_t intervalle) {
+  if (maintenant > seau.majMs) {
+    seau.creditMs = std::min(rafale * intervalle, seau.creditMs + (maintenant - seau.majMs));
+    seau.majMs = maintenant;
+  }
+  if (seau.creditMs < intervalle) return false;
+  seau.creditMs -= intervalle;
+  return true;
+}
+
+std::int64_t attenteJeton(const SeauRejoindre& seau, std::int64_t intervalle) {
+  return intervalle - seau.creditMs;
+}
+
+Reponse refusRejoindre(std::int64_t attenteMs) {
+  const std::int64_t secondes = std::max<std::int64_t>(1, (attenteMs + 999) / 1000);
+  return reponseErreur(429, "Trop d'essais de code d'invitation. Réessayez dans " + std::to_string(secondes) +
+                                (secondes > 1 ? " secondes." : " seconde."));
 }
 
 std::string messageBlocage(std::int64_t resteMs) {
@@ -60,6 +86,24 @@ int revoquerSessions(EtatServeurWifi& etat, const std::string& jeton, bool accep
     }
   }
   return n;
+}
+
+void elaguerSessions(EtatServeurWifi& etat, std::int64_t maintenant) {
+  std::vector<std::size_t> finies;
+  for (std::size_t i = 0; i < etat.sessions.size(); ++i)
+    if (!sessionActive(etat.sessions[i], maintenant)) finies.push_back(i);
+  if (finies.size() <= kSessionsMortesMax) return;
+  // The most recently used ended sessions stay, so that their device is told why.
+  std::stable_sort(finies.begin(), finies.end(), [&](std::size_t a, std::size_t b) {
+    return etat.sessions[a].derniere_activite_ms > etat.sessions[b].derniere_activite_ms;
+  });
+  std::vector<bool> retirer(etat.sessions.size(), false);
+  for (std::size_t k = kSessionsMortesMax; k < finies.size(); ++k) retirer[finies[k]] = true;
+  std::vector<SessionWifi> gardees;
+  gardees.reserve(etat.sessions.size());
+  for (std::size_t i = 0; i < etat.sessions.size(); ++i)
+    if (!retirer[i]) gardees.push_back(std::move(etat.sessions[i]));
+  etat.sessions = std::move(gardees);
 }
 
 Reponse routeInfo(const EtatServeurWifi& etat) {
@@ -113,7 +157,7 @@ Reponse routeRejoindre(EtatServeurWifi& etat, const Json& corps, std::int64_t ma
       expire < static_cast<std::uint64_t>(maintenant < 0 ? 0 : maintenant)) {
     (*invitation)["statut"] = "expiree";
     etat.invitations_modifiees = true;
-    sauverEtat(etat);
+    (void)sauverEtat(etat);  // only a status the owner learns at the next pull anyway; the answer stands
     return reponseErreur(
         400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
   }
@@ -129,9 +173,15 @@ Reponse routeRejoindre(EtatServeurWifi& etat, const Json& corps, std::int64_t ma
   }
   if (!compte) return reponseErreur(404, "Compte collaborateur associé introuvable.");
   if (!vraiBooleen(*compte, "actif")) return reponseErreur(403, "Ce compte collaborateur a été révoqué.");
+  const Json invitationAvant = *invitation;
+  const bool modifieesAvant = etat.invitations_modifiees;
   (*invitation)["statut"] = "reservee";
   etat.invitations_modifiees = true;
-  sauverEtat(etat);
+  if (auto r = sauverEtat(etat); !r) {
+    *invitation = invitationAvant;
+    etat.invitations_modifiees = modifieesAvant;
+    return reponseErreur(500, "Invitation non enregistrée par l'appareil maître (" + r.erreur() + ").");
+  }
   Json r{{"ok", true},
          {"identifiant", texteOu(*compte, "identifiant")},
          {"nom_complet", texteOu(*compte, "nom_complet")},
@@ -140,7 +190,88 @@ Reponse routeRejoindre(EtatServeurWifi& etat, const Json& corps, std::int64_t ma
   return reponseJson(200, r);
 }
 
-Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t maintenant) {
+Reponse routeRejoindreLimitee(EtatServeurWifi& etat, const Json& corps, std::int64_t maintenant,
+                              std::uint32_t source) {
+  auto it = etat.seauxRejoindre.find(source);
+  if (it == etat.seauxRejoindre.end()) {
+    if (etat.seauxRejoindre.size() >= kSeauxMax) {
+      // Full: forget the address that has waited longest (its bucket is the fullest).
+      auto vieux =
+          std::min_element(etat.seauxRejoindre.begin(), etat.seauxRejoindre.end(),
+                           [](const auto& a, const auto& b) { return a.second.majMs < b.second.majMs; });
+      etat.seauxRejoindre.erase(vieux);
+    }
+    it = etat.seauxRejoindre
+             .emplace(source, SeauRejoindre{kRejoindreRafale * kRejoindreIntervalleMs, maintenant})
+             .first;
+  }
+  if (!prendreJeton(it->second, maintenant, kRejoindreRafale, kRejoindreIntervalleMs))
+    return refusRejoindre(attenteJeton(it->second, kRejoindreIntervalleMs));
+  // Failed codes from every address together: many addresses do not multiply the guessing rate.
+  SeauRejoindre essai = etat.seauEchecsRejoindre;
+  if (!prendreJeton(essai, maintenant, kRejoindreEchecsRafale, kRejoindreEchecsIntervalleMs))
+    return refusRejoindre(attenteJeton(essai, kRejoindreEchecsIntervalleMs));
+  Reponse r = routeRejoindre(etat, corps, maintenant);
+  if (r.code == 404) etat.seauEchecsRejoindre = essai;
+  return r;
+}
+
+namespace {
+
+// Whether `source` may try a secret on `identifiant` now; else the refusal.
+std::optional<Reponse> freinConnexion(EtatServeurWifi& etat, const std::string& identifiant,
+                                      std::uint32_t source, std::int64_t maintenant) {
+  if (auto it = etat.tentatives.find({identifiant, source});
+      it != etat.tentatives.end() && it->second.bloqueJusquAMs > maintenant)
+    return reponseErreur(403, messageBlocage(it->second.bloqueJusquAMs - maintenant));
+  if (auto it = etat.plafonds.find(identifiant); it != etat.plafonds.end()) {
+    PlafondIdentifiant& p = it->second;
+    const std::int64_t finFenetre = p.debutFenetreMs + kFenetrePlafondMs;
+    const bool sure =
+        std::find(p.adressesSures.begin(), p.adressesSures.end(), source) != p.adressesSures.end();
+    if (finFenetre > maintenant && p.echecs >= kPlafondEchecsIdentifiant && !sure)
+      return reponseErreur(403, messageBlocage(finFenetre - maintenant));
+  }
+  return std::nullopt;
+}
+
+void noterEchecConnexion(EtatServeurWifi& etat, const std::string& identifiant, std::uint32_t source,
+                         std::int64_t maintenant) {
+  const std::pair<std::string, std::uint32_t> cle{identifiant, source};
+  if (!etat.tentatives.contains(cle) && etat.tentatives.size() >= kTentativesMax) {
+    auto vieux = std::min_element(
+        etat.tentatives.begin(), etat.tentatives.end(),
+        [](const auto& a, const auto& b) { return a.second.dernierEchecMs < b.second.dernierEchecMs; });
+    etat.tentatives.erase(vieux);
+  }
+  TentativesConnexion& t = etat.tentatives[cle];
+  ++t.echecs;
+  t.dernierEchecMs = maintenant;
+  if (t.echecs >= kEchecsLibres) {
+    // 30 s after the fifth failure, doubling at each further one, at most one hour.
+    const std::uint32_t rang = std::min<std::uint32_t>(t.echecs - kEchecsLibres, 20);
+    t.bloqueJusquAMs = maintenant + std::min<std::int64_t>(kDelaiMaxMs, kPremierDelaiMs << rang);
+  }
+  PlafondIdentifiant& p = etat.plafonds[identifiant];
+  if (p.debutFenetreMs + kFenetrePlafondMs <= maintenant) {
+    p.debutFenetreMs = maintenant;
+    p.echecs = 0;
+  }
+  ++p.echecs;
+}
+
+void noterSuccesConnexion(EtatServeurWifi& etat, const std::string& identifiant, std::uint32_t source) {
+  etat.tentatives.erase({identifiant, source});
+  PlafondIdentifiant& p = etat.plafonds[identifiant];
+  if (std::find(p.adressesSures.begin(), p.adressesSures.end(), source) == p.adressesSures.end()) {
+    if (p.adressesSures.size() >= kAdressesSuresMax) p.adressesSures.erase(p.adressesSures.begin());
+    p.adressesSures.push_back(source);
+  }
+}
+
+}  // namespace
+
+Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t maintenant, std::uint32_t source) {
   const std::string identifiant = minuscules(rogner(texteOu(corps, "identifiant")));
   const std::string pin = texteOu(corps, "pin_hash_hex");
   const std::string motDePasse = texteOu(corps, "mot_de_passe_hash_hex");
@@ -158,13 +289,9 @@ Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t mainte
   if (!vraiBooleen(*compte, "actif"))
     return reponseErreur(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
 
-  // Guessing bound (safe form): after kEchecsAvantBlocage failures, one guess per kDureeBlocageMs.
-  TentativesConnexion& tentatives = etat.tentatives[identifiant];
-  if (tentatives.bloqueJusquAMs > maintenant)
-    return reponseErreur(403, messageBlocage(tentatives.bloqueJusquAMs - maintenant));
+  if (auto refus = freinConnexion(etat, identifiant, source, maintenant)) return *refus;
   auto echecSecret = [&](const char* message) {
-    ++tentatives.echecs;
-    if (tentatives.echecs >= kEchecsAvantBlocage) tentatives.bloqueJusquAMs = maintenant + kDureeBlocageMs;
+    noterEchecConnexion(etat, identifiant, source, maintenant);
     return reponseErreur(401, message);
   };
   if (pin.empty() || !egauxTempsConstant(pin, texteOu(*compte, "pin_hash_hex")))
@@ -172,7 +299,6 @@ Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t mainte
   const std::string mdpCompte = texteOu(*compte, "mot_de_passe_hash_hex");
   if (!mdpCompte.empty() && !egauxTempsConstant(motDePasse, mdpCompte))
     return echecSecret("Mot de passe incorrect.");
-  etat.tentatives.erase(identifiant);
 
   if (vraiBooleen(*compte, "premier_acces")) {
     if (nouveauSel.empty() || nouveauPin.empty() || nouveauMdp.empty())
@@ -182,6 +308,12 @@ Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t mainte
   }
   auto jeton = nouveauJetonWifi();
   if (!jeton) return reponseErreur(500, "Création de session impossible : " + jeton.erreur());
+  noterSuccesConnexion(etat, identifiant, source);
+  // Kept to undo everything below when the state cannot be saved.
+  const Json compteAvant = *compte, invitationsAvant = etat.invitations;
+  const bool comptesModifiesAvant = etat.comptes_modifies,
+             invitationsModifieesAvant = etat.invitations_modifiees;
+  const std::vector<SessionWifi> sessionsAvant = etat.sessions;
   if (vraiBooleen(*compte, "premier_acces")) {
     (*compte)["sel_hex"] = nouveauSel;
     (*compte)["pin_hash_hex"] = nouveauPin;
@@ -210,8 +342,27 @@ Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t mainte
   s.cree_le_ms = now;
   s.derniere_activite_ms = now;
   s.expire_le_ms = now + static_cast<std::uint64_t>(kDureeSessionMs);
+  // At most kSessionsParCompte live sessions per account: the least recently used one ends.
+  std::vector<SessionWifi*> vivantes;
+  for (auto& autre : etat.sessions)
+    if (autre.compte_id == s.compte_id && sessionActive(autre, maintenant)) vivantes.push_back(&autre);
+  if (vivantes.size() >= kSessionsParCompte) {
+    std::sort(vivantes.begin(), vivantes.end(), [](const SessionWifi* a, const SessionWifi* b) {
+      return a->derniere_activite_ms < b->derniere_activite_ms;
+    });
+    for (std::size_t i = 0; i + kSessionsParCompte <= vivantes.size(); ++i) vivantes[i]->revoquee = true;
+  }
   etat.sessions.push_back(s);
-  sauverEtat(etat);
+  elaguerSessions(etat, maintenant);
+  if (auto r = sauverEtat(etat); !r) {
+    *compte = compteAvant;
+    etat.invitations = invitationsAvant;
+    etat.comptes_modifies = comptesModifiesAvant;
+    etat.invitations_modifiees = invitationsModifieesAvant;
+    etat.sessions = sessionsAvant;
+    return reponseErreur(500, "Connexion impossible : l'appareil maître n'a pas pu enregistrer la session (" +
+                                  r.erreur() + ").");
+  }
   return reponseJson(200, Json{{"ok", true},
                                {"token", s.token},
                                {"compte", comptePublic(*compte)},
@@ -221,7 +372,8 @@ Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t mainte
 
 Reponse routeLogout(EtatServeurWifi& etat, const std::string& jeton) {
   revoquerSessions(etat, jeton, false);
-  sauverEtat(etat);
+  // Always 200 (the device has already dropped its token); a failed save is reported on stderr.
+  if (auto r = sauverEtat(etat); !r) std::fprintf(stderr, "korvel-lan: %s\n", r.erreur().c_str());
   return reponseJson(200, Json{{"ok", true}});
 }
 

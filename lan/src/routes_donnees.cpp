@@ -1,15 +1,105 @@
 // Routes that need a session: snapshot and mutate, and the API dispatch.
 #include <algorithm>
+#include <optional>
 
 #include "korvel/lan/fichier_etat.hpp"
 #include "korvel/lan/routes.hpp"
 #include "korvel/lan/sessions.hpp"
+#include "korvel/lan/texte.hpp"
 
 namespace korvel::lan {
 
 namespace {
 
 std::uint64_t plusUn(std::uint64_t v) { return v == UINT64_MAX ? v : v + 1; }
+
+// The five module tables: the only ones a device may change (accounts, journal and settings stay the
+// owner's).
+constexpr std::string_view kTablesModules[] = {"budget_depenses_perso", "epargne_reserves_perso",
+                                               "biens_objectifs_perso", "credits_remboursements_perso",
+                                               "dettes_creances_perso"};
+
+constexpr std::size_t kIdentifiantMax = 128;       // op_uuid and record id, in bytes
+constexpr std::size_t kNomChampMax = 64;           // a record key, in bytes
+constexpr std::size_t kTexteChampMax = 32768;      // a text value, in bytes
+constexpr std::size_t kChampsMax = 200;            // keys of one record
+constexpr std::size_t kEnregistrementMax = 65536;  // one record, serialised
+
+std::string extrait(std::string_view texte) {
+  return premiersCaracteres(utf8AvecRemplacement(texte.substr(0, 256)), 40);
+}
+
+std::optional<Reponse> refusTable(const std::string& table) {
+  for (auto t : kTablesModules)
+    if (t == table) return std::nullopt;
+  return reponseErreur(400, "Table « " + extrait(table) +
+                                " » refusée : seules les cinq tables des modules "
+                                "peuvent être modifiées depuis un appareil.");
+}
+
+// A record a device may send: a flat object of scalar values, of bounded size.
+std::optional<Reponse> refusEnregistrement(const Json& record) {
+  if (record.size() > kChampsMax)
+    return reponseErreur(400, "Enregistrement refusé : plus de " + std::to_string(kChampsMax) + " champs.");
+  for (const auto& [cle, valeur] : record.items()) {
+    if (cle.size() > kNomChampMax)
+      return reponseErreur(400, "Enregistrement refusé : nom de champ trop long (" +
+                                    std::to_string(kNomChampMax) + " octets au plus).");
+    if (valeur.is_object() || valeur.is_array() || valeur.is_binary())
+      return reponseErreur(400, "Enregistrement refusé : le champ « " + extrait(cle) +
+                                    " » doit être une valeur simple (texte, nombre, booléen ou vide).");
+    if (valeur.is_string() && valeur.get_ref<const std::string&>().size() > kTexteChampMax)
+      return reponseErreur(400, "Enregistrement refusé : le champ « " + extrait(cle) + " » dépasse " +
+                                    std::to_string(kTexteChampMax) + " octets.");
+  }
+  if (jsonCompact(record).size() > kEnregistrementMax)
+    return reponseErreur(
+        400, "Enregistrement refusé : plus de " + std::to_string(kEnregistrementMax) + " octets.");
+  return std::nullopt;
+}
+
+// Not durable: the change is undone and the device is told in plain text, which its client takes as
+// "host unreachable", so the change stays in its queue and is sent again.
+Reponse nonDurable(const std::string& erreur) {
+  return reponseTexte(503, "Modification non enregistrée par l'appareil maître (" + erreur +
+                               ") ; elle reste en attente sur l'appareil et sera renvoyée.");
+}
+
+// Records the change as applied, pending and counted, and saves; on a save failure every one of those
+// steps is undone and the error returned. The tables are changed by the caller only after success.
+std::optional<std::string> consigner(EtatServeurWifi& etat, const std::string& opUuid, Json changement,
+                                     std::int64_t maintenant) {
+  const std::size_t taille = jsonCompact(changement).size();
+  const std::uint64_t revisionAvant = etat.revision;
+  etat.applied_op_uuids.push_back(opUuid);
+  etat.applied_op_ms.push_back(maintenant);
+  etat.mutations.push_back(std::move(changement));
+  etat.octetsEnAttente += taille;
+  etat.revision = plusUn(etat.revision);
+  if (auto r = sauverEtat(etat); !r) {
+    etat.applied_op_uuids.pop_back();
+    etat.applied_op_ms.pop_back();
+    etat.mutations.pop_back();
+    etat.octetsEnAttente -= taille;
+    etat.revision = revisionAvant;
+    return r.erreur();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void oublierOpUuidsAnciens(EtatServeurWifi& etat, std::int64_t maintenant) {
+  if (etat.applied_op_ms.size() != etat.applied_op_uuids.size())
+    etat.applied_op_ms.resize(etat.applied_op_uuids.size(), maintenant);
+  while (!etat.applied_op_uuids.empty() && (etat.applied_op_uuids.size() > kOpUuidsMax ||
+                                            etat.applied_op_ms.front() < maintenant - kAgeOpUuidsMs)) {
+    etat.applied_op_uuids.pop_front();
+    etat.applied_op_ms.pop_front();
+  }
+}
+
+namespace {
 
 bool dejaApplique(const EtatServeurWifi& etat, const std::string& opUuid) {
   return std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), opUuid) !=
@@ -26,9 +116,20 @@ void retirerTombstones(EtatServeurWifi& etat, const std::string& table, const st
 }
 
 Reponse supprimer(EtatServeurWifi& etat, const Json& corps, const std::string& table,
-                  const std::string& opUuid, const std::string& acteur, const std::string& t) {
+                  const std::string& opUuid, const std::string& acteur, const std::string& t,
+                  std::int64_t maintenant) {
   const std::string id = texteOu(corps, "id");
   if (id.empty()) return reponseErreur(400, "Identifiant à supprimer manquant.");
+  if (id.size() > kIdentifiantMax)
+    return reponseErreur(
+        400, "Identifiant à supprimer trop long (" + std::to_string(kIdentifiantMax) + " octets au plus).");
+  if (auto refus = refusTable(table)) return *refus;
+  if (auto erreur = consigner(
+          etat, opUuid,
+          Json{
+              {"op_uuid", opUuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", acteur}},
+          maintenant))
+    return nonDurable(*erreur);
   if (auto it = etat.tables.find(table); it != etat.tables.end() && it->is_array()) {
     Json restantes = Json::array();
     for (auto& ligne : *it)
@@ -38,25 +139,27 @@ Reponse supprimer(EtatServeurWifi& etat, const Json& corps, const std::string& t
   }
   retirerTombstones(etat, table, id);
   etat.tombstones.push_back(Json{{"table", table}, {"id", id}, {"deleted_at", t}, {"deleted_by", acteur}});
-  etat.applied_op_uuids.push_back(opUuid);
-  etat.mutations.push_back(
-      Json{{"op_uuid", opUuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", acteur}});
-  etat.revision = plusUn(etat.revision);
-  sauverEtat(etat);
   return reponseJson(200, Json{{"ok", true}, {"revision", etat.revision}});
 }
 
 Reponse enregistrer(EtatServeurWifi& etat, const Json& corps, const std::string& table,
-                    const std::string& opUuid, const std::string& acteur, const std::string& t, bool force) {
+                    const std::string& opUuid, const std::string& acteur, const std::string& t, bool force,
+                    std::int64_t maintenant) {
   auto itRecord = corps.find("record");
   if (itRecord == corps.end() || !itRecord->is_object())
     return reponseErreur(400, "Enregistrement manquant.");
   Json record = *itRecord;
   const std::string id = texteOu(record, "id");
   if (id.empty()) return reponseErreur(400, "Identifiant d'enregistrement manquant.");
+  if (id.size() > kIdentifiantMax)
+    return reponseErreur(400, "Identifiant d'enregistrement trop long (" + std::to_string(kIdentifiantMax) +
+                                  " octets au plus).");
+  if (auto refus = refusTable(table)) return *refus;
+  if (auto refus = refusEnregistrement(record)) return *refus;
   std::uint64_t base = 0;
   const bool aBase = entierNonNegatif(corps, "base_version", base);
 
+  const bool tableAbsente = !etat.tables.contains(table);
   Json& lignes = etat.tables[table];
   if (!lignes.is_array()) lignes = Json::array();
   Json* existant = nullptr;
@@ -86,21 +189,22 @@ Reponse enregistrer(EtatServeurWifi& etat, const Json& corps, const std::string&
   record["cree_le"] = creeLe;
   record["modifie_le"] = t;
   record["est_formation"] = false;
+  if (auto erreur = consigner(etat, opUuid,
+                              Json{{"op_uuid", opUuid},
+                                   {"type", "upsert"},
+                                   {"table", table},
+                                   {"record", record},
+                                   {"utilisateur", acteur}},
+                              maintenant)) {
+    if (tableAbsente) etat.tables.erase(table);
+    return nonDurable(*erreur);
+  }
   if (existant) {
     *existant = record;
   } else {
     lignes.push_back(record);
   }
   retirerTombstones(etat, table, id);
-  etat.applied_op_uuids.push_back(opUuid);
-  while (etat.applied_op_uuids.size() > kOpUuidsConserves) etat.applied_op_uuids.pop_front();
-  etat.mutations.push_back(Json{{"op_uuid", opUuid},
-                                {"type", "upsert"},
-                                {"table", table},
-                                {"record", record},
-                                {"utilisateur", acteur}});
-  etat.revision = plusUn(etat.revision);
-  sauverEtat(etat);
   return reponseJson(200, Json{{"ok", true}, {"record", std::move(record)}, {"revision", etat.revision}});
 }
 
@@ -138,17 +242,26 @@ Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json&
   const std::string table = texteOu(corps, "table");
   const std::string opUuid = texteOu(corps, "op_uuid");
   const bool force = vraiBooleen(corps, "force");
-  if (role == "lecteur") return reponseErreur(403, "Rôle Lecteur : accès strictement en lecture seule.");
+  // Write roles by allow-list: any other text (a capital, a typo, a role added later) is read-only.
+  const bool ecrit = role == "operateur" || role == "gestionnaire" || role == "proprietaire";
+  if (!ecrit) return reponseErreur(403, "Rôle Lecteur : accès strictement en lecture seule.");
   if (type == "delete" && role == "operateur")
     return reponseErreur(403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
   if (table.empty() || opUuid.empty())
     return reponseErreur(400, "Paramètres de mutation incomplets (table/op_uuid).");
+  if (opUuid.size() > kIdentifiantMax)
+    return reponseErreur(400, "Identifiant d'opération (op_uuid) trop long (" +
+                                  std::to_string(kIdentifiantMax) + " octets au plus).");
+  oublierOpUuidsAnciens(etat, maintenant);
   if (dejaApplique(etat, opUuid))
     return reponseJson(200, Json{{"idempotent", true}, {"ok", true}, {"revision", etat.revision}});
   const std::string t = horodatageIso(maintenant);
-  if (type == "delete") return supprimer(etat, corps, table, opUuid, acteur, t);
-  if (type == "upsert") return enregistrer(etat, corps, table, opUuid, acteur, t, force);
-  return reponseErreur(400, "Type de mutation inconnu.");
+  if (type != "delete" && type != "upsert") return reponseErreur(400, "Type de mutation inconnu.");
+  // Changes not yet pulled are bounded: the state file holds them and is rewritten at each change.
+  if (etat.octetsEnAttente > kOctetsEnAttenteMax)
+    return nonDurable("trop de modifications en attente de récupération par l'appareil maître");
+  if (type == "delete") return supprimer(etat, corps, table, opUuid, acteur, t, maintenant);
+  return enregistrer(etat, corps, table, opUuid, acteur, t, force, maintenant);
 }
 
 bool estRouteApi(std::string_view methode, std::string_view chemin) {
@@ -172,8 +285,8 @@ Reponse repondreApi(const RequeteHttp& q, const Json& corps, EtatServeurWifi& et
   if (c == "/api/wifi/salt") return routeSalt(etat, q.requete);
   if (c == "/api/wifi/snapshot") return routeSnapshot(etat, q.jeton, maintenant);
   if (c == "/api/wifi/logout") return routeLogout(etat, q.jeton);
-  if (c == "/api/wifi/rejoindre") return routeRejoindre(etat, corps, maintenant);
-  if (c == "/api/wifi/login") return routeLogin(etat, corps, maintenant);
+  if (c == "/api/wifi/rejoindre") return routeRejoindreLimitee(etat, corps, maintenant, q.adressePair);
+  if (c == "/api/wifi/login") return routeLogin(etat, corps, maintenant, q.adressePair);
   return routeMutate(etat, q.jeton, corps, maintenant);
 }
 

@@ -35,7 +35,8 @@ constexpr std::uint64_t kIdEcoute = 1;
 
 ServeurLan::Interne::Interne(WifiRuntime& rt, const MagasinFichiers& magasin)
     : options(rt.options), fichiers(magasin, rt.dossierDev), contexte{rt.verrou,  rt.etat, fichiers,
-                                                                      rt.horloge, nullptr, 0} {}
+                                                                      rt.horloge, nullptr, 0,
+                                                                      {}} {}
 
 void ServeurLan::Interne::libererEcoute() {
   std::lock_guard<std::mutex> v(verrouEcoute);
@@ -112,6 +113,8 @@ void ServeurLan::attendreFermetureEcoute() {
 
 bool ServeurLan::termine() const { return m_interne->bouclesActives == 0; }
 
+std::uint64_t ServeurLan::acceptees() const { return m_interne->acceptees; }
+
 Resultat<std::unique_ptr<ServeurLan>> ServeurLan::demarrer(std::uint16_t portDemande, WifiRuntime& rt,
                                                            const MagasinFichiers& magasin) {
   auto in = std::make_unique<Interne>(rt, magasin);
@@ -119,8 +122,7 @@ Resultat<std::unique_ptr<ServeurLan>> ServeurLan::demarrer(std::uint16_t portDem
                                    ? in->options.bouclesES
                                    : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
   for (std::size_t i = 0; i < nBoucles; ++i) {
-    in->boucles.push_back(std::make_unique<BoucleES>(
-        *in, std::max<std::size_t>(1, (in->options.connexionsMax + nBoucles - 1) / nBoucles)));
+    in->boucles.push_back(std::make_unique<BoucleES>(*in, nBoucles));
     if (auto p = in->boucles.back()->scruteur.pret(); !p)
       return echec("Configuration socket impossible : " + p.erreur());
   }
@@ -149,6 +151,13 @@ Resultat<std::unique_ptr<ServeurLan>> ServeurLan::demarrer(std::uint16_t portDem
     std::lock_guard<std::mutex> v(rt.verrou);
     rt.etat.ip = ip;
     rt.etat.port = port.valeur();
+  }
+  // The names a device's browser may use for this server; any other Host is refused on the API.
+  in->contexte.noms.port = port.valeur();
+  in->contexte.noms.noms = {"localhost", "127.0.0.1", ip};
+  if (const std::string nom = pf::nomMachine(); !nom.empty()) {
+    in->contexte.noms.noms.push_back(nom);
+    if (!nom.ends_with(".local")) in->contexte.noms.noms.push_back(nom + ".local");
   }
   in->ecoute = *ecoute;
   for (auto& b : in->boucles) {

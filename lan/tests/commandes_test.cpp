@@ -19,13 +19,16 @@ class Commandes : public ::testing::Test {
 };
 
 TEST_F(Commandes, InstantaneRejoueLaSuppressionNonTiree) {
-  routeMutate(etat, ben, {{"type", "delete"}, {"table", "module1"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
   routeMutate(etat, ben,
-              {{"type", "upsert"}, {"table", "module3"}, {"op_uuid", "u1"}, {"record", {{"id", "b1"}}}}, T);
+              {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
+  routeMutate(
+      etat, ben,
+      {{"type", "upsert"}, {"table", "biens_objectifs_perso"}, {"op_uuid", "u1"}, {"record", {{"id", "b1"}}}},
+      T);
   const std::uint64_t revision = etat.revision;
   appliquerInstantane(etat, test::instantaneExemple(T));  // still has r1, lacks b1
-  EXPECT_TRUE(etat.tables["module1"].empty());
-  EXPECT_EQ(etat.tables["module3"][0]["id"], "b1");
+  EXPECT_TRUE(etat.tables["budget_depenses_perso"].empty());
+  EXPECT_EQ(etat.tables["biens_objectifs_perso"][0]["id"], "b1");
   EXPECT_EQ(etat.revision, revision + 1);
 }
 
@@ -62,14 +65,16 @@ TEST_F(Commandes, CleAbsenteOuDeMauvaisTypeGardeLeChamp) {
   appliquerInstantane(etat, Json{{"app_nom", 3}, {"comptes", "x"}, {"tables", Json::array()}});
   EXPECT_EQ(etat.app_nom, "KORVEL Pécule Pro");
   EXPECT_EQ(etat.comptes.size(), 5u);
-  EXPECT_EQ(etat.tables["module1"].size(), 1u);
+  EXPECT_EQ(etat.tables["budget_depenses_perso"].size(), 1u);
   appliquerInstantane(etat, Json{{"tables", {{"t", "pas un tableau"}}}});
   EXPECT_EQ(etat.tables["t"], Json::array());
 }
 
 TEST_F(Commandes, TirerDeuxFoisDonneUneSeuleFois) {
-  routeMutate(etat, ben,
-              {{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "u1"}, {"record", {{"id", "n"}}}}, T);
+  routeMutate(
+      etat, ben,
+      {{"type", "upsert"}, {"table", "budget_depenses_perso"}, {"op_uuid", "u1"}, {"record", {{"id", "n"}}}},
+      T);
   routeRejoindre(etat, {{"code", "INV-ACTIVE"}}, T);
   Json premier = tirerMutations(etat, T);
   EXPECT_EQ(premier["mutations"].size(), 1u);
@@ -140,12 +145,18 @@ TEST(CommandesRuntime, DemarrerDeuxFoisMemeStatutEtSecondInstantaneApplique) {
   EXPECT_EQ(s["revision"], 3);
   EXPECT_EQ(Json::parse(test::get(port, "/api/wifi/info").corps)["app_nom"], "Autre");
   // A device's session stays whole across a second start (token shown, activity kept).
-  const std::string jeton = Json::parse(test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})").corps)["token"];
+  const std::string jeton =
+      Json::parse(test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})")
+                      .corps)["token"];
   auto troisieme = demarrerServeurWifi(rt, magasin.magasin(), port, "{}");
   ASSERT_TRUE(troisieme);
   EXPECT_EQ(Json::parse(troisieme.valeur())["sessions"][0]["token"], jeton);
-  // Not JSON: ignored without any message.
-  EXPECT_TRUE(demarrerServeurWifi(rt, magasin.magasin(), port, "pas du json"));
+  // Not JSON: the server goes on with the state it has, and the status says the snapshot was ignored.
+  auto nonJson = demarrerServeurWifi(rt, magasin.magasin(), port, "pas du json");
+  ASSERT_TRUE(nonJson);
+  EXPECT_TRUE(Json::parse(nonJson.valeur())["alertes"][0].get<std::string>().starts_with(
+      "Instantané des données illisible, ignoré : "))
+      << nonJson.valeur();
   arreterServeurWifi(rt);
   EXPECT_EQ(Json::parse(etatServeurWifi(rt))["actif"], false);
   // Restart on the same port: the previous listener is closed first.

@@ -1,6 +1,8 @@
 // The state file: round trip, no token in the clear, owner-only, pending changes given back, no folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 
 #include "korvel/lan/commandes_wifi.hpp"
 #include "korvel/lan/fichier_etat.hpp"
+#include "korvel/lan/reponse.hpp"
 #include "korvel/lan/routes.hpp"
 #include "outils_test.hpp"
 
@@ -40,7 +43,7 @@ TEST(FichierEtat, SansDossierDeDonneesRienNEstEcritNiLu) {
   EXPECT_FALSE(fichierEtatWifi("com.korvel.pecule"));
   EtatServeurWifi etat = test::etatExemple(T);
   const std::string jeton = test::connecter(etat, "awa", T);  // works normally
-  EXPECT_FALSE(sauverEtat(etat));
+  EXPECT_TRUE(sauverEtat(etat));                              // nothing to write is not a failure
   EtatServeurWifi neuf = test::etatExemple(T);
   chargerEtat(neuf, T);
   EXPECT_TRUE(neuf.sessions.empty());
@@ -53,12 +56,14 @@ TEST(FichierEtat, AllerRetourSansJetonEnClairEtPrive) {
   const std::string jeton = test::connecter(etat, "ben", T);
   const std::string revoque = test::connecter(etat, "awa", T);
   routeLogout(etat, revoque);
-  ASSERT_EQ(
-      routeMutate(etat, jeton,
-                  {{"type", "upsert"}, {"table", "module2"}, {"op_uuid", "op-1"}, {"record", {{"id", "e1"}}}},
-                  T)
-          .code,
-      200);
+  ASSERT_EQ(routeMutate(etat, jeton,
+                        {{"type", "upsert"},
+                         {"table", "epargne_reserves_perso"},
+                         {"op_uuid", "op-1"},
+                         {"record", {{"id", "e1"}}}},
+                        T)
+                .code,
+            200);
   const std::string chemin = *fichierEtatWifi(etat.identifiant_paquet);
   const std::string contenu = lireFichier(chemin);
   EXPECT_EQ(contenu.find(jeton), std::string::npos) << "token in the clear";
@@ -81,19 +86,22 @@ TEST(FichierEtat, AllerRetourSansJetonEnClairEtPrive) {
   EXPECT_TRUE(apres.sessions[0].token.empty());
   EXPECT_EQ(apres.revision, etat.revision);
   EXPECT_EQ(apres.applied_op_uuids, etat.applied_op_uuids);
+  EXPECT_EQ(apres.applied_op_ms, etat.applied_op_ms);  // their age goes on counting from when applied
   // The reloaded session is verifiable with its token…
   EXPECT_EQ(routeSnapshot(apres, jeton, T + 2000).code, 200);
   // …the pending change is given back and replayed on the tables…
   ASSERT_EQ(apres.mutations.size(), 1u);
   EXPECT_EQ(apres.mutations[0]["op_uuid"], "op-1");
-  EXPECT_EQ(apres.tables["module2"][0]["id"], "e1");
+  EXPECT_EQ(apres.tables["epargne_reserves_perso"][0]["id"], "e1");
   // …a repeated change stays idempotent…
-  EXPECT_NE(
-      routeMutate(apres, jeton,
-                  {{"type", "upsert"}, {"table", "module2"}, {"op_uuid", "op-1"}, {"record", {{"id", "e1"}}}},
-                  T + 2000)
-          .corps.find("idempotent"),
-      std::string::npos);
+  EXPECT_NE(routeMutate(apres, jeton,
+                        {{"type", "upsert"},
+                         {"table", "epargne_reserves_perso"},
+                         {"op_uuid", "op-1"},
+                         {"record", {{"id", "e1"}}}},
+                        T + 2000)
+                .corps.find("idempotent"),
+            std::string::npos);
   // …the status shows it by its digest, and the owner can revoke it with that value.
   Json statut = statutWifi(apres, true, T + 2000);
   ASSERT_EQ(statut["sessions"].size(), 1u);
@@ -106,13 +114,14 @@ TEST(FichierEtat, PullSauveEtNeRendPlusLesChangementsTires) {
   test::DossierDonnees dossier;
   EtatServeurWifi etat = test::etatExemple(T);
   const std::string jeton = test::connecter(etat, "ben", T);
-  routeMutate(etat, jeton, {{"type", "delete"}, {"table", "module1"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
+  routeMutate(etat, jeton,
+              {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
   Json tirage = tirerMutations(etat, T);
   EXPECT_EQ(tirage["mutations"].size(), 1u);
   EtatServeurWifi apres = test::etatExemple(T);
   chargerEtat(apres, T);
   EXPECT_TRUE(apres.mutations.empty());
-  EXPECT_EQ(apres.tables["module1"].size(), 1u);  // the snapshot's data stands
+  EXPECT_EQ(apres.tables["budget_depenses_perso"].size(), 1u);  // the snapshot's data stands
 }
 
 TEST(FichierEtat, ComptesEtInvitationsModifiesSurviventAuRedemarrage) {
@@ -162,6 +171,61 @@ TEST(FichierEtat, ChargementFiltre) {
   EXPECT_EQ(etat.sessions.size(), 1u);  // absent key: unchanged
   chargerEtatDepuisTexte(etat, "pas du json", T);
   EXPECT_EQ(etat.revision, 60u);
+}
+
+TEST(FichierEtat, FichierIllisibleMisDeCoteEtSignale) {
+  std::string profond;
+  for (int i = 0; i < 300; ++i) profond += '[';
+  for (int i = 0; i < 300; ++i) profond += ']';
+  const struct {
+    const char* nom;
+    std::string contenu;
+  } cas[] = {{"pas du JSON", "{\"revision\":"}, {"300 niveaux", profond}, {"pas un objet", "[1,2]"}};
+  for (const auto& c : cas) {
+    test::DossierDonnees dossier;
+    EtatServeurWifi etat = test::etatExemple(T);
+    const std::string chemin = *fichierEtatWifi(etat.identifiant_paquet);
+    std::filesystem::create_directories(std::filesystem::path(chemin).parent_path());
+    std::ofstream(chemin) << c.contenu;
+    chargerEtat(etat, T);
+    const std::string cote = chemin + ".illisible-" + std::to_string(T);
+    EXPECT_EQ(lireFichier(cote), c.contenu) << c.nom;  // kept aside, byte for byte
+    ASSERT_EQ(etat.alertes.size(), 1u) << c.nom;
+    EXPECT_TRUE(etat.alertes[0].starts_with("Fichier d'état Wi-Fi illisible (")) << etat.alertes[0];
+    EXPECT_NE(etat.alertes[0].find(cote), std::string::npos) << etat.alertes[0];
+    EXPECT_EQ(statutWifi(etat, true, T)["alertes"], Json(etat.alertes)) << c.nom;
+    // The next save writes a fresh file; the copy aside stays.
+    test::connecter(etat, "awa", T);
+    EXPECT_TRUE(lireJson(lireFichier(chemin))) << c.nom;
+    EXPECT_EQ(lireFichier(cote), c.contenu) << c.nom;
+  }
+  // A readable file raises no alert, and the status then has no such key.
+  test::DossierDonnees dossier;
+  EtatServeurWifi etat = test::etatExemple(T);
+  test::connecter(etat, "awa", T);
+  EtatServeurWifi apres = test::etatExemple(T);
+  chargerEtat(apres, T);
+  EXPECT_TRUE(apres.alertes.empty());
+  EXPECT_FALSE(statutWifi(apres, true, T).contains("alertes"));
+}
+
+TEST(FichierEtat, TemporairesOrphelinsSupprimesAuDemarrage) {
+  test::DossierDonnees dossier;
+  EtatServeurWifi etat = test::etatExemple(T);
+  test::connecter(etat, "awa", T);
+  const std::string chemin = *fichierEtatWifi(etat.identifiant_paquet);
+  const pid_t mort = ::fork();
+  if (mort == 0) ::_exit(0);
+  ::waitpid(mort, nullptr, 0);
+  const std::string orphelin = chemin + ".tmp-" + std::to_string(mort) + "-3";
+  const std::string vivant = chemin + ".tmp-" + std::to_string(::getppid()) + "-1";  // a live process
+  std::ofstream(orphelin) << "x";
+  std::ofstream(vivant) << "x";
+  EtatServeurWifi apres = test::etatExemple(T);
+  chargerEtat(apres, T);
+  EXPECT_FALSE(std::filesystem::exists(orphelin));
+  EXPECT_TRUE(std::filesystem::exists(vivant));
+  EXPECT_EQ(apres.sessions.size(), 1u);  // the state itself was read
 }
 
 }  // namespace

@@ -54,24 +54,38 @@ sockaddr_in adresseIpv4(std::uint32_t hote, std::uint16_t port) {
   return a;
 }
 
-int connecterBoucle(std::uint16_t port) {
+int connecterBoucle(std::uint16_t port, const char* source) {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (s >= 0 && source) {
+    sockaddr_in depuis = adresseIpv4(0, 0);
+    ::inet_pton(AF_INET, source, &depuis.sin_addr);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&depuis), sizeof depuis) != 0) {
+      ::close(s);
+      return -1;
+    }
+  }
   sockaddr_in a = adresseIpv4(INADDR_LOOPBACK, port);
   if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
   if (s >= 0) ::close(s);
   return -1;
 }
 
-ReponseHttp echanger(std::uint16_t port, const std::string& octets, int delaiMs, bool fermerEcriture) {
-  ReponseHttp r;
-  int s = connecterBoucle(port);
-  if (s < 0) return r;
+bool envoyer(int s, const std::string& octets) {
   std::size_t envoye = 0;
   while (envoye < octets.size()) {
     ssize_t n = ::send(s, octets.data() + envoye, octets.size() - envoye, MSG_NOSIGNAL);
-    if (n <= 0) break;
+    if (n <= 0) return false;
     envoye += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+ReponseHttp echanger(std::uint16_t port, const std::string& octets, int delaiMs, bool fermerEcriture,
+                     const char* source) {
+  ReponseHttp r;
+  int s = connecterBoucle(port, source);
+  if (s < 0) return r;
+  envoyer(s, octets);
   if (fermerEcriture) ::shutdown(s, SHUT_WR);
   const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(delaiMs);
   char tampon[65536];
@@ -184,10 +198,10 @@ Json instantaneExemple(std::int64_t maintenant) {
                                            inv("INV-ANNULEE", "c-awa", "annulee", maintenant + 900000),
                                            inv("INV-CONSO", "c-awa", "consommee", maintenant + 900000)})},
               {"tables",
-               {{"module1", Json::array({{{"id", "r1"},
-                                          {"libelle", "Loyer"},
-                                          {"version_enregistrement", 3},
-                                          {"cree_le", "2026-01-01T00:00:00.000Z"}}})}}},
+               {{"budget_depenses_perso", Json::array({{{"id", "r1"},
+                                                        {"libelle", "Loyer"},
+                                                        {"version_enregistrement", 3},
+                                                        {"cree_le", "2026-01-01T00:00:00.000Z"}}})}}},
               {"tombstones", Json::array()}};
 }
 

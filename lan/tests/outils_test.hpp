@@ -1,12 +1,12 @@
 #pragma once
 // Helpers of the lan tests: a temporary data folder, a raw loopback HTTP client, fixtures.
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
-
-#include <netinet/in.h>
 
 #include "korvel/lan/etat_serveur.hpp"
 
@@ -44,8 +44,9 @@ struct ReponseHttp {
 
 // Connects to 127.0.0.1:port, sends `octets` (optionally in pieces with pauses), optionally half-closes,
 // and reads until the server closes (or delaiMs passes).
+// `source`: the local address to connect from (any of 127.0.0.0/8 stands for another device).
 ReponseHttp echanger(std::uint16_t port, const std::string& octets, int delaiMs = 10000,
-                     bool fermerEcriture = false);
+                     bool fermerEcriture = false, const char* source = nullptr);
 ReponseHttp get(std::uint16_t port, const std::string& cible, const std::string& jeton = "");
 ReponseHttp post(std::uint16_t port, const std::string& cible, const std::string& corps,
                  const std::string& jeton = "");
@@ -56,15 +57,19 @@ std::uint16_t portLibre(int suivants = 12);
 // IPv4 socket address (`hote` in host byte order, e.g. INADDR_LOOPBACK).
 sockaddr_in adresseIpv4(std::uint32_t hote, std::uint16_t port);
 
-// A TCP socket connected to 127.0.0.1:port, or -1.
-int connecterBoucle(std::uint16_t port);
+// A TCP socket connected to 127.0.0.1:port (from `source` when given, e.g. "127.0.0.2"), or -1.
+int connecterBoucle(std::uint16_t port, const char* source = nullptr);
+
+// Sends all of `octets` on a connected socket; false when the peer went away.
+bool envoyer(int s, const std::string& octets);
 
 // The interface files of the fixtures: index.html with one "</head>", an icon, a script.
 std::map<std::string, std::string> fichiersInterface();
 
 // A snapshot with accounts: "awa" (operateur, PIN "pin-awa"), "ben" (gestionnaire, PIN "pin-ben",
 // password "mdp-ben"), "lea" (lecteur), "omar" (premier_acces), "zoe" (inactive); invitations
-// "INV-ACTIVE" (awa), "INV-EXP" (expired), "INV-ANNULEE", "INV-CONSO"; tables module1 with r1 (version 3).
+// "INV-ACTIVE" (awa), "INV-EXP" (expired), "INV-ANNULEE", "INV-CONSO"; tables budget_depenses_perso with r1
+// (version 3).
 Json instantaneExemple(std::int64_t maintenant);
 
 // A state with that snapshot applied.

@@ -209,28 +209,96 @@ TEST_F(RoutesAcces, LoginConsommeLesInvitationsDuCode) {
   EXPECT_TRUE(etat.invitations_modifiees);
 }
 
-TEST_F(RoutesAcces, LoginBorneLesEssaisParIdentifiant) {
+constexpr std::uint32_t kTelephoneAwa = 0xC0A8010A;  // 192.168.1.10
+constexpr std::uint32_t kIntrus = 0xC0A80163;        // 192.168.1.99
+
+Reponse essai(EtatServeurWifi& etat, const char* pin, std::uint32_t source, std::int64_t quand,
+              const char* identifiant = "awa") {
+  return routeLogin(etat, Json{{"identifiant", identifiant}, {"pin_hash_hex", pin}}, quand, source);
+}
+
+TEST_F(RoutesAcces, LoginBorneLesEssaisParIdentifiantEtAdresse) {
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(
-        corpsDe(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "faux"}}, T + i))["erreur"],
-        "Code PIN incorrect.");
-  // Blocked, even with the right PIN, for five minutes; another identifier is not affected.
-  Reponse bloque = routeLogin(etat, Json{{"identifiant", "AWA"}, {"pin_hash_hex", "pin-awa"}}, T + 10);
+    EXPECT_EQ(corpsDe(essai(etat, "faux", kIntrus, T + i))["erreur"], "Code PIN incorrect.") << i;
+  // The guessing address is held back, even with the right PIN; the real phone is not.
+  Reponse bloque = essai(etat, "pin-awa", kIntrus, T + 10);
   EXPECT_EQ(bloque.code, 403);
   EXPECT_EQ(corpsDe(bloque)["erreur"],
-            "Trop de tentatives de connexion incorrectes pour cet identifiant. Réessayez dans 5 minutes.");
-  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "lea"}, {"pin_hash_hex", "pin-lea"}}, T + 10).code, 200);
-  // After the block, one more wrong guess blocks again at once.
-  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "faux"}}, T + 4 + 300000).code,
-            401);
-  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}}, T + 5 + 300000).code,
-            403);
-  // A right PIN after the block succeeds and clears the count.
-  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}}, T + 4 + 600000).code,
-            200);
-  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "faux"}}, T + 700000).code, 401);
-  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}}, T + 700001).code,
-            200);
+            "Trop de tentatives de connexion incorrectes pour cet identifiant. Réessayez dans 1 minute.");
+  EXPECT_EQ(essai(etat, "pin-awa", kTelephoneAwa, T + 10).code, 200);
+  // The delay grows: 30 s after the 5th failure, 60 s after the 6th, 120 s after the 7th.
+  struct Cas {
+    std::int64_t quand;
+    const char* pin;
+    int code;
+  } suite[] = {
+      {T + 4 + 29999, "faux", 403},  // still within 30 s: refused without being checked
+      {T + 4 + 30000, "faux", 401},  // 6th failure: 60 s
+      {T + 30004 + 59999, "pin-awa", 403},
+      {T + 30004 + 60000, "faux", 401},  // 7th: 120 s
+      {T + 90004 + 119999, "faux", 403},
+      {T + 90004 + 120000, "pin-awa", 200},  // a success clears the count for that address
+      {T + 210005, "faux", 401},
+      {T + 210006, "pin-awa", 200},
+  };
+  for (const auto& c : suite) EXPECT_EQ(essai(etat, c.pin, kIntrus, c.quand).code, c.code) << c.quand - T;
+  // Another identifier is never affected.
+  EXPECT_EQ(essai(etat, "pin-lea", kIntrus, T + 11, "lea").code, 200);
+}
+
+TEST_F(RoutesAcces, PlafondParIdentifiantEpargneLesAdressesConnues) {
+  // The real phone has logged in before; then guesses come from many addresses, 4 each (never blocked
+  // per address), until the identifier's ceiling of 100 failures per hour.
+  ASSERT_EQ(essai(etat, "pin-awa", kTelephoneAwa, T).code, 200);
+  int verifies = 0;
+  for (std::uint32_t a = 0; a < 40; ++a)
+    for (int i = 0; i < 4; ++i)
+      if (essai(etat, "faux", 0x0A000000 + a, T + 1 + a * 4 + i).code == 401) ++verifies;
+  EXPECT_EQ(verifies, 100);
+  EXPECT_EQ(essai(etat, "pin-awa", 0x0A0000FF, T + 1000).code, 403);         // unknown address: held back
+  EXPECT_EQ(essai(etat, "pin-awa", kTelephoneAwa, T + 1000).code, 200);      // known phone: goes through
+  EXPECT_EQ(essai(etat, "pin-awa", 0x0A0000FF, T + 1 + 3600000).code, 200);  // next window
+}
+
+TEST_F(RoutesAcces, LimiteDesCodesDInvitationParAdresse) {
+  // Five attempts at once, then one every 6 s, per address; another address has its own.
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(routeRejoindreLimitee(etat, Json{{"code", "X" + std::to_string(i)}}, T, kIntrus).code, 404)
+        << i;
+  Reponse refus = routeRejoindreLimitee(etat, Json{{"code", "INV-ACTIVE"}}, T, kIntrus);
+  EXPECT_EQ(refus.code, 429);
+  EXPECT_EQ(corpsDe(refus)["erreur"], "Trop d'essais de code d'invitation. Réessayez dans 6 secondes.");
+  EXPECT_EQ(etat.invitations[0]["statut"], "active");  // the code was not even looked at
+  EXPECT_EQ(routeRejoindreLimitee(etat, Json{{"code", "INV-ACTIVE"}}, T, kTelephoneAwa).code, 200);
+  EXPECT_EQ(routeRejoindreLimitee(etat, Json{{"code", "Y"}}, T + 5999, kIntrus).code, 429);
+  EXPECT_EQ(routeRejoindreLimitee(etat, Json{{"code", "Y"}}, T + 6000, kIntrus).code, 404);
+  EXPECT_EQ(routeRejoindreLimitee(etat, Json{{"code", "Y"}}, T + 6001, kIntrus).code, 429);
+}
+
+TEST_F(RoutesAcces, EchecsDInvitationBornesToutesAdressesConfondues) {
+  // 60 failed codes at once from 12 addresses, then one per second whatever the number of addresses.
+  int essais = 0;
+  for (std::uint32_t a = 0; a < 30; ++a)
+    for (int i = 0; i < 5; ++i)
+      if (routeRejoindreLimitee(etat, Json{{"code", "Z"}}, T, 0x0A000000 + a).code == 404) ++essais;
+  EXPECT_EQ(essais, 60);
+  EXPECT_EQ(routeRejoindreLimitee(etat, Json{{"code", "Z"}}, T + 1000, 0x0B000001).code, 404);
+  EXPECT_EQ(routeRejoindreLimitee(etat, Json{{"code", "Z"}}, T + 1001, 0x0B000002).code, 429);
+}
+
+TEST_F(RoutesAcces, SessionsBorneesParCompteEtEleguees) {
+  // 6 000 logins of one account keep 10 live sessions and 64 ended ones; the oldest live one ends first.
+  test::SansDossierDonnees sansFichier;  // the file's size is not the point here
+  std::vector<std::string> jetons;
+  for (int i = 0; i < 6000; ++i) jetons.push_back(test::connecter(etat, "awa", T + i));
+  EXPECT_EQ(etat.sessions.size(), kSessionsParCompte + kSessionsMortesMax);
+  std::size_t actives = 0;
+  for (const auto& s : etat.sessions) actives += sessionActive(s, T + 6000);
+  EXPECT_EQ(actives, kSessionsParCompte);
+  EXPECT_EQ(routeSnapshot(etat, jetons.back(), T + 6000).code, 200);
+  EXPECT_EQ(corpsDe(routeSnapshot(etat, jetons[6000 - 11], T + 6000))["erreur"],
+            "Session révoquée par le Propriétaire.");  // ended recently: its reason is still known
+  EXPECT_EQ(corpsDe(routeSnapshot(etat, jetons[0], T + 6000))["erreur"], "Session inconnue ou expirée.");
 }
 
 TEST_F(RoutesAcces, LogoutRevoqueSansValider) {

@@ -1,6 +1,9 @@
 // Routes with a session: verifierSessionWifi's order of checks and its exact limits, snapshot, mutate.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "korvel/lan/routes.hpp"
 #include "korvel/lan/sessions.hpp"
 #include "outils_test.hpp"
@@ -25,7 +28,10 @@ class RoutesDonnees : public ::testing::Test {
     return routeMutate(etat, jeton, corps, quand);
   }
   static Json upsert(const std::string& op, Json record) {
-    return Json{{"type", "upsert"}, {"table", "module1"}, {"op_uuid", op}, {"record", std::move(record)}};
+    return Json{{"type", "upsert"},
+                {"table", "budget_depenses_perso"},
+                {"op_uuid", op},
+                {"record", std::move(record)}};
   }
 };
 
@@ -77,22 +83,26 @@ TEST_F(RoutesDonnees, OrdreDesControles) {
 }
 
 TEST_F(RoutesDonnees, Snapshot) {
-  etat.tombstones.push_back({{"table", "module2"}, {"id", "z"}});
+  etat.tombstones.push_back({{"table", "epargne_reserves_perso"}, {"id", "z"}});
   Reponse r = routeSnapshot(etat, awa, T);
   ASSERT_EQ(r.code, 200);
   Json j = corpsDe(r);
   EXPECT_EQ(j["compte"]["identifiant"], "awa");
   EXPECT_FALSE(j["compte"].contains("pin_hash_hex"));
-  EXPECT_EQ(j["tables"]["module1"][0]["id"], "r1");
+  EXPECT_EQ(j["tables"]["budget_depenses_perso"][0]["id"], "r1");
   EXPECT_EQ(j["tombstones"].size(), 1u);
   EXPECT_EQ(j["revision"], etat.revision);
   EXPECT_EQ(corpsEntier(r), j.dump());  // keys in ascending byte order, compact
   // Served again from the serialisation kept for this revision, and rebuilt after a change.
   EXPECT_EQ(corpsEntier(routeSnapshot(etat, ben, T)), corpsEntier(routeSnapshot(etat, ben, T)));
   routeMutate(etat, ben,
-              {{"type", "upsert"}, {"table", "module1"}, {"op_uuid", "s1"}, {"record", {{"id", "neuf"}}}}, T);
+              {{"type", "upsert"},
+               {"table", "budget_depenses_perso"},
+               {"op_uuid", "s1"},
+               {"record", {{"id", "neuf"}}}},
+              T);
   Json apres = corpsDe(routeSnapshot(etat, awa, T));
-  EXPECT_EQ(apres["tables"]["module1"].size(), 2u);
+  EXPECT_EQ(apres["tables"]["budget_depenses_perso"].size(), 2u);
   EXPECT_EQ(apres["revision"], etat.revision);
 }
 
@@ -111,7 +121,7 @@ TEST_F(RoutesDonnees, MutateRefus) {
        "Rôle Lecteur : accès strictement en lecture seule."},
       {"opérateur supprime",
        &awa,
-       {{"type", "delete"}, {"table", "module1"}, {"op_uuid", "o"}, {"id", "r1"}},
+       {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "o"}, {"id", "r1"}},
        403,
        "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."},
       {"table vide",
@@ -188,7 +198,7 @@ TEST_F(RoutesDonnees, UpsertVersionsConflitsEtForce) {
   Json plusGrand = upsert("op-4", {{"id", "r1"}});
   plusGrand["base_version"] = 10;
   EXPECT_EQ(corpsDe(muter(ben, plusGrand))["record"]["version_enregistrement"], 11);
-  EXPECT_EQ(etat.tables["module1"].size(), 1u);
+  EXPECT_EQ(etat.tables["budget_depenses_perso"].size(), 1u);
 }
 
 TEST_F(RoutesDonnees, IdempotenceParOpUuid) {
@@ -204,50 +214,203 @@ TEST_F(RoutesDonnees, IdempotenceParOpUuid) {
 
 TEST_F(RoutesDonnees, TableAbsenteCreeeEtSuppressionAvecTombstone) {
   Json nouveau = upsert("op-1", {{"id", "x1"}});
-  nouveau["table"] = "module9";
+  nouveau["table"] = "dettes_creances_perso";
   Reponse r = muter(awa, nouveau);
   EXPECT_EQ(corpsDe(r)["record"]["version_enregistrement"], 1);
-  EXPECT_EQ(etat.tables["module9"].size(), 1u);
+  EXPECT_EQ(etat.tables["dettes_creances_perso"].size(), 1u);
   // Deletion in an absent table: no table created, tombstone and pending change recorded.
-  Reponse d = muter(ben, {{"type", "delete"}, {"table", "module7"}, {"op_uuid", "op-2"}, {"id", "q"}});
+  Reponse d = muter(
+      ben, {{"type", "delete"}, {"table", "credits_remboursements_perso"}, {"op_uuid", "op-2"}, {"id", "q"}});
   EXPECT_EQ(d.corps, Json({{"ok", true}, {"revision", etat.revision}}).dump());
-  EXPECT_FALSE(etat.tables.contains("module7"));
+  EXPECT_FALSE(etat.tables.contains("credits_remboursements_perso"));
   ASSERT_EQ(etat.tombstones.size(), 1u);
   EXPECT_EQ(etat.tombstones[0]["deleted_by"], "Ben");
   EXPECT_EQ(etat.tombstones[0]["deleted_at"], "2026-12-15T00:00:00.000Z");
   EXPECT_EQ(etat.mutations.back(), Json({{"op_uuid", "op-2"},
                                          {"type", "delete"},
-                                         {"table", "module7"},
+                                         {"table", "credits_remboursements_perso"},
                                          {"id", "q"},
                                          {"utilisateur", "Ben"}}));
   // A second deletion of the same id replaces the tombstone; a save of that id removes it.
-  muter(ben, {{"type", "delete"}, {"table", "module7"}, {"op_uuid", "op-3"}, {"id", "q"}}, T + 5);
+  muter(ben,
+        {{"type", "delete"}, {"table", "credits_remboursements_perso"}, {"op_uuid", "op-3"}, {"id", "q"}},
+        T + 5);
   ASSERT_EQ(etat.tombstones.size(), 1u);
   EXPECT_EQ(etat.tombstones[0]["deleted_at"], "2026-12-15T00:00:00.005Z");
   Json revient = upsert("op-4", {{"id", "q"}});
-  revient["table"] = "module7";
+  revient["table"] = "credits_remboursements_perso";
   muter(ben, revient);
   EXPECT_TRUE(etat.tombstones.empty());
   // Deleting r1 removes it from its table.
-  muter(ben, {{"type", "delete"}, {"table", "module1"}, {"op_uuid", "op-5"}, {"id", "r1"}});
-  EXPECT_TRUE(etat.tables["module1"].empty());
+  muter(ben, {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "op-5"}, {"id", "r1"}});
+  EXPECT_TRUE(etat.tables["budget_depenses_perso"].empty());
   EXPECT_EQ(etat.mutations.size(), 5u);
   EXPECT_EQ(etat.mutations[0]["utilisateur"], "awa");
   EXPECT_EQ(etat.mutations[0]["type"], "upsert");
 }
 
-TEST_F(RoutesDonnees, AppliedOpUuidsCoupesA1000ParLesEnregistrements) {
+TEST_F(RoutesDonnees, OpUuidsGardesSeptJoursPasParNombre) {
   test::SansDossierDonnees sansFichier;  // 1200 saves of a growing file would only slow the case down
+  ASSERT_EQ(
+      muter(ben,
+            {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "del-r1"}, {"id", "r1"}})
+          .code,
+      200);
   for (int i = 0; i < 1200; ++i)
-    ASSERT_EQ(muter(ben, upsert("op-" + std::to_string(i), {{"id", "n" + std::to_string(i % 7)}})).code, 200);
-  ASSERT_EQ(etat.applied_op_uuids.size(), 1000u);
-  EXPECT_EQ(etat.applied_op_uuids.front(), "op-200");
-  EXPECT_EQ(etat.applied_op_uuids.back(), "op-1199");
-  // A deletion does not cut the list.
-  muter(ben, {{"type", "delete"}, {"table", "module1"}, {"op_uuid", "del"}, {"id", "n1"}});
-  EXPECT_EQ(etat.applied_op_uuids.size(), 1001u);
-  // An op_uuid cut from the list is applied again.
-  EXPECT_FALSE(corpsDe(muter(ben, upsert("op-0", {{"id", "n0"}}))).contains("idempotent"));
+    ASSERT_EQ(
+        muter(ben, upsert("op-" + std::to_string(i), {{"id", "n" + std::to_string(i % 7)}}), T + i).code,
+        200);
+  muter(ben, upsert("recree", {{"id", "r1"}}), T + 2000);
+  // Replayed after 1 200 other changes and six days: still recognised, the record created since stays.
+  ben = test::connecter(etat, "ben", T + 6 * 86400000LL);
+  Reponse rejeu = muter(
+      ben, {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "del-r1"}, {"id", "r1"}},
+      T + 6 * 86400000LL);
+  EXPECT_TRUE(corpsDe(rejeu).contains("idempotent"));
+  EXPECT_EQ(etat.tables["budget_depenses_perso"].size(), 8u);  // r1 and n0…n6
+  // Past seven days an identifier is forgotten.
+  ben = test::connecter(etat, "ben", T + 7 * 86400000LL + 2001);
+  EXPECT_FALSE(
+      corpsDe(muter(ben, upsert("op-0", {{"id", "n0"}}), T + 7 * 86400000LL + 2001)).contains("idempotent"));
+  EXPECT_EQ(etat.applied_op_uuids.size(), 1u);
+  // And the list has a ceiling however fast changes come.
+  for (std::size_t i = 0; i < kOpUuidsMax + 5; ++i) {
+    etat.applied_op_uuids.push_back("x" + std::to_string(i));
+    etat.applied_op_ms.push_back(T + 8 * 86400000LL);
+  }
+  oublierOpUuidsAnciens(etat, T + 8 * 86400000LL);
+  EXPECT_EQ(etat.applied_op_uuids.size(), kOpUuidsMax);
+  EXPECT_EQ(etat.applied_op_uuids.front(), "x5");
+}
+
+TEST_F(RoutesDonnees, RefuseCeQuUnAppareilNePeutEnvoyer) {
+  Json profond = 1;
+  for (int i = 0; i < 253; ++i) profond = Json::array({profond});
+  auto avecChamp = [](const std::string& cle, Json valeur) {
+    Json r{{"id", "z1"}};
+    r[cle] = std::move(valeur);
+    return r;
+  };
+  Json tropDeChamps{{"id", "z1"}};
+  for (int i = 0; i < 200; ++i) tropDeChamps["c" + std::to_string(i)] = i;
+  Json tropGros{{"id", "z1"}};
+  for (int i = 0; i < 3; ++i) tropGros["t" + std::to_string(i)] = std::string(30000, 'x');
+  struct Cas {
+    const char* nom;
+    Json corps;
+    const char* erreur;
+  } cas[] = {
+      {"comptes",
+       {{"type", "upsert"},
+        {"table", "comptes"},
+        {"op_uuid", "o"},
+        {"record", {{"id", "c-awa"}, {"role", "proprietaire"}}}},
+       "Table « comptes » refusée : seules les cinq tables des modules peuvent être modifiées depuis un "
+       "appareil."},
+      {"journal",
+       {{"type", "upsert"}, {"table", "journal"}, {"op_uuid", "o"}, {"record", {{"id", "j"}}}},
+       "Table « journal » refusée : seules les cinq tables des modules peuvent être modifiées depuis un "
+       "appareil."},
+      {"suppression hors modules",
+       {{"type", "delete"}, {"table", "parametres"}, {"op_uuid", "o"}, {"id", "structure"}},
+       "Table « parametres » refusée : seules les cinq tables des modules peuvent être modifiées depuis un "
+       "appareil."},
+      {"253 tableaux imbriqués", upsert("o", avecChamp("note", profond)),
+       "Enregistrement refusé : le champ « note » doit être une valeur simple (texte, nombre, booléen ou "
+       "vide)."},
+      {"objet imbriqué", upsert("o", avecChamp("meta", {{"a", 1}})),
+       "Enregistrement refusé : le champ « meta » doit être une valeur simple (texte, nombre, booléen ou "
+       "vide)."},
+      {"nom de champ de 65 octets", upsert("o", avecChamp(std::string(65, 'k'), 1)),
+       "Enregistrement refusé : nom de champ trop long (64 octets au plus)."},
+      {"texte de 32 769 octets", upsert("o", avecChamp("note", std::string(32769, 'x'))),
+       "Enregistrement refusé : le champ « note » dépasse 32768 octets."},
+      {"201 champs", upsert("o", tropDeChamps), "Enregistrement refusé : plus de 200 champs."},
+      {"plus de 64 Kio", upsert("o", tropGros), "Enregistrement refusé : plus de 65536 octets."},
+      {"op_uuid de 129 octets", upsert(std::string(129, 'u'), {{"id", "z1"}}),
+       "Identifiant d'opération (op_uuid) trop long (128 octets au plus)."},
+      {"id de 129 octets", upsert("o", {{"id", std::string(129, 'i')}}),
+       "Identifiant d'enregistrement trop long (128 octets au plus)."},
+      {"id à supprimer de 129 octets",
+       {{"type", "delete"},
+        {"table", "budget_depenses_perso"},
+        {"op_uuid", "o"},
+        {"id", std::string(129, 'i')}},
+       "Identifiant à supprimer trop long (128 octets au plus)."},
+  };
+  const Json tables = etat.tables;
+  const std::uint64_t revision = etat.revision;
+  for (const auto& c : cas) {
+    Reponse r = muter(ben, c.corps);
+    EXPECT_EQ(r.code, 400) << c.nom;
+    EXPECT_EQ(corpsDe(r)["erreur"], c.erreur) << c.nom;
+  }
+  EXPECT_EQ(etat.tables, tables);
+  EXPECT_EQ(etat.revision, revision);
+  EXPECT_TRUE(etat.mutations.empty());
+  EXPECT_TRUE(etat.applied_op_uuids.empty());
+  // At the bounds exactly: accepted, and the pending change keeps the record as sent.
+  Json limite{
+      {"id", std::string(128, 'i')}, {std::string(64, 'k'), std::string(32768, 'x')}, {"vide", nullptr}};
+  EXPECT_EQ(muter(ben, upsert(std::string(128, 'u'), limite)).code, 200);
+  EXPECT_EQ(etat.mutations.back()["record"][std::string(64, 'k')], std::string(32768, 'x'));
+}
+
+TEST_F(RoutesDonnees, RolesDEcritureParListeBlanche) {
+  struct Cas {
+    const char* role;
+    int upsert, suppression;
+  } cas[] = {
+      {"operateur", 200, 403},     {"gestionnaire", 200, 200},
+      {"proprietaire", 200, 200},  {"Gestionnaire", 403, 403},
+      {"Lecteur", 403, 403},       {"OPERATEUR", 403, 403},
+      {"admin", 403, 403},         {"", 403, 403},
+      {"gestionnaire ", 403, 403},
+  };
+  int n = 0;
+  for (const auto& c : cas) {
+    etat.sessions[1].role = c.role;  // ben's session
+    const std::string id = "w" + std::to_string(n++);
+    EXPECT_EQ(muter(ben, upsert("u-" + id, {{"id", id}})).code, c.upsert) << c.role;
+    Reponse d = muter(
+        ben, {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "d-" + id}, {"id", id}});
+    EXPECT_EQ(d.code, c.suppression) << c.role;
+    if (c.upsert == 403) {
+      EXPECT_EQ(corpsDe(d)["erreur"], "Rôle Lecteur : accès strictement en lecture seule.") << c.role;
+    }
+  }
+}
+
+TEST_F(RoutesDonnees, SauvegardeImpossibleAnnuleLeChangement) {
+  // The state folder's place is taken by a file: every save fails, as on a full or read-only disk.
+  const std::string dossierEtat = dossier.chemin() + "/KORVEL/com.korvel.pecule";
+  std::filesystem::remove_all(dossierEtat);
+  std::ofstream(dossierEtat) << "bouchon";
+  const Json tables = etat.tables, tombstones = etat.tombstones;
+  const std::uint64_t revision = etat.revision;
+  for (const Json& corps :
+       {upsert("p1", {{"id", "r1"}, {"libelle", "Neuf"}}), upsert("p2", {{"id", "neuf"}}),
+        Json{{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "p3"}, {"id", "r1"}}}) {
+    Reponse r = muter(ben, corps);
+    EXPECT_EQ(r.code, 503) << corps;
+    EXPECT_EQ(r.typeMedia, "text/plain");  // not JSON: the device keeps the change queued and sends it again
+    EXPECT_TRUE(r.corps.starts_with("Modification non enregistrée par l'appareil maître (")) << r.corps;
+  }
+  EXPECT_EQ(etat.tables, tables);
+  EXPECT_EQ(etat.tombstones, tombstones);
+  EXPECT_EQ(etat.revision, revision);
+  EXPECT_TRUE(etat.mutations.empty());
+  EXPECT_TRUE(etat.applied_op_uuids.empty());
+  // A login is refused too, and leaves no session behind.
+  const std::size_t sessions = etat.sessions.size();
+  EXPECT_EQ(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}}, T).code, 500);
+  EXPECT_EQ(etat.sessions.size(), sessions);
+  // Once the disk is back, the same change goes through (not taken for a replay).
+  std::filesystem::remove(dossierEtat);
+  Reponse r = muter(ben, upsert("p1", {{"id", "r1"}, {"libelle", "Neuf"}}));
+  EXPECT_EQ(r.code, 200);
+  EXPECT_FALSE(corpsDe(r).contains("idempotent"));
+  EXPECT_EQ(etat.mutations.size(), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,6 +58,22 @@ class Serveur : public ::testing::Test {
     ASSERT_TRUE(r) << r.erreur();
     port = Json::parse(r.valeur())["port"].get<std::uint16_t>();
   }
+  // Stops the server and waits until its listener is closed (the port is free again).
+  void arreterEtAttendre() {
+    arreterServeurWifi(*rt);
+    std::lock_guard<std::mutex> v(rt->verrouServeur);
+    if (rt->serveur) rt->serveur->attendreFermetureEcoute();
+  }
+  // Waits until the listener has accepted `n` connections in all.
+  void attendreAcceptees(std::uint64_t n) {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> v(rt->verrouServeur);
+        if (rt->serveur->acceptees() >= n) return;
+      }
+      std::this_thread::yield();
+    }
+  }
   void TearDown() override { rt.reset(); }
 };
 
@@ -98,8 +115,7 @@ TEST_F(Serveur, RepliSurLePortSuivantPuisSurUnPortDuSysteme) {
     demarrer(base);
     EXPECT_EQ(port, base + 1);
   }
-  arreterServeurWifi(*rt);
-  std::this_thread::sleep_for(milliseconds(150));  // the listener closes within one pause
+  arreterEtAttendre();
   std::vector<std::unique_ptr<Occupant>> occupants;
   for (int i = 0; i < 10; ++i) {
     occupants.push_back(std::make_unique<Occupant>(base + i));
@@ -215,15 +231,18 @@ TEST_F(Serveur, ContentLengthEtAuthorizationSurLeReseau) {
   const std::string rejoindre = R"({"code":"INV-ACTIVE"})";  // 21 bytes
   auto requete = [&](const std::string& longueur, const std::string& corps) {
     return test::echanger(
-        port, "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: " + longueur + "\r\n\r\n" + corps);
+        port, "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                  longueur + "\r\n\r\n" + corps);
   };
   EXPECT_EQ(requete("+21", rejoindre + "garbage").code, 200);  // exactly 21 bytes read
   EXPECT_EQ(requete("21a", rejoindre).code, 404);              // counts as 0: empty object
   EXPECT_EQ(requete("", rejoindre).code, 404);
-  // 9999999: at most 4194304 bytes are read, the rest is ignored.
+  // A declared length beyond what the route reads (16 KiB here) is refused before the body is kept.
   std::string gros = rejoindre + std::string(4194304 - rejoindre.size(), ' ') + "xxxxxxxx";
   auto r = requete("9999999", gros);
-  EXPECT_EQ(r.code, 200) << r.brut.substr(0, 200);
+  EXPECT_EQ(r.code, 413) << r.brut.substr(0, 200);
+  EXPECT_EQ(Json::parse(r.corps)["erreur"],
+            "Requête trop volumineuse : 16384 octets au plus pour cette route.");
 
   const std::string jeton =
       Json::parse(test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})")
@@ -253,8 +272,9 @@ TEST_F(Serveur, LimitesEtDelaisDeLecture) {
   const std::string corps = R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})";
   auto corpsMuet = std::async(std::launch::async, [&] {
     auto t0 = steady_clock::now();
-    auto r = test::echanger(port, "POST /api/wifi/login HTTP/1.1\r\nContent-Length: " +
-                                      std::to_string(corps.size() + 100) + "\r\n\r\n" + corps);
+    auto r = test::echanger(
+        port, "POST /api/wifi/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                  std::to_string(corps.size() + 100) + "\r\n\r\n" + corps);
     return std::make_pair(r, duration_cast<milliseconds>(steady_clock::now() - t0).count());
   });
   auto enteteMuet = std::async(std::launch::async, [&] {
@@ -280,7 +300,7 @@ TEST_F(Serveur, AppareilDeBoutEnBoutAvecHorlogeInjectee) {
   const std::string jeton = Json::parse(login.corps)["token"];
   auto m = test::post(
       port, "/api/wifi/mutate",
-      R"({"type":"upsert","table":"module1","op_uuid":"u-1","record":{"id":"n1","libelle":"Pain"},"cree_le":"x"})",
+      R"({"type":"upsert","table":"budget_depenses_perso","op_uuid":"u-1","record":{"id":"n1","libelle":"Pain"},"cree_le":"x"})",
       jeton);
   ASSERT_EQ(m.code, 200) << m.brut;
   EXPECT_EQ(Json::parse(m.corps)["record"]["version_enregistrement"], 1);
@@ -311,7 +331,7 @@ TEST_F(Serveur, FluxDeSocketsInactivesNeBloquePasLesRequetes) {
     ::send(s, "GET / HT", 8, 0);
     muets.push_back(s);
   }
-  std::this_thread::sleep_for(milliseconds(100));
+  attendreAcceptees(64);
   for (int i = 0; i < 5; ++i) {
     auto t0 = steady_clock::now();
     EXPECT_EQ(test::get(port, "/api/wifi/info").code, 200);
@@ -323,7 +343,7 @@ TEST_F(Serveur, FluxDeSocketsInactivesNeBloquePasLesRequetes) {
 TEST_F(Serveur, LecteurLentNeGardePasLeVerrou) {
   Json instantane = test::instantaneExemple(T);
   for (int i = 0; i < 20000; ++i)
-    instantane["tables"]["module2"].push_back(
+    instantane["tables"]["epargne_reserves_perso"].push_back(
         {{"id", "e" + std::to_string(i)}, {"note", std::string(200, 'n')}});
   demarrer(0, instantane.dump());
   const std::string jeton =
@@ -337,7 +357,8 @@ TEST_F(Serveur, LecteurLentNeGardePasLeVerrou) {
   ASSERT_EQ(::connect(lent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   const std::string q = "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + jeton + "\r\n\r\n";
   ::send(lent, q.data(), q.size(), 0);
-  std::this_thread::sleep_for(milliseconds(300));
+  pollfd premierOctet{lent, POLLIN, 0};  // the answer has started: the route has run and let go
+  ASSERT_EQ(::poll(&premierOctet, 1, 10000), 1);
   // Requests that need the lock go on.
   for (int i = 0; i < 5; ++i) {
     auto t0 = steady_clock::now();
@@ -350,8 +371,7 @@ TEST_F(Serveur, LecteurLentNeGardePasLeVerrou) {
 
 TEST_F(Serveur, ArretLibereLePort) {
   demarrer();
-  arreterServeurWifi(*rt);
-  std::this_thread::sleep_for(milliseconds(150));
+  arreterEtAttendre();
   EXPECT_FALSE(test::echanger(port, "GET / HTTP/1.1\r\n\r\n", 1000).recue);
   Occupant reprise(port);
   EXPECT_GE(reprise.s, 0) << "port still held after stop";

@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvel::lan {
@@ -17,7 +18,6 @@ using Json = nlohmann::json;
 
 inline constexpr std::int64_t kDureeSessionMs = 86400000;  // session lifetime (24 h)
 inline constexpr std::int64_t kInactiviteMaxMs = 300000;   // inactivity limit (5 min)
-inline constexpr std::size_t kOpUuidsConserves = 1000;     // applied_op_uuids kept after a saved record
 
 // One login (`SessionWifi`).
 struct SessionWifi {
@@ -34,35 +34,74 @@ struct SessionWifi {
   bool revoquee = false;                   // once true, never valid again
 };
 
-// Failed PIN / password guesses of one identifier (safe form: guessing is bounded per identifier).
+// Failed PIN / password guesses from one source address for one identifier. Guessing is bounded per
+// (identifier, address), so a device guessing never locks the real user out on another device.
 struct TentativesConnexion {
   std::uint32_t echecs = 0;         // consecutive failures since the last success
   std::int64_t bloqueJusquAMs = 0;  // refused without checking until this instant
+  std::int64_t dernierEchecMs = 0;  // for evicting the stalest entry when the table is full
 };
 
-inline constexpr std::uint32_t kEchecsAvantBlocage = 5;  // free guesses per identifier
-inline constexpr std::int64_t kDureeBlocageMs = 300000;  // then one guess per 5 minutes
+// All failures on one identifier, whatever the address: a ceiling against guessing from many addresses.
+struct PlafondIdentifiant {
+  std::int64_t debutFenetreMs = 0;           // start of the current window
+  std::uint32_t echecs = 0;                  // failures in this window
+  std::vector<std::uint32_t> adressesSures;  // addresses that logged in on this identifier (not capped)
+};
+
+// Join attempts (token bucket, in integer milliseconds: one attempt costs one interval).
+struct SeauRejoindre {
+  std::int64_t creditMs = 0;  // at most burst × interval
+  std::int64_t majMs = 0;     // when the credit was last brought up to date
+};
+
+inline constexpr std::uint32_t kEchecsLibres = 5;                   // free guesses per (identifier, address)
+inline constexpr std::int64_t kPremierDelaiMs = 30000;              // then 30 s, doubling at each failure…
+inline constexpr std::int64_t kDelaiMaxMs = 3600000;                // …up to one hour
+inline constexpr std::uint32_t kPlafondEchecsIdentifiant = 100;     // failures per identifier per window…
+inline constexpr std::int64_t kFenetrePlafondMs = 3600000;          // …of one hour, all addresses together
+inline constexpr std::size_t kTentativesMax = 4096;                 // (identifier, address) entries kept
+inline constexpr std::size_t kAdressesSuresMax = 16;                // per identifier
+inline constexpr std::int64_t kRejoindreRafale = 5;                 // join attempts at once per address…
+inline constexpr std::int64_t kRejoindreIntervalleMs = 6000;        // …then one per 6 s
+inline constexpr std::int64_t kRejoindreEchecsRafale = 60;          // failed joins at once, all addresses…
+inline constexpr std::int64_t kRejoindreEchecsIntervalleMs = 1000;  // …then one per second
+inline constexpr std::size_t kSeauxMax = 4096;                      // addresses tracked by the join limit
+
+inline constexpr std::int64_t kAgeOpUuidsMs = 7LL * 86400000;  // applied op_uuids kept for 7 days…
+inline constexpr std::size_t kOpUuidsMax = 20000;              // …within this many entries
+inline constexpr std::size_t kSessionsParCompte = 10;          // live sessions per account
+inline constexpr std::size_t kSessionsMortesMax = 64;          // ended sessions kept for their message
+inline constexpr std::size_t kOctetsEnAttenteMax = 8u << 20;   // pending changes not yet pulled
 
 struct EtatServeurWifi {
   std::string app_nom = "KORVEL";                     // application name, replaced by the snapshot
   std::string app_version = "1.2.0";                  // application version, replaced by the snapshot
   std::string identifiant_paquet = "com.korvel.app";  // package id; names the state-file folder
   Json structure = Json::object();                    // organisation settings, from the snapshot
-  Json comptes = Json::array();              // accounts, from the snapshot or changed here
-  Json invitations = Json::array();          // invitations; their `statut` changed here
-  Json tables = Json::object();              // table name → array of records; changed by mutations
-  Json tombstones = Json::array();           // tombstones; changed by deletions and saves
-  std::vector<SessionWifi> sessions;         // one per login, oldest first; kept in the state file
+  Json comptes = Json::array();                       // accounts, from the snapshot or changed here
+  Json invitations = Json::array();                   // invitations; their `statut` changed here
+  Json tables = Json::object();                       // table name → array of records; changed by mutations
+  Json tombstones = Json::array();                    // tombstones; changed by deletions and saves
+  std::vector<SessionWifi> sessions;                  // one per login, oldest first; kept in the state file
   std::vector<Json> mutations;               // pending `ChangementEnAttente`, oldest first; emptied by
                                              // a pull; kept in the state file until pulled
   std::deque<std::string> applied_op_uuids;  // op_uuid of applied changes, oldest first; state file
+  std::deque<std::int64_t> applied_op_ms;    // when each was applied (same length); state file
+  std::size_t octetsEnAttente = 0;           // serialised size of `mutations` (bounded)
   std::uint64_t revision = 1;                // +1 per applied change and per snapshot; state file
   std::string ip = "127.0.0.1";              // address shown to users
   std::uint16_t port = 47820;                // port actually bound
   bool comptes_modifies = false;             // a route changed an account; cleared by a pull
   bool invitations_modifiees = false;        // a route changed an invitation; cleared by a pull
-  std::map<std::string, TentativesConnexion> tentatives;  // lower-cased identifier → failed guesses;
-                                                          // only identifiers of existing accounts
+  // Guessing bounds, in memory only. Keys are lower-cased identifiers of existing accounts.
+  std::map<std::pair<std::string, std::uint32_t>, TentativesConnexion> tentatives;
+  std::map<std::string, PlafondIdentifiant> plafonds;
+  std::map<std::uint32_t, SeauRejoindre> seauxRejoindre;  // per source address
+  SeauRejoindre seauEchecsRejoindre{kRejoindreEchecsRafale * kRejoindreEchecsIntervalleMs,
+                                    0};  // failed
+                                         // joins, all addresses
+  std::vector<std::string> alertes;      // French texts for the status: a file or snapshot that was not read
   // Derived, not state: the snapshot answer after its `compte` (revision, structure, tables, tombstones),
   // serialised once per revision. Valid while `revisionInstantane` equals `revision`: every change of
   // those fields raises the revision, and the state-file load clears it.

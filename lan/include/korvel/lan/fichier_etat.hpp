@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "korvel/lan/etat_serveur.hpp"
+#include "korvel/resultat.hpp"
 
 namespace korvel::lan {
 
@@ -23,14 +24,20 @@ std::optional<std::string> fichierEtatWifi(std::string_view identifiantPaquet);
 // The file's JSON text for a state (compact, keys in ascending byte order). Lock held.
 std::string contenuFichierEtat(const EtatServeurWifi& etat);
 
-// Save: writes the state file whole; any failure is ignored (returns false). Lock held.
-bool sauverEtat(const EtatServeurWifi& etat);
+// Save: writes the state file whole and durably (file and folder synced). No data folder: nothing to
+// write, success. Otherwise the error text, so that the caller can undo its change. Lock held.
+Resultat<Rien> sauverEtat(const EtatServeurWifi& etat);
 
 // Load (at server start, after the snapshot): sessions still valid, op_uuids, revision raised, pending
 // changes given back (and replayed on the tables), changed accounts and invitations given back.
-// Missing or invalid file: nothing happens. Lock held.
+// Missing file: nothing happens. A file that cannot be read or parsed is never dropped silently: it is
+// renamed aside (wifi_state.json.illisible-<ms>), the reason goes to stderr and to `etat.alertes`.
+// Temporary files left by a process that died mid-save are removed. Lock held.
 void chargerEtat(EtatServeurWifi& etat, std::int64_t maintenant);
 void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::int64_t maintenant);
+
+// Notes in the status (and on stderr) that a snapshot could not be read and was ignored. Lock held.
+void alerterInstantaneIllisible(EtatServeurWifi& etat, const std::string& erreur);
 
 // Replays pending changes on a table map.
 void rejouerChangements(Json& tables, const std::vector<Json>& changements);

@@ -22,8 +22,10 @@ Resultat<std::uint16_t> portLocal(Socket s);
 Resultat<Rien> rendreNonBloquant(Socket s);
 
 enum class Acceptation { Connexion, AucuneEnAttente, Erreur };
-// Accepts one connection (returned non-blocking, close-on-exec) from a non-blocking listener.
-Acceptation accepter(Socket ecoute, Socket& connexion);
+// Accepts one connection (returned non-blocking, close-on-exec) from a non-blocking listener, with the
+// peer's IPv4 address and the local one it reached (host byte order; 0 when not IPv4).
+Acceptation accepter(Socket ecoute, Socket& connexion, std::uint32_t& adressePair,
+                     std::uint32_t& adresseLocale);
 
 // > 0 bytes read; 0 end of stream; -1 nothing to read now; -2 error.
 long lire(Socket s, char* tampon, std::size_t taille);
@@ -71,9 +73,23 @@ class Scruteur {
 // $HOME/.local/share; nothing when neither is set (then there is no state file).
 std::optional<std::string> dossierDonneesLocales();
 
-// Writes a whole file atomically (temporary file beside it, then rename), readable and writable by its
-// owner only (0600), creating the missing folders (0700). Error text names the failing call.
+// Writes a whole file atomically and durably (temporary file beside it, synced, renamed, folder synced),
+// readable and writable by its owner only (0600), creating the missing folders (0700). Error text names
+// the failing call; on any error the previous file is left as it was.
 Resultat<Rien> ecrireFichierPrive(const std::string& chemin, const std::string& contenu);
+
+// Temporary files "<chemin>.tmp-<pid>-<n>" of a process that no longer runs (killed mid-save) are removed.
+void supprimerTemporairesOrphelins(const std::string& chemin);
+
+enum class Lecture { Lu, Absent, Erreur };
+// Reads a whole file; Absent when it does not exist; Erreur with the failing call in `erreur`.
+Lecture lireFichier(const std::string& chemin, std::string& contenu, std::string& erreur);
+
+// rename(2) with the failing call named.
+Resultat<Rien> renommer(const std::string& de, const std::string& vers);
+
+// This machine's host name, lower-cased; empty when unknown.
+std::string nomMachine();
 
 // Fills `taille` bytes from the system's CSPRNG (getrandom). Error text names the call.
 Resultat<Rien> octetsAleatoires(void* tampon, std::size_t taille);

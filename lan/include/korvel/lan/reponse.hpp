@@ -18,7 +18,8 @@ struct Reponse {
   std::shared_ptr<const std::string> suite;  // shared bytes that follow `corps` in the body (may be null)
 };
 
-// Reason phrases: 200, 204, 400, 401, 403, 404, 405, 409; "Internal Server Error" otherwise.
+// Reason phrases: 200, 204, 400, 401, 403, 404, 405, 409, and for the refusals that bound floods 413,
+// 415, 429, 503; "Internal Server Error" otherwise.
 std::string_view raison(int code);
 
 // The whole answer as it goes on the wire: "HTTP/1.1 <code> <reason>", Content-Type, Content-Length,

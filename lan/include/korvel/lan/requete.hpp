@@ -21,6 +21,14 @@ struct RequeteHttp {
   std::string jeton;                   // bearer token of the Authorization header; empty when absent
   std::uint64_t longueurDeclaree = 0;  // Content-Length, 0 to kLimiteCorps
   std::string corps;                   // at most longueurDeclaree bytes
+  // Checked on API routes (a web page elsewhere on the network must not reach them):
+  std::string hote;         // Host value, trimmed; empty when absent
+  std::string origine;      // Origin value, trimmed; empty when absent
+  std::string typeContenu;  // Content-Type value, trimmed; empty when absent
+  bool aOrigine = false;    // an Origin header was present (even empty)
+  // Filled by the listener from the connection, not from the bytes:
+  std::uint32_t adressePair = 0;    // peer IPv4 address, host byte order
+  std::uint32_t adresseLocale = 0;  // the local IPv4 address the peer reached, host byte order
 };
 
 enum class EtatLecture {

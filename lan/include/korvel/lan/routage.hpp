@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "korvel/lan/admission.hpp"
 #include "korvel/lan/etat_serveur.hpp"
 #include "korvel/lan/requete.hpp"
 #include "korvel/magasin_fichiers.hpp"
@@ -25,11 +26,12 @@ using Horloge = std::function<std::int64_t()>;
 std::string injecterMetaWifi(std::string_view html);
 
 // The interface files of the server: embedded store first, then the development copy in `dossierDev`
-// ("../dist" relative to the working directory). Answers for embedded files (and the index page when
+// (none unless given: only Debug builds set "../dist"; a file reached through a link that leaves the
+// folder is not served). Answers for embedded files (and the index page when
 // embedded) are built once and shared; the development copy is read at each request.
 class FichiersServis {
  public:
-  explicit FichiersServis(const MagasinFichiers& magasin, std::string dossierDev = "../dist");
+  explicit FichiersServis(const MagasinFichiers& magasin, std::string dossierDev = "");
 
   // `fichierStatique`: bytes and media type of the file named by `chemin`, or nothing.
   std::optional<std::pair<std::string, std::string>> fichierStatique(std::string_view chemin) const;
@@ -56,6 +58,7 @@ struct ContexteRoutage {
   Horloge horloge;
   OctetsReponse infoEnCache;       // last answer of GET /api/wifi/info; guarded by `verrou`
   std::uint64_t revisionInfo = 0;  // the revision it was built at; guarded by `verrou`
+  NomsServeur noms;                // set at start, before any request; read without lock
 };
 
 // Routes one request and returns the whole answer. Takes `verrou` for API routes only (after parsing

@@ -16,11 +16,25 @@ namespace korvel::lan {
 Reponse routeInfo(const EtatServeurWifi& etat);
 Reponse routeSalt(const EtatServeurWifi& etat, std::string_view requete);
 Reponse routeRejoindre(EtatServeurWifi& etat, const Json& corps, std::int64_t maintenant);
-Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t maintenant);
+// The join route as the network reaches it: at most kRejoindreRafale attempts at once per source
+// address, then one per kRejoindreIntervalleMs, and failed codes bounded for all addresses together;
+// beyond, 429 without looking at the code.
+Reponse routeRejoindreLimitee(EtatServeurWifi& etat, const Json& corps, std::int64_t maintenant,
+                              std::uint32_t source);
+// `source`: the peer's IPv4 address (host order); guessing is bounded per (identifier, source).
+Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t maintenant,
+                   std::uint32_t source = 0);
 Reponse routeLogout(EtatServeurWifi& etat, const std::string& jeton);
 Reponse routeSnapshot(EtatServeurWifi& etat, const std::string& jeton, std::int64_t maintenant);
 Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json& corps,
                     std::int64_t maintenant);
+
+// Drops applied op_uuids older than 7 days, and the oldest beyond kOpUuidsMax. Lock held.
+void oublierOpUuidsAnciens(EtatServeurWifi& etat, std::int64_t maintenant);
+
+// Drops ended sessions (revoked, past their end, idle too long) beyond the kSessionsMortesMax most
+// recent, which stay so that their device still gets the exact reason. Lock held.
+void elaguerSessions(EtatServeurWifi& etat, std::int64_t maintenant);
 
 // Whether (method, path) is one of the seven API routes (exact comparison).
 bool estRouteApi(std::string_view methode, std::string_view chemin);

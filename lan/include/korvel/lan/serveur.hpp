@@ -53,6 +53,8 @@ class ServeurLan {
   void attendreFermetureEcoute();
   // True once the I/O thread has ended.
   bool termine() const;
+  // Connections accepted since start (for tests and benchmarks awaiting a flood's arrival).
+  std::uint64_t acceptees() const;
 
   struct Interne;
 

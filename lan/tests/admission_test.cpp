@@ -1,0 +1,256 @@
+// What the server admits from the network, over real loopback sockets: Host, Origin and Content-Type on
+// the API, body size per route, guessing bounded per source address (127.0.0.2 and 127.0.0.3 stand for
+// two devices), connections and buffered bytes bounded per address.
+#include "korvel/lan/admission.hpp"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "korvel/lan/commandes_wifi.hpp"
+#include "korvel/lan/serveur.hpp"
+#include "magasin_dossier.hpp"
+#include "outils_test.hpp"
+
+namespace korvel::lan {
+namespace {
+
+constexpr std::int64_t T = 1797292800000;
+constexpr const char* kIntrus = "127.0.0.2";
+constexpr const char* kTelephone = "127.0.0.3";
+
+TEST(Admission, HoteAdmis) {
+  const NomsServeur noms{{"localhost", "127.0.0.1", "192.168.1.20", "maison"}, 47820};
+  struct Cas {
+    const char* hote;
+    bool admis;
+  } cas[] = {
+      {"192.168.1.20:47820", true},   {"192.168.1.20", true},     {"LOCALHOST:47820", true},
+      {"maison.:47820", true},        {"10.0.0.7:47820", true},  // the local address this peer reached
+      {"evil.example:47820", false},  {"192.168.1.20:80", false}, {"192.168.1.20:x", false},
+      {"[::1]:47820", false},         {":47820", false},          {"192.168.1.20:4782000", false},
+      {"maison.evil.example", false},
+  };
+  for (const auto& c : cas) EXPECT_EQ(hoteAdmis(c.hote, noms, 0x0A000007), c.admis) << c.hote;
+}
+
+class AdmissionReseau : public ::testing::Test {
+ protected:
+  test::DossierDonnees dossier;
+  MagasinEnMemoire magasin{test::fichiersInterface()};
+  std::unique_ptr<WifiRuntime> rt = std::make_unique<WifiRuntime>();
+  std::uint16_t port = 0;
+  std::string hote;  // "127.0.0.1:<port>"
+
+  void demarrer() {
+    rt->horloge = [] { return T; };
+    auto r =
+        demarrerServeurWifi(*rt, magasin.magasin(), test::portLibre(), test::instantaneExemple(T).dump());
+    ASSERT_TRUE(r) << r.erreur();
+    port = Json::parse(r.valeur())["port"].get<std::uint16_t>();
+    hote = "127.0.0.1:" + std::to_string(port);
+  }
+  test::ReponseHttp poster(const std::string& chemin, const std::string& corps, const std::string& entetes,
+                           const char* source = nullptr) {
+    return test::echanger(port,
+                          "POST " + chemin + " HTTP/1.1\r\n" + entetes +
+                              "Content-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps,
+                          10000, false, source);
+  }
+  void attendreAcceptees(std::uint64_t n) {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> v(rt->verrouServeur);
+        if (rt->serveur->acceptees() >= n) return;
+      }
+      std::this_thread::yield();
+    }
+  }
+  void TearDown() override { rt.reset(); }
+};
+
+TEST_F(AdmissionReseau, HoteOrigineEtTypeDeContenu) {
+  demarrer();
+  const std::string login = R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})";
+  const std::string json = "Content-Type: application/json\r\n";
+  struct Cas {
+    const char* nom;
+    std::string entetes;
+    int code;
+    const char* erreur;  // nullptr: no error expected
+  } cas[] = {
+      {"navigateur de l'appareil", "Host: " + hote + "\r\nOrigin: http://" + hote + "\r\n" + json, 200,
+       nullptr},
+      {"sans Host ni Origin (outil)", json, 200, nullptr},
+      {"localhost", "Host: localhost:" + std::to_string(port) + "\r\n" + json, 200, nullptr},
+      {"charset", "Content-Type: Application/JSON; charset=utf-8\r\n", 200, nullptr},
+      {"nom rebondi vers cette adresse", "Host: evil.example:" + std::to_string(port) + "\r\n" + json, 403,
+       "Requête refusée : l'hôte « evil.example:"},
+      {"formulaire d'un autre site", "Host: " + hote + "\r\nOrigin: http://evil.example\r\n" + json, 403,
+       "Requête refusée : l'origine « http://evil.example »"},
+      {"origine opaque", "Origin: null\r\n" + json, 403, "Requête refusée : l'origine « null »"},
+      {"autre port", "Origin: http://127.0.0.1:1\r\n" + json, 403, "Requête refusée : l'origine"},
+      {"https", "Origin: https://" + hote + "\r\n" + json, 403, "Requête refusée : l'origine"},
+      {"text/plain", "Content-Type: text/plain\r\n", 415,
+       "Type de contenu refusé : les requêtes de l'API attendent « application/json »."},
+      {"formulaire", "Content-Type: application/x-www-form-urlencoded\r\n", 415, "Type de contenu refusé"},
+      {"sans type", "", 415, "Type de contenu refusé"},
+  };
+  for (const auto& c : cas) {
+    auto r = poster("/api/wifi/login", login, c.entetes);
+    EXPECT_EQ(r.code, c.code) << c.nom << "\n" << r.brut;
+    if (c.erreur)
+      EXPECT_TRUE(Json::parse(r.corps)["erreur"].get<std::string>().starts_with(c.erreur)) << c.nom;
+  }
+  // GET routes check the Host too (the cheap information route included); static files do not.
+  EXPECT_EQ(test::echanger(port, "GET /api/wifi/info HTTP/1.1\r\nHost: evil.example:" + std::to_string(port) +
+                                     "\r\n\r\n")
+                .code,
+            403);
+  EXPECT_EQ(
+      test::echanger(port, "GET /api/wifi/salt?identifiant=awa HTTP/1.1\r\nHost: evil.example\r\n\r\n").code,
+      403);
+  EXPECT_EQ(test::echanger(port, "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n").code, 200);
+  // Logout carries no body, so no type; a foreign origin is still refused.
+  EXPECT_EQ(poster("/api/wifi/logout", "", "Host: " + hote + "\r\n").code, 200);
+  EXPECT_EQ(poster("/api/wifi/logout", "", "Origin: http://evil.example\r\n").code, 403);
+}
+
+TEST_F(AdmissionReseau, CorpsBornesParRoute) {
+  demarrer();
+  struct Cas {
+    const char* chemin;
+    std::uint64_t declare;
+    int code;
+  } cas[] = {
+      {"/api/wifi/login", 16385, 413},   {"/api/wifi/rejoindre", 16385, 413},
+      {"/api/wifi/logout", 16385, 413},  {"/api/wifi/mutate", 524289, 413},
+      {"/api/wifi/login", 4194304, 413},
+  };
+  for (const auto& c : cas) {
+    // Only the header is sent: the refusal does not wait for the body.
+    auto r = test::echanger(port, "POST " + std::string(c.chemin) +
+                                      " HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                                      std::to_string(c.declare) + "\r\n\r\n");
+    EXPECT_EQ(r.code, c.code) << c.chemin;
+  }
+  // A static answer does not wait for a declared body either (it is drained, not kept).
+  auto index = test::echanger(port, "GET / HTTP/1.1\r\nContent-Length: 100\r\n\r\n");
+  EXPECT_EQ(index.code, 200);
+  // Within the limit, a change of 500 KiB of body (a 60 KiB record and blanks) is read whole.
+  const std::string jeton = Json::parse(poster("/api/wifi/login",
+                                               R"({"identifiant":"ben","pin_hash_hex":"pin-ben",)"
+                                               R"("mot_de_passe_hash_hex":"mdp-ben"})",
+                                               "Content-Type: application/json\r\n")
+                                            .corps)["token"];
+  Json m{{"type", "upsert"},
+         {"table", "budget_depenses_perso"},
+         {"op_uuid", "gros"},
+         {"record", {{"id", "g"}, {"note", std::string(30000, 'n')}}}};
+  std::string corps = m.dump();
+  corps += std::string(524288 - corps.size(), ' ');
+  auto r = poster("/api/wifi/mutate", corps,
+                  "Content-Type: application/json\r\nAuthorization: Bearer " + jeton + "\r\n");
+  EXPECT_EQ(r.code, 200) << r.brut.substr(0, 300);
+}
+
+TEST_F(AdmissionReseau, DevinerDepuisUnAppareilNeBloquePasLAutre) {
+  demarrer();
+  const std::string json = "Content-Type: application/json\r\n";
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(poster("/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"faux"})", json, kIntrus).code,
+              401);
+  EXPECT_EQ(
+      poster("/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})", json, kIntrus).code,
+      403);
+  EXPECT_EQ(
+      poster("/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})", json, kTelephone).code,
+      200);
+  // Invitation codes: five tries at once per address, then 429; the other device still joins.
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(poster("/api/wifi/rejoindre", R"({"code":"NOPE"})", json, kIntrus).code, 404);
+  auto refus = poster("/api/wifi/rejoindre", R"({"code":"INV-ACTIVE"})", json, kIntrus);
+  EXPECT_EQ(refus.code, 429);
+  EXPECT_TRUE(refus.brut.starts_with("HTTP/1.1 429 Too Many Requests\r\n")) << refus.brut;
+  EXPECT_EQ(poster("/api/wifi/rejoindre", R"({"code":"INV-ACTIVE"})", json, kTelephone).code, 200);
+}
+
+TEST_F(AdmissionReseau, FluxDUneAdresseNEvincePasLaRequeteLenteDUneAutre) {
+  rt->options.connexionsMax = 32;
+  rt->options.connexionsParAdresse = 8;
+  demarrer();
+  // The phone sends half a request…
+  int telephone = test::connecterBoucle(port, kTelephone);
+  ASSERT_GE(telephone, 0);
+  ASSERT_TRUE(test::envoyer(telephone, "GET /api/wifi/info HTTP/1.1\r\n"));
+  attendreAcceptees(1);
+  // …then 300 idle sockets arrive from another address (each one evicts that address's oldest)…
+  std::vector<int> muets;
+  for (int i = 0; i < 300; ++i) {
+    int s = test::connecterBoucle(port, kIntrus);
+    ASSERT_GE(s, 0);
+    test::envoyer(s, "GET / HT");
+    muets.push_back(s);
+  }
+  attendreAcceptees(301);
+  // …and the phone's request, finished now, is answered.
+  ASSERT_TRUE(test::envoyer(telephone, "Host: 127.0.0.1\r\n\r\n"));
+  std::string recu;
+  char tampon[4096];
+  for (;;) {
+    pollfd p{telephone, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) break;
+    const ssize_t n = ::recv(telephone, tampon, sizeof tampon, 0);
+    if (n <= 0) break;
+    recu.append(tampon, static_cast<std::size_t>(n));
+  }
+  EXPECT_TRUE(recu.starts_with("HTTP/1.1 200 OK\r\n")) << recu;
+  // Of the flood, at most the address's share stayed open: the others were closed by the server.
+  int fermes = 0;
+  for (int s : muets) {
+    pollfd p{s, POLLIN, 0};
+    if (::poll(&p, 1, 0) == 1 && ::recv(s, tampon, sizeof tampon, MSG_DONTWAIT) <= 0) ++fermes;
+    ::close(s);
+  }
+  EXPECT_GE(fermes, 300 - 8);
+  ::close(telephone);
+}
+
+TEST_F(AdmissionReseau, OctetsEnTamponBornesAuxDepensDeLAdresseLaPlusLourde) {
+  rt->options.octetsTamponMax = 1 << 20;
+  demarrer();
+  const std::string jeton =
+      Json::parse(poster("/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})",
+                         "Content-Type: application/json\r\n", kTelephone)
+                      .corps)["token"];
+  // Eight unauthenticated changes of 500 KiB declared, 200 KiB sent each, from one address: 1.6 MiB.
+  std::vector<int> lourds;
+  const std::string entete =
+      "POST /api/wifi/mutate HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 512000\r\n\r\n";
+  for (int i = 0; i < 8; ++i) {
+    int s = test::connecterBoucle(port, kIntrus);
+    ASSERT_GE(s, 0);
+    test::envoyer(s, entete + std::string(200000, ' '));
+    lourds.push_back(s);
+  }
+  // The phone's change still goes through.
+  auto r = poster("/api/wifi/mutate",
+                  R"({"type":"upsert","table":"budget_depenses_perso","op_uuid":"t1","record":{"id":"t"}})",
+                  "Content-Type: application/json\r\nAuthorization: Bearer " + jeton + "\r\n", kTelephone);
+  EXPECT_EQ(r.code, 200) << r.brut;
+  // Some of the heavy requests were closed without an answer to keep within the bound.
+  int fermes = 0;
+  char tampon[256];
+  for (int s : lourds) {
+    pollfd p{s, POLLIN, 0};
+    if (::poll(&p, 1, 6000) == 1 && ::recv(s, tampon, sizeof tampon, 0) <= 0) ++fermes;
+    ::close(s);
+  }
+  EXPECT_GE(fermes, 3);
+}
+
+}  // namespace
+}  // namespace korvel::lan
