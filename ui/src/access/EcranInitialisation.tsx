@@ -35,8 +35,17 @@ export function EcranInitialisation({ creer }: Props) {
 
   const champ = (cle: Exclude<keyof FormulaireInitialisation, 'etape'>) => ({
     value: form[cle],
-    onInput: (e: Event) => setForm({ ...form, [cle]: (e.currentTarget as HTMLInputElement).value }),
+    onInput: (e: Event) => {
+      setForm({ ...form, [cle]: (e.currentTarget as HTMLInputElement).value });
+      if (cle === 'identifiant') setErreur('');
+    },
   });
+
+  // A message about step 1 means nothing once the fields it names are out of sight.
+  const allerEtape = (etape: 1 | 2) => {
+    setErreur('');
+    setForm({ ...form, etape });
+  };
 
   async function soumettre(e: Event) {
     e.preventDefault();
@@ -88,6 +97,7 @@ export function EcranInitialisation({ creer }: Props) {
                 value={pin}
                 onInput={(e) => {
                   setPin(nettoyerChampPin(e.currentTarget));
+                  setErreur('');
                 }}
               />
             </label>
@@ -125,11 +135,11 @@ export function EcranInitialisation({ creer }: Props) {
 
         <div class="korvel-acces-actions">
           {form.etape === 1 ? (
-            <button type="button" class="korvel-bouton-secondaire" onClick={() => setForm({ ...form, etape: 2 })}>
+            <button type="button" class="korvel-bouton-secondaire" onClick={() => allerEtape(2)}>
               Configurer ma structure
             </button>
           ) : (
-            <button type="button" class="korvel-bouton-secondaire" onClick={() => setForm({ ...form, etape: 1 })}>
+            <button type="button" class="korvel-bouton-secondaire" onClick={() => allerEtape(1)}>
               Précédent
             </button>
           )}

@@ -104,9 +104,10 @@ export function FormulaireFiche({
                 valeur={formulaire.valeurs[champ.cle]}
                 devise={devise}
                 erreur={formulaire.erreurs[champ.cle]}
+                aide={telephone ? undefined : pres.hint}
                 changer={(v) => changerValeur(champ.cle, v)}
               />
-              {!telephone && <p class="korvel-champ-aide">{pres.hint}</p>}
+              {!telephone && champ.type !== 'date' && <p class="korvel-champ-aide">{pres.hint}</p>}
               {champ.type !== 'date' && formulaire.erreurs[champ.cle] && (
                 <p class="korvel-champ-erreur" data-testid={`erreur-${champ.cle}`}>
                   {formulaire.erreurs[champ.cle]}
@@ -134,10 +135,12 @@ interface PropsEditeur {
   valeur: unknown;
   devise: string;
   erreur: string | undefined;
+  /** The hint under the box; only the date control draws it itself. */
+  aide: string | undefined;
   changer(valeur: unknown): void;
 }
 
-function Editeur({ champ, pres, valeur, devise, erreur, changer }: PropsEditeur) {
+function Editeur({ champ, pres, valeur, devise, erreur, aide, changer }: PropsEditeur) {
   const id = `champ-${champ.cle}`;
   const commun = { id, 'data-testid': id, 'aria-invalid': erreur ? true : undefined };
   const texte = texteValeur(valeur);
@@ -188,6 +191,7 @@ function Editeur({ champ, pres, valeur, devise, erreur, changer }: PropsEditeur)
           valeur={texte}
           obligatoire={champ.obligatoire === true}
           erreurFormulaire={erreur}
+          aide={aide}
           changer={changer}
         />
       );
