@@ -81,7 +81,7 @@ export function FormulaireFiche({
             <div
               key={champ.cle}
               class="korvel-champ"
-              style={{ '--pct': `${place.pourcentage}%` }}
+              style={{ '--pct': `${place.pourcentage}%`, '--span': place.pourcentage }}
               data-cle={champ.cle}
               data-profil-largeur={place.profil}
               data-ratio-pct={place.pourcentage}
@@ -97,21 +97,23 @@ export function FormulaireFiche({
                   ?
                 </span>
               </div>
-              <Editeur
-                champ={champ}
-                pres={pres}
-                valeur={formulaire.valeurs[champ.cle]}
-                devise={devise}
-                erreur={formulaire.erreurs[champ.cle]}
-                aide={telephone ? undefined : pres.hint}
-                changer={(v) => changerValeur(champ.cle, v)}
-              />
-              {!telephone && champ.type !== 'date' && <p class="korvel-champ-aide">{pres.hint}</p>}
-              {champ.type !== 'date' && formulaire.erreurs[champ.cle] && (
-                <p class="korvel-champ-erreur" data-testid={`erreur-${champ.cle}`}>
-                  {formulaire.erreurs[champ.cle]}
-                </p>
-              )}
+              <div class="korvel-champ-corps">
+                <Editeur
+                  champ={champ}
+                  pres={pres}
+                  valeur={formulaire.valeurs[champ.cle]}
+                  devise={devise}
+                  erreur={formulaire.erreurs[champ.cle]}
+                  aide={telephone ? undefined : pres.hint}
+                  changer={(v) => changerValeur(champ.cle, v)}
+                />
+                {!telephone && champ.type !== 'date' && <p class="korvel-champ-aide">{pres.hint}</p>}
+                {champ.type !== 'date' && formulaire.erreurs[champ.cle] && (
+                  <p class="korvel-champ-erreur" data-testid={`erreur-${champ.cle}`}>
+                    {formulaire.erreurs[champ.cle]}
+                  </p>
+                )}
+              </div>
             </div>
           );
         })}
@@ -147,14 +149,21 @@ function Editeur({ champ, pres, valeur, devise, erreur, aide, changer }: PropsEd
     case 'select':
     case 'statut':
       return (
-        <select {...commun} value={texte} onChange={(e) => changer((e.currentTarget as HTMLSelectElement).value)}>
-          <option value="">Sélectionner...</option>
-          {(champ.options ?? []).map((o) => (
-            <option key={o} value={o}>
-              {o}
-            </option>
-          ))}
-        </select>
+        // The chosen option is drawn over the box on up to two lines: a narrow column would
+        // otherwise cut it ("Bien durable (3–1").
+        <div class="korvel-choix">
+          <select {...commun} value={texte} onChange={(e) => changer((e.currentTarget as HTMLSelectElement).value)}>
+            <option value="">Sélectionner...</option>
+            {(champ.options ?? []).map((o) => (
+              <option key={o} value={o}>
+                {o}
+              </option>
+            ))}
+          </select>
+          <span class="korvel-choix-texte" aria-hidden="true">
+            {texte || 'Sélectionner...'}
+          </span>
+        </div>
       );
     case 'textarea':
       return (
