@@ -26,22 +26,29 @@ async function ouvrirJournal(page, telephone) {
 
 /** Elements whose content is wider than their own box (cut, or spilling out of it). */
 function debordements(page, selecteur) {
-  return page.locator(selecteur).evaluate((racine) => {
+  return page.locator(selecteur).evaluateAll((racines) => {
     const trouves = [];
-    for (const el of [racine, ...racine.querySelectorAll("*")]) {
-      if (el.closest("svg") || el.clientWidth === 0) continue;
-      // A text box scrolls its own value; a drop-down draws its choice over itself.
-      if (el.matches("input, textarea, select, option")) continue;
-      const r = el.getBoundingClientRect();
-      if (
-        el.scrollWidth > el.clientWidth + 1 ||
-        r.right > window.innerWidth + 0.5 ||
-        r.left < -0.5
-      )
-        trouves.push(
-          `${el.tagName.toLowerCase()}.${[...el.classList].join(".")} «${(el.textContent ?? "").trim().slice(0, 40)}» ${el.scrollWidth}>${el.clientWidth}`,
-        );
-    }
+    // Content kept for screen readers only lives in a 1-pixel box on purpose.
+    const masque = (el) => {
+      for (let e = el; e; e = e.parentElement)
+        if (e.getBoundingClientRect().width <= 1) return true;
+      return false;
+    };
+    for (const racine of racines)
+      for (const el of [racine, ...racine.querySelectorAll("*")]) {
+        if (el.closest("svg") || el.clientWidth === 0 || masque(el)) continue;
+        // A text box scrolls its own value; a drop-down draws its choice over itself.
+        if (el.matches("input, textarea, select, option")) continue;
+        const r = el.getBoundingClientRect();
+        if (
+          el.scrollWidth > el.clientWidth + 1 ||
+          r.right > window.innerWidth + 0.5 ||
+          r.left < -0.5
+        )
+          trouves.push(
+            `${el.tagName.toLowerCase()}.${[...el.classList].join(".")} «${(el.textContent ?? "").trim().slice(0, 40)}» ${el.scrollWidth}>${el.clientWidth}`,
+          );
+      }
     if (document.documentElement.scrollWidth > window.innerWidth)
       trouves.push("page scrolls sideways");
     return trouves;

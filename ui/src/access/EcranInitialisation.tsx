@@ -66,6 +66,8 @@ export function EcranInitialisation({ creer }: Props) {
     }
   }
 
+  const paysChoisi = PAYS_DEVISES.find((p) => p.code === form.paysCode);
+
   return (
     <main class="korvel-acces" data-testid="ecran-initialisation">
       <form class="korvel-acces-carte" onSubmit={soumettre} noValidate>
@@ -103,17 +105,23 @@ export function EcranInitialisation({ creer }: Props) {
             </label>
             <label>
               <span>Pays et devise (CFA / RDC hors ligne) *</span>
-              <select
-                data-testid="champ-pays"
-                value={form.paysCode}
-                onChange={(e) => setForm({ ...form, paysCode: e.currentTarget.value })}
-              >
-                {PAYS_DEVISES.map((p) => (
-                  <option key={p.code} value={p.code}>
-                    {libelleOptionPays(p)}
-                  </option>
-                ))}
-              </select>
+              {/* The chosen country is drawn over the box so that it may wrap on a phone. */}
+              <div class="korvel-choix">
+                <select
+                  data-testid="champ-pays"
+                  value={form.paysCode}
+                  onChange={(e) => setForm({ ...form, paysCode: e.currentTarget.value })}
+                >
+                  {PAYS_DEVISES.map((p) => (
+                    <option key={p.code} value={p.code}>
+                      {libelleOptionPays(p)}
+                    </option>
+                  ))}
+                </select>
+                <span class="korvel-choix-texte" aria-hidden="true">
+                  {paysChoisi ? libelleOptionPays(paysChoisi) : ''}
+                </span>
+              </div>
             </label>
           </div>
         ) : (

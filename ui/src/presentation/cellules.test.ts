@@ -74,6 +74,12 @@ describe('widths of the full table', () => {
       largeurs: [180, 100, 220],
     },
     {
+      cas: 'a column of short values still gets a readable minimum',
+      colonnes: [col(50, false, 40, 40), col(100, true)],
+      disponible: 200,
+      largeurs: [80, 120],
+    },
+    {
       cas: 'without free text the spare room is shared by all',
       colonnes: [col(100, false), col(100, false)],
       disponible: 300,

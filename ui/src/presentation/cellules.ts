@@ -46,6 +46,8 @@ export interface BesoinColonne {
 
 /** A heading wider than this wraps onto a second line rather than widening its column. */
 export const ENTETE_UNE_LIGNE_MAX = 140;
+/** No column is narrower than this, however short its values. */
+export const COLONNE_MIN = 80;
 /** A free-text column keeps at least this much (or its widest content when narrower). */
 export const SOUPLE_MIN = 120;
 
@@ -68,8 +70,8 @@ export function repartirLargeurs(colonnes: readonly BesoinColonne[], disponible:
     Math.ceil(Math.max(Math.min(c.contenu, SOUPLE_MIN), entete));
   // Headings on one line (up to a bound) when there is room; else they wrap down to their longest word.
   const uneLigne = (c: BesoinColonne) => Math.max(c.motEntete, Math.min(c.entete, ENTETE_UNE_LIGNE_MAX));
-  const large = colonnes.map((c) => Math.ceil(Math.max(c.contenu, uneLigne(c))));
-  const serre = colonnes.map((c) => Math.ceil(Math.max(c.contenu, c.motEntete)));
+  const large = colonnes.map((c) => Math.ceil(Math.max(c.contenu, uneLigne(c), COLONNE_MIN)));
+  const serre = colonnes.map((c) => Math.ceil(Math.max(c.contenu, c.motEntete, COLONNE_MIN)));
   const fixesLarges = somme(large.filter((_, i) => !colonnes[i]?.souple));
   const minimumsLarges = somme(colonnes.map((c) => (c.souple ? minimumSouple(c, uneLigne(c)) : 0)));
   const aLAise = fixesLarges + minimumsLarges <= disponible;
