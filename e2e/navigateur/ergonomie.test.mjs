@@ -290,3 +290,27 @@ describe("nothing wider than its box at 390 px", () => {
     await contexte.close();
   });
 });
+
+describe("date entry", () => {
+  test('"Système" closes the calendar of the form before the platform picker opens', async () => {
+    const { contexte, page } = await nouvelleSession(
+      suite.navigateur,
+      suite.serveur.adresse,
+      BUREAU,
+    );
+    await ouvrirModule(page, "module1");
+    await page.locator(id("ajouter-module1")).click();
+    await page.locator(id("calendrier-date_operation")).click();
+    const calendrier = page.locator(id("calendrier-popover-date_operation"));
+    await calendrier.waitFor();
+    await calendrier.getByRole("button", { name: "Système" }).click();
+    await calendrier.waitFor({ state: "detached" });
+    assert.equal(
+      await page
+        .locator(id("calendrier-date_operation"))
+        .getAttribute("aria-expanded"),
+      "false",
+    );
+    await contexte.close();
+  });
+});
