@@ -219,3 +219,52 @@ export function capture(page, nom) {
     fullPage: false,
   });
 }
+
+const cheminAxe = path.join(racineUi, "node_modules/axe-core/axe.min.js");
+
+/**
+ * Runs axe-core on the page as it stands and fails on any serious or critical violation,
+ * except those listed: `exceptions` is a list of `{ regle, cible, raison }` where `cible` is a
+ * text found in the failing element's selector or HTML. Returns the violations kept aside.
+ */
+export async function verifierAccessibilite(page, exceptions = []) {
+  if (!(await page.evaluate(() => typeof window.axe === "object")))
+    await page.addScriptTag({ path: cheminAxe });
+  const violations = await page.evaluate(async () => {
+    const r = await window.axe.run(document, {
+      resultTypes: ["violations"],
+    });
+    return r.violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      .flatMap((v) =>
+        v.nodes.map((n) => ({
+          regle: v.id,
+          impact: v.impact,
+          cible: n.target.join(" "),
+          html: n.html.slice(0, 160),
+          resume: n.failureSummary?.split("\n").slice(0, 2).join(" "),
+        })),
+      );
+  });
+  const excusees = [];
+  const restantes = [];
+  for (const v of violations) {
+    const ex = exceptions.find(
+      (e) =>
+        e.regle === v.regle &&
+        (v.cible.includes(e.cible) || v.html.includes(e.cible)),
+    );
+    (ex ? excusees : restantes).push(v);
+  }
+  if (restantes.length > 0)
+    throw new Error(
+      `axe-core: ${restantes.length} violation(s) sérieuse(s) ou critique(s) :\n` +
+        restantes
+          .map(
+            (v) =>
+              `- ${v.regle} (${v.impact}) ${v.cible}\n  ${v.html}\n  ${v.resume}`,
+          )
+          .join("\n"),
+    );
+  return excusees;
+}

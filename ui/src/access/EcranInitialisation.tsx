@@ -35,8 +35,17 @@ export function EcranInitialisation({ creer }: Props) {
 
   const champ = (cle: Exclude<keyof FormulaireInitialisation, 'etape'>) => ({
     value: form[cle],
-    onInput: (e: Event) => setForm({ ...form, [cle]: (e.currentTarget as HTMLInputElement).value }),
+    onInput: (e: Event) => {
+      setForm({ ...form, [cle]: (e.currentTarget as HTMLInputElement).value });
+      if (cle === 'identifiant') setErreur('');
+    },
   });
+
+  // A message about step 1 means nothing once the fields it names are out of sight.
+  const allerEtape = (etape: 1 | 2) => {
+    setErreur('');
+    setForm({ ...form, etape });
+  };
 
   async function soumettre(e: Event) {
     e.preventDefault();
@@ -56,6 +65,8 @@ export function EcranInitialisation({ creer }: Props) {
       setEnCours(false);
     }
   }
+
+  const paysChoisi = PAYS_DEVISES.find((p) => p.code === form.paysCode);
 
   return (
     <main class="korvel-acces" data-testid="ecran-initialisation">
@@ -88,22 +99,29 @@ export function EcranInitialisation({ creer }: Props) {
                 value={pin}
                 onInput={(e) => {
                   setPin(nettoyerChampPin(e.currentTarget));
+                  setErreur('');
                 }}
               />
             </label>
             <label>
               <span>Pays et devise (CFA / RDC hors ligne) *</span>
-              <select
-                data-testid="champ-pays"
-                value={form.paysCode}
-                onChange={(e) => setForm({ ...form, paysCode: e.currentTarget.value })}
-              >
-                {PAYS_DEVISES.map((p) => (
-                  <option key={p.code} value={p.code}>
-                    {libelleOptionPays(p)}
-                  </option>
-                ))}
-              </select>
+              {/* The chosen country is drawn over the box so that it may wrap on a phone. */}
+              <div class="korvel-choix">
+                <select
+                  data-testid="champ-pays"
+                  value={form.paysCode}
+                  onChange={(e) => setForm({ ...form, paysCode: e.currentTarget.value })}
+                >
+                  {PAYS_DEVISES.map((p) => (
+                    <option key={p.code} value={p.code}>
+                      {libelleOptionPays(p)}
+                    </option>
+                  ))}
+                </select>
+                <span class="korvel-choix-texte" aria-hidden="true">
+                  {paysChoisi ? libelleOptionPays(paysChoisi) : ''}
+                </span>
+              </div>
             </label>
           </div>
         ) : (
@@ -125,11 +143,11 @@ export function EcranInitialisation({ creer }: Props) {
 
         <div class="korvel-acces-actions">
           {form.etape === 1 ? (
-            <button type="button" class="korvel-bouton-secondaire" onClick={() => setForm({ ...form, etape: 2 })}>
+            <button type="button" class="korvel-bouton-secondaire" onClick={() => allerEtape(2)}>
               Configurer ma structure
             </button>
           ) : (
-            <button type="button" class="korvel-bouton-secondaire" onClick={() => setForm({ ...form, etape: 1 })}>
+            <button type="button" class="korvel-bouton-secondaire" onClick={() => allerEtape(1)}>
               Précédent
             </button>
           )}

@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { BORNES_TITRE_VERROUILLAGE, ajusterElementTitre } from '../presentation';
 import { type Compte, comptesActifs, identifiantInitial } from './comptes';
 import { nettoyerChampPin } from './champPin';
@@ -20,6 +20,13 @@ export function EcranVerrouillage({ comptes, raison, verifierPin, ouvrirSession 
   const [erreur, setErreur] = useState('');
   const [verification, setVerification] = useState(false);
   const titre = useRef<HTMLHeadingElement>(null);
+  const champPin = useRef<HTMLInputElement>(null);
+
+  // The account is pre-selected, so the PIN is what is left to type: at start, after a manual
+  // or automatic lock, and again after a wrong PIN.
+  useEffect(() => {
+    champPin.current?.focus();
+  }, []);
 
   useLayoutEffect(() => {
     const ajuster = () => titre.current && ajusterElementTitre(titre.current, BORNES_TITRE_VERROUILLAGE);
@@ -46,6 +53,7 @@ export function EcranVerrouillage({ comptes, raison, verifierPin, ouvrirSession 
     if (!correct) {
       setErreur(MESSAGE_PIN_INCORRECT);
       setPin('');
+      champPin.current?.focus();
       return;
     }
     setErreur('');
@@ -106,6 +114,7 @@ export function EcranVerrouillage({ comptes, raison, verifierPin, ouvrirSession 
             <label>
               <span>Code PIN (6 chiffres) *</span>
               <input
+                ref={champPin}
                 type="password"
                 data-testid="login-pin"
                 inputMode="numeric"

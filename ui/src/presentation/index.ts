@@ -18,7 +18,19 @@ export {
   referenceFiche,
   type ColonneCompacte,
 } from './colonnes';
-export { texteCellule, celluleADroite, largeurColonne, LARGEUR_MIN_TABLE } from './cellules';
+export {
+  texteCellule,
+  celluleADroite,
+  largeurColonne,
+  LARGEUR_MIN_TABLE,
+  repartirLargeurs,
+  textesLesPlusLongs,
+  colonneSouple,
+  ENTETE_UNE_LIGNE_MAX,
+  SOUPLE_MIN,
+  type BesoinColonne,
+  type RepartitionLargeurs,
+} from './cellules';
 export {
   disposerFormulaire,
   pourcentages,

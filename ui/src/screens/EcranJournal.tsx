@@ -11,6 +11,8 @@ export function horodatageAffiche(horodatage: string): string {
   return horodatage.replace('T', ' ').slice(0, 19);
 }
 
+const COLONNES = ['Horodatage UTC', 'Utilisateur', 'Action', 'Cible', 'Empreinte'] as const;
+
 export function EcranJournal() {
   const { magasin } = useCadre();
   const entreesJournal = useJournalRecent();
@@ -44,24 +46,35 @@ export function EcranJournal() {
         </p>
       )}
       <div class="korvel-journal-cadre">
-        <table class="korvel-journal-table">
-          <thead>
-            <tr>
-              <th>Horodatage UTC</th>
-              <th>Utilisateur</th>
-              <th>Action</th>
-              <th>Cible</th>
-              <th>Empreinte</th>
+        {/* Explicit roles: on phones the rows are laid out as cards, which drops the implicit ones. */}
+        <table class="korvel-journal-table" role="table">
+          <thead role="rowgroup">
+            <tr role="row">
+              {COLONNES.map((c) => (
+                <th key={c} role="columnheader">
+                  {c}
+                </th>
+              ))}
             </tr>
           </thead>
-          <tbody>
+          <tbody role="rowgroup">
             {entreesJournal.map((e) => (
-              <tr key={e.id}>
-                <td class="korvel-nowrap">{horodatageAffiche(e.horodatage)}</td>
-                <td>{e.utilisateur}</td>
-                <td class="korvel-nowrap">{e.action}</td>
-                <td class="korvel-coupe">{e.cible}</td>
-                <td class="korvel-mono">{e.hash_courant.slice(0, 12)}</td>
+              <tr key={e.id} role="row" data-testid="ligne-journal">
+                <td role="cell" data-libelle={COLONNES[0]} class="korvel-journal-horodatage">
+                  {horodatageAffiche(e.horodatage)}
+                </td>
+                <td role="cell" data-libelle={COLONNES[1]} class="korvel-journal-utilisateur">
+                  {e.utilisateur}
+                </td>
+                <td role="cell" data-libelle={COLONNES[2]} class="korvel-journal-action">
+                  {e.action}
+                </td>
+                <td role="cell" data-libelle={COLONNES[3]} class="korvel-journal-cible">
+                  {e.cible}
+                </td>
+                <td role="cell" data-libelle={COLONNES[4]} class="korvel-journal-empreinte korvel-mono">
+                  {e.hash_courant.slice(0, 12)}
+                </td>
               </tr>
             ))}
           </tbody>

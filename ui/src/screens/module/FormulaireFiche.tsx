@@ -72,7 +72,7 @@ export function FormulaireFiche({
             <div
               key={champ.cle}
               class="korvel-champ"
-              style={{ '--pct': `${place.pourcentage}%` }}
+              style={{ '--pct': `${place.pourcentage}%`, '--span': place.pourcentage }}
               data-cle={champ.cle}
               data-profil-largeur={place.profil}
               data-ratio-pct={place.pourcentage}
@@ -88,20 +88,23 @@ export function FormulaireFiche({
                   ?
                 </span>
               </div>
-              <Editeur
-                champ={champ}
-                pres={pres}
-                valeur={formulaire.valeurs[champ.cle]}
-                devise={devise}
-                erreur={formulaire.erreurs[champ.cle]}
-                changer={(v) => changerValeur(champ.cle, v)}
-              />
-              {!telephone && <p class="korvel-champ-aide">{pres.hint}</p>}
-              {champ.type !== 'date' && formulaire.erreurs[champ.cle] && (
-                <p class="korvel-champ-erreur" data-testid={`erreur-${champ.cle}`}>
-                  {formulaire.erreurs[champ.cle]}
-                </p>
-              )}
+              <div class="korvel-champ-corps">
+                <Editeur
+                  champ={champ}
+                  pres={pres}
+                  valeur={formulaire.valeurs[champ.cle]}
+                  devise={devise}
+                  erreur={formulaire.erreurs[champ.cle]}
+                  aide={telephone ? undefined : pres.hint}
+                  changer={(v) => changerValeur(champ.cle, v)}
+                />
+                {!telephone && champ.type !== 'date' && <p class="korvel-champ-aide">{pres.hint}</p>}
+                {champ.type !== 'date' && formulaire.erreurs[champ.cle] && (
+                  <p class="korvel-champ-erreur" data-testid={`erreur-${champ.cle}`}>
+                    {formulaire.erreurs[champ.cle]}
+                  </p>
+                )}
+              </div>
             </div>
           );
         })}
@@ -124,10 +127,12 @@ interface PropsEditeur {
   valeur: unknown;
   devise: string;
   erreur: string | undefined;
+  /** The hint under the box; only the date control draws it itself. */
+  aide: string | undefined;
   changer(valeur: unknown): void;
 }
 
-function Editeur({ champ, pres, valeur, devise, erreur, changer }: PropsEditeur) {
+function Editeur({ champ, pres, valeur, devise, erreur, aide, changer }: PropsEditeur) {
   const id = `champ-${champ.cle}`;
   const commun = { id, 'data-testid': id, 'aria-invalid': erreur ? true : undefined };
   const texte = texteValeur(valeur);
@@ -135,14 +140,21 @@ function Editeur({ champ, pres, valeur, devise, erreur, changer }: PropsEditeur)
     case 'select':
     case 'statut':
       return (
-        <select {...commun} value={texte} onChange={(e) => changer((e.currentTarget as HTMLSelectElement).value)}>
-          <option value="">Sélectionner...</option>
-          {(champ.options ?? []).map((o) => (
-            <option key={o} value={o}>
-              {o}
-            </option>
-          ))}
-        </select>
+        // The chosen option is drawn over the box on up to two lines: a narrow column would
+        // otherwise cut it ("Bien durable (3–1").
+        <div class="korvel-choix">
+          <select {...commun} value={texte} onChange={(e) => changer((e.currentTarget as HTMLSelectElement).value)}>
+            <option value="">Sélectionner...</option>
+            {(champ.options ?? []).map((o) => (
+              <option key={o} value={o}>
+                {o}
+              </option>
+            ))}
+          </select>
+          <span class="korvel-choix-texte" aria-hidden="true">
+            {texte || 'Sélectionner...'}
+          </span>
+        </div>
       );
     case 'textarea':
       return (
@@ -178,6 +190,7 @@ function Editeur({ champ, pres, valeur, devise, erreur, changer }: PropsEditeur)
           valeur={texte}
           obligatoire={champ.obligatoire === true}
           erreurFormulaire={erreur}
+          aide={aide}
           changer={changer}
         />
       );

@@ -30,6 +30,8 @@ interface Props {
   obligatoire: boolean;
   /** The form's message from the last save attempt, shown when the control has none of its own. */
   erreurFormulaire?: string;
+  /** Hint drawn between the box and its message, where every other field has it. */
+  aide?: string;
   changer(valeur: string): void;
 }
 
@@ -42,7 +44,7 @@ function messageApresSortie(valeur: string, obligatoire: boolean): string {
   return v.valide ? '' : v.message;
 }
 
-export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire, changer }: Props) {
+export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire, aide, changer }: Props) {
   const { intercepterRetour } = useCadre();
   const [message, setMessage] = useState('');
   const [ouvert, setOuvert] = useState(false);
@@ -116,6 +118,8 @@ export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire
   const ouvrirSysteme = () => {
     const champ = systeme.current;
     if (!champ) return;
+    // One calendar at a time: the platform's picker replaces ours.
+    setOuvert(false);
     try {
       champ.showPicker();
     } catch {
@@ -171,6 +175,7 @@ export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire
           }}
         />
       </div>
+      {aide && <p class="korvel-champ-aide">{aide}</p>}
       {affiche && (
         <p class="korvel-champ-erreur" id={`erreur-date-${cle}`} data-testid={`erreur-date-${cle}`}>
           {affiche}

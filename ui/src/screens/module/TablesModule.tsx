@@ -11,18 +11,17 @@ import {
   type Fiche,
 } from '../../core';
 import {
-  LARGEUR_MIN_TABLE,
   celluleADroite,
   colonnesCompactes,
   colonnesCompletes,
   enteteCompacte,
   enteteComplete,
-  largeurColonne,
   referenceFiche,
   texteCellule,
 } from '../../presentation';
 import { BadgeStatut } from './BadgeStatut';
 import { IconeCrayon } from './Icones';
+import { useLargeursColonnes } from './largeursTable';
 import { useLignesVisibles } from './useLignesVisibles';
 
 export interface PropsTable {
@@ -80,43 +79,57 @@ function CaseLigne({
   );
 }
 
-/** Whether the element is narrower than `seuil`, followed through resizes. */
-function useEtroit(seuil: number) {
+/** The inner width of the element, followed through resizes. */
+function useLargeurCadre() {
   const cadre = useRef<HTMLDivElement>(null);
-  const [etroit, setEtroit] = useState(false);
+  const [largeur, setLargeur] = useState(0);
   useLayoutEffect(() => {
     const el = cadre.current;
     if (!el) return undefined;
-    const mesurer = () => setEtroit(el.clientWidth < seuil);
+    const mesurer = () => setLargeur(el.clientWidth);
     mesurer();
     if (typeof ResizeObserver === 'undefined') return undefined;
     const obs = new ResizeObserver(mesurer);
     obs.observe(el);
     return () => obs.disconnect();
-  }, [seuil]);
-  return { cadre, etroit };
+  }, []);
+  return { cadre, largeur };
 }
+
+// Check box and action columns, as module.css sizes them.
+const LARGEUR_CASE = 44;
+const largeurActions = (peutEcrire: boolean) => (peutEcrire ? 132 : 90);
 
 export function TableComplete(props: PropsTable) {
   const { module, affichees, etat, selection, devise } = props;
   const cles = colonnesCompletes(module);
   const { corps, fenetrage } = useLignesVisibles(affichees.length, 45);
+  const { cadre, largeur } = useLargeurCadre();
+  const autour = LARGEUR_CASE + largeurActions(props.peutEcrire);
+  const reparti = useLargeursColonnes(
+    module,
+    cles,
+    affichees,
+    devise,
+    largeur - autour,
+    largeur > 0 ? cadre.current : null,
+  );
   // Sideways scrolling only when needed: a scrolling frame would stop the header from sticking.
-  const { cadre, etroit } = useEtroit(LARGEUR_MIN_TABLE);
-  const largeurs = useMemo(() => cles.map((cle, i) => largeurColonne(module, cle, i === 0)), [module]);
+  const defilant = reparti !== null && reparti.total > largeur - autour;
 
   return (
-    <div ref={cadre} class={`korvel-table-cadre${etroit ? ' defilant' : ''}`}>
+    <div ref={cadre} class={`korvel-table-cadre${defilant ? ' defilant' : ''}`}>
       <table
         class="korvel-table korvel-table-complete"
         data-testid={`liste-${module.id}`}
-        style={etroit ? { minWidth: `${LARGEUR_MIN_TABLE}px` } : undefined}
+        style={defilant && reparti ? { minWidth: `${reparti.total + autour}px` } : undefined}
       >
         <colgroup>
           <col class="korvel-col-case" />
-          {largeurs.map((l, i) => (
-            <col key={cles[i]} style={l ? { width: l } : undefined} />
-          ))}
+          {cles.map((cle, i) => {
+            const l = reparti?.largeurs[i];
+            return <col key={cle} style={l ? { width: `${l}px` } : undefined} />;
+          })}
           <col class={props.peutEcrire ? 'korvel-col-actions' : 'korvel-col-actions etroite'} />
         </colgroup>
         <thead>
@@ -153,7 +166,13 @@ export function TableComplete(props: PropsTable) {
                   const champ = champParCle(module, cle);
                   const texte = texteCellule(module, cle, fiche, devise);
                   return (
-                    <td key={cle} class={celluleADroite(module, cle) ? 'droite' : ''} title={texte}>
+                    // A press on a cell opens the sheet, where a cut value reads whole on touch too.
+                    <td
+                      key={cle}
+                      class={`korvel-cellule-ouvrable${celluleADroite(module, cle) ? ' droite' : ''}`}
+                      title={texte}
+                      onClick={() => props.ouvrir(fiche)}
+                    >
                       {i === 0 && fiche.est_exemple === true && <span class="korvel-badge-exemple">EXEMPLE</span>}
                       {champ?.type === 'statut' ? <BadgeStatut valeur={texte} /> : texte}
                     </td>
@@ -297,6 +316,7 @@ export function FeuilleActions({
   supprimer,
 }: PropsFeuille) {
   const reference = referenceFiche(fiche);
+  const premiere = texteValeur(fiche[module.colonnes[0] ?? 'id']).trim();
   const puis = (action: () => void) => () => {
     fermer();
     action();
@@ -314,9 +334,17 @@ export function FeuilleActions({
           <button type="button" class="korvel-bouton-ligne" data-testid="btn-retour-actions-ligne" onClick={fermer}>
             Retour
           </button>
-          <strong class="korvel-feuille-titre" data-testid="titre-actions-ligne">
-            {reference}
-          </strong>
+          <div class="korvel-feuille-titres">
+            <strong class="korvel-feuille-titre" data-testid="titre-actions-ligne">
+              {reference}
+            </strong>
+            {/* The reference is an id for most modules: the number the user knows goes under it. */}
+            {premiere !== '' && premiere !== reference && (
+              <span class="korvel-feuille-sous-titre" data-testid="sous-titre-actions-ligne">
+                {premiere} · {module.objetCentral}
+              </span>
+            )}
+          </div>
           <button type="button" class="korvel-bouton-ligne" data-testid="btn-fermer-actions-ligne" onClick={fermer}>
             Fermer
           </button>
