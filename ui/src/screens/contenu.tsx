@@ -2,6 +2,7 @@
 
 import type { ComponentType } from 'preact';
 import { EcranAccueil } from './EcranAccueil';
+import { EcranEquipeCadre } from './EcranEquipeCadre';
 import { EcranJournal } from './EcranJournal';
 import { EcranParametres } from './EcranParametres';
 import { EcranModule } from './module/EcranModule';
@@ -11,6 +12,7 @@ export const contenuEcrans: Partial<Record<IdEcran, ComponentType>> = {
   accueil: EcranAccueil,
   module: EcranModule,
   parametres: EcranParametres,
+  equipe: EcranEquipeCadre,
   journal: EcranJournal,
 };
 
