@@ -11,6 +11,7 @@ import type { DroitsRole } from '../roles';
 import { trierComptes } from '../session';
 import { paysParCode, type Structure } from '../structure';
 import { codeQrSvg } from '../qr/codeQr';
+import { chargerInvitations } from './depotInvitations';
 import { emplacementsEquipe } from './emplacements';
 import {
   type Acteur,
@@ -127,9 +128,11 @@ export function EcranEquipe({ magasin, compte, droits, structure, rechargerCompt
     }
   }
 
-  const apresChangement = async (collecter: boolean) => {
+  /** Accounts and invitations as now stored, everywhere they are held, then the server's copy. */
+  const apresChangement = async (m: Magasin, collecter: boolean) => {
     await relireComptes();
     await rechargerComptes();
+    await chargerInvitations(m);
     await wifi?.apresChangementEquipe({ collecter });
   };
 
@@ -150,7 +153,7 @@ export function EcranEquipe({ magasin, compte, droits, structure, rechargerCompt
         setIdentifiant('');
         setMotDePasse('');
         setPin('');
-        await apresChangement(false);
+        await apresChangement(m, false);
       }
       return r;
     });
@@ -160,7 +163,10 @@ export function EcranEquipe({ magasin, compte, droits, structure, rechargerCompt
     e.preventDefault();
     void agir(async (m, acteur) => {
       const r = await verifierCodeInvitation(m, acteur, code);
-      if (r.ok) setCode('');
+      if (r.ok) {
+        setCode('');
+        await chargerInvitations(m);
+      }
       return r;
     });
   };
@@ -170,6 +176,7 @@ export function EcranEquipe({ magasin, compte, droits, structure, rechargerCompt
       const r = await inviterCollaborateur(m, acteur, c.id);
       if (r.ok && r.invitation) {
         setInvitation(r.invitation);
+        await chargerInvitations(m);
         await wifi?.apresChangementEquipe({ collecter: false });
       }
       return r;
@@ -178,7 +185,7 @@ export function EcranEquipe({ magasin, compte, droits, structure, rechargerCompt
   const basculer = (c: Compte) =>
     agir(async (m, acteur) => {
       const r = await basculerAcces(m, acteur, c.id);
-      if (r.ok) await apresChangement(true);
+      if (r.ok) await apresChangement(m, true);
       return r;
     });
 

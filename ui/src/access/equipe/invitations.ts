@@ -81,7 +81,7 @@ export function ajouterInvitation(liste: readonly Invitation[], invitation: Invi
   return [invitation, ...liste].slice(0, LIMITE_INVITATIONS);
 }
 
-function estInvitation(x: unknown): x is Invitation {
+export function estInvitation(x: unknown): x is Invitation {
   if (!x || typeof x !== 'object') return false;
   const i = x as Record<string, unknown>;
   return (
