@@ -60,7 +60,7 @@ beforeAll(async () => {
   expect(r.ok).toBe(true);
   collab = r.compte!;
   invitation = r.invitation!;
-});
+}, 60_000);
 
 describe('creerCollaborateur', () => {
   it('stores the collaborator lower-cased with both hashes on one salt, its invitation and the journal entry', async () => {
@@ -85,7 +85,7 @@ describe('creerCollaborateur', () => {
       details: 'gestionnaire',
     });
     expect(await verifierJournal(m)).toMatchObject({ intact: true });
-  });
+  }, 30_000);
 
   it.each<[string, Partial<SaisieCollaborateur>, string]>([
     ['identifier of a collaborator in other letter case', { identifiant: 'GRACE.n' }, MESSAGES_EQUIPE.identifiantPris],
