@@ -409,6 +409,10 @@ describe("team screen", () => {
           (t) => document.documentElement.setAttribute("data-theme", t),
           theme,
         );
+        // Colours ease into the new theme: judge contrast once they have settled.
+        await page.waitForFunction(() =>
+          document.getAnimations().every((a) => a.playState !== "running"),
+        );
         assert.deepEqual(await violationsAxe(page), [], `${nom} ${theme}`);
         await page.evaluate(() => window.scrollTo(0, 0));
         await capture(page, `equipe-${nom}-${theme}-haut.png`);
