@@ -241,6 +241,10 @@ describe("team screen", () => {
     const url = new URL(requete.url());
     assert.equal(url.origin + url.pathname, "https://wa.me/242061234567");
     assert.equal(url.searchParams.get("text"), lignes.join("\n"));
+    await attendreMessage(
+      page,
+      "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.",
+    );
 
     await remplir(page, { nom: "Autre Grâce", identifiant: " GRACE.n " });
     assert.equal(

@@ -348,8 +348,8 @@ export function EcranEquipe({ magasin, compte, droits, structure, rechargerCompt
                 data-testid="btn-whatsapp-invitation"
                 onClick={() =>
                   agir(async () => {
-                    await ouvrirWhatsApp(texteInvitation, affichee.telephone_whatsapp);
-                    return null;
+                    const r = await ouvrirWhatsApp(texteInvitation, affichee.telephone_whatsapp);
+                    return { ok: r.ok, message: r.message };
                   })
                 }
               >
