@@ -101,6 +101,21 @@ describe('creerCollaborateur', () => {
   });
 });
 
+describe('creerCollaborateur, pressed twice', () => {
+  it('makes one account and one invitation when two creations of the same identifier overlap', async () => {
+    const m2 = await magasinEssai();
+    const deux = await Promise.all([
+      creerCollaborateur(m2, proprietaire, { ...saisie, identifiant: 'jumeau' }),
+      creerCollaborateur(m2, proprietaire, { ...saisie, identifiant: 'Jumeau' }),
+    ]);
+    expect(deux.map((r) => r.ok).sort()).toEqual([false, true]);
+    expect(deux.find((r) => !r.ok)?.message).toBe(MESSAGES_EQUIPE.identifiantPris);
+    expect(await m2.lireTout(TABLE_COMPTES)).toHaveLength(1);
+    expect(await lireInvitations(m2)).toHaveLength(1);
+    expect(await journal(m2)).toHaveLength(1);
+  }, 60_000);
+});
+
 describe('rights', () => {
   it('refuses every team action to a role that may not manage the team, changing nothing', async () => {
     const gestionnaire: Acteur = { compte: collab, adresseBase: BASE };
