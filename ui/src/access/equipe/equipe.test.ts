@@ -19,6 +19,7 @@ import {
   basculerAcces,
   creerCollaborateur,
   inviterCollaborateur,
+  lignesComptes,
   verifierCodeInvitation,
 } from './equipe';
 import { CLE_INVITATIONS, type Invitation, RAISONS_REFUS, lireInvitations } from './invitations';
@@ -217,5 +218,24 @@ describe('lireInvitations', () => {
     expect(await lireInvitations(m2)).toEqual([invitation]);
     await m2.mettre(TABLE_META, { cle: CLE_INVITATIONS, valeur: { 0: invitation } });
     expect(await lireInvitations(m2)).toEqual([]);
+  });
+});
+
+describe('lignesComptes', () => {
+  it('shows the owner as master without first-access badge, and each collaborator by its state', () => {
+    const c = (role: string, actif: boolean, premier_acces?: boolean) =>
+      ({ id: role + actif, identifiant: role, role, actif, premier_acces }) as Compte;
+    const lignes = lignesComptes([
+      c('proprietaire', true),
+      c('gestionnaire', true, true),
+      c('operateur', false, false),
+      c('inconnu', true, false),
+    ]);
+    expect(lignes.map((l) => [l.proprietaire, l.role, l.premierAcces, l.actif])).toEqual([
+      [true, 'Propriétaire', null, true],
+      [false, 'Gestionnaire', 'À personnaliser', true],
+      [false, 'Opérateur', 'Personnalisé', false],
+      [false, 'Lecteur', 'Personnalisé', true],
+    ]);
   });
 });
