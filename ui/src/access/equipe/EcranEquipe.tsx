@@ -1,7 +1,7 @@
 // The owner's team screen: Wi-Fi sharing card with the message line, collaborator form,
 // invitation block with its QR code, manual code check, accounts table, package buttons.
 
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { type Magasin, TABLE_COMPTES } from '../../core';
 import { NOM_PRODUIT } from '../../documents/partage/editeur';
 import { ouvrirWhatsApp } from '../../documents/partage/ouvrirWhatsApp';
@@ -197,6 +197,9 @@ export function EcranEquipe({ magasin, compte, droits, structure, rechargerCompt
 
   const affichee = invitation ? invitationAffichee(invitation) : null;
   const texteInvitation = affichee ? messageInvitation(NOM_PRODUIT, affichee, nomWifi, compte.nom_complet) : '';
+  // Drawn once per link, not at every keystroke in the form above it.
+  const lienAffiche = affichee?.lien_local ?? '';
+  const imageQr = useMemo(() => (lienAffiche ? codeQrSvg(lienAffiche, 200) : ''), [lienAffiche]);
 
   return (
     <section class="korvel-ecran korvel-equipe" data-testid="ecran-equipe">
@@ -359,7 +362,7 @@ export function EcranEquipe({ magasin, compte, droits, structure, rechargerCompt
           </div>
           <figure class="korvel-invitation-qr">
             <img
-              src={codeQrSvg(affichee.lien_local, 200)}
+              src={imageQr}
               width={176}
               height={176}
               alt={`QR Code invitation ${affichee.code}`}
