@@ -1,6 +1,8 @@
 // The team screen as the frame holds it: its inputs come from the frame's context.
 
 import { EcranEquipe } from '../access/equipe/EcranEquipe';
+import { NOM_PRODUIT } from '../documents/partage/editeur';
+import { ouvrirWhatsApp } from '../documents/partage/ouvrirWhatsApp';
 import { useCadre } from './contexte';
 
 export function EcranEquipeCadre() {
@@ -12,6 +14,8 @@ export function EcranEquipeCadre() {
       droits={droits}
       structure={structure}
       rechargerComptes={rechargerComptes}
+      produit={NOM_PRODUIT}
+      ouvrirWhatsApp={ouvrirWhatsApp}
     />
   );
 }

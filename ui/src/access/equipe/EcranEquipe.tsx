@@ -3,8 +3,6 @@
 
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { type Magasin, TABLE_COMPTES } from '../../core';
-import { NOM_PRODUIT } from '../../documents/partage/editeur';
-import { ouvrirWhatsApp } from '../../documents/partage/ouvrirWhatsApp';
 import type { Compte } from '../comptes';
 import { nettoyerChampPin } from '../champPin';
 import type { DroitsRole } from '../roles';
@@ -34,6 +32,10 @@ export interface PropsEcranEquipe {
   structure: Structure;
   /** Reads the accounts again for the lock screen after a change here. */
   rechargerComptes(): Promise<void>;
+  /** Product name, as the invitation message gives it. */
+  produit: string;
+  /** Hands a message to WhatsApp for a number (the publisher's when it holds no digit). */
+  ouvrirWhatsApp(message: string, destinataire: string): Promise<{ ok: boolean; message: string }>;
 }
 
 const OPTIONS_ROLE: readonly [string, string][] = [
@@ -56,14 +58,13 @@ async function copier(texte: string): Promise<boolean> {
   zone.style.opacity = '0';
   document.body.append(zone);
   zone.select();
-  let copie = false;
   try {
-    copie = document.execCommand('copy');
+    return document.execCommand('copy');
   } catch {
-    copie = false;
+    return false;
+  } finally {
+    zone.remove();
   }
-  zone.remove();
-  return copie;
 }
 
 function adresseBase(): string {
@@ -76,7 +77,8 @@ function invitationAffichee(inv: Invitation): Invitation {
   return serveur ? { ...inv, lien_local: lienInvitation(serveur, inv.code) } : inv;
 }
 
-export function EcranEquipe({ magasin, compte, droits, structure, rechargerComptes }: PropsEcranEquipe) {
+export function EcranEquipe(props: PropsEcranEquipe) {
+  const { magasin, compte, droits, structure, rechargerComptes, produit } = props;
   const [comptes, setComptes] = useState<Compte[]>([]);
   const [message, setMessage] = useState('');
   const [occupe, setOccupe] = useState(false);
@@ -196,7 +198,7 @@ export function EcranEquipe({ magasin, compte, droits, structure, rechargerCompt
     });
 
   const affichee = invitation ? invitationAffichee(invitation) : null;
-  const texteInvitation = affichee ? messageInvitation(NOM_PRODUIT, affichee, nomWifi, compte.nom_complet) : '';
+  const texteInvitation = affichee ? messageInvitation(produit, affichee, nomWifi, compte.nom_complet) : '';
   // Drawn once per link, not at every keystroke in the form above it.
   const lienAffiche = affichee?.lien_local ?? '';
   const imageQr = useMemo(() => (lienAffiche ? codeQrSvg(lienAffiche, 200) : ''), [lienAffiche]);
@@ -351,7 +353,7 @@ export function EcranEquipe({ magasin, compte, droits, structure, rechargerCompt
                 data-testid="btn-whatsapp-invitation"
                 onClick={() =>
                   agir(async () => {
-                    const r = await ouvrirWhatsApp(texteInvitation, affichee.telephone_whatsapp);
+                    const r = await props.ouvrirWhatsApp(texteInvitation, affichee.telephone_whatsapp);
                     return { ok: r.ok, message: r.message };
                   })
                 }
