@@ -7,7 +7,8 @@ import { estChampMontant } from '../core/champs';
 import { dateDuJour } from '../core/dates';
 import { champParCle } from '../core/modules';
 import { formaterMontant } from '../core/nombres';
-import type { DefinitionChamp, DefinitionModule, Valeurs } from '../core/types';
+import type { DefinitionChamp, DefinitionModule, Fiche, Valeurs } from '../core/types';
+import { texteCellule } from '../presentation';
 import { nombreOuZero, texteValeur } from '../core/valeurs';
 import {
   ID_ENTETE,
@@ -90,12 +91,6 @@ function estMontant(champ: DefinitionChamp | undefined): boolean {
   return champ !== undefined && estChampMontant(champ.cle, champ.type);
 }
 
-/** List cell text: amounts formatted (absent counts as 0), anything else as its text. */
-export function texteCellule(champ: DefinitionChamp | undefined, valeur: unknown, devise: string): string {
-  if (estMontant(champ)) return formaterMontant(nombreOuZero(valeur), devise);
-  return texteValeur(valeur);
-}
-
 function referenceFiche(fiche: Valeurs, cle: string | undefined): string {
   const valeur = cle === undefined ? undefined : fiche[cle];
   if (valeur !== undefined && valeur !== null && texteValeur(valeur) !== '') return texteValeur(valeur);
@@ -168,7 +163,7 @@ function corpsEtat(d: DemandeDescription) {
   const champs = cles.map((cle) => champParCle(d.module, cle));
   const typeDe = (i: number) => champs[i]?.type ?? 'texte';
   const alignementsEntetes = cles.map((cle, i) => styleEffectif(reglages, ID_ENTETE, cle, typeDe(i)));
-  const lignes = d.fiches.map((f) => cles.map((cle, i) => texteCellule(champs[i], f[cle], d.structure.devise)));
+  const lignes = d.fiches.map((f) => cles.map((cle) => texteCellule(d.module, cle, f as Fiche, d.structure.devise)));
   const alignementsCellules = d.fiches.map((f) =>
     cles.map((cle, i) => styleEffectif(reglages, texteValeur(f.id), cle, typeDe(i))),
   );
