@@ -52,7 +52,9 @@ describe('print document', () => {
     ]);
     expect(doc).toContain('@page{size:A4 portrait;margin:12mm}');
     expect(doc).toMatch(/<th style="text-align:right;vertical-align:middle;padding:10px 12px">Montant<\/th>/);
-    expect(doc).toContain('<tr class="tot"><td style="text-align:center;vertical-align:middle;padding:10px 12px"><b>TOTAL (2)</b>');
+    expect(doc).toContain(
+      '<tr class="tot"><td style="text-align:center;vertical-align:middle;padding:10px 12px"><b>TOTAL (2)</b>',
+    );
     expect(doc).toContain('<b>4 001 FCFA</b>');
     expect(doc.match(/Page 1 \/ 1/g)).toHaveLength(1);
     expect(doc).toContain('A4 Portrait · Page 1 / 1');
