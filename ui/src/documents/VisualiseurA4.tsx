@@ -36,6 +36,8 @@ export interface ProprietesVisualiseur {
   messageModule?: string | null;
   onMessage: (message: string) => void;
   onFermer: () => void;
+  /** Told after the viewer stored a new orientation for the document's kind. */
+  onOrientation?: (o: Orientation) => void;
   /** One-record documents are shared as a text summary by the module screen. */
   partagerFiche?: () => void;
 }
@@ -124,6 +126,7 @@ export function VisualiseurA4(p: ProprietesVisualiseur) {
     setStatut('');
     memoriserOrientation(p.type, o);
     setOrientation(o);
+    p.onOrientation?.(o);
   };
 
   const lancer = async (texteStatut: string, action: () => Promise<string>) => {

@@ -32,6 +32,8 @@ import { FicheDetail } from './FicheDetail';
 import { FormulaireFiche, type EtatFormulaire } from './FormulaireFiche';
 import { ListeModule } from './ListeModule';
 import { FeuilleActions } from './TablesModule';
+import { OutilsModule } from './OutilsModule';
+import { useDocumentsModule } from '../../documents/useDocumentsModule';
 import {
   MESSAGES_ROLE,
   MESSAGE_CREE,
@@ -81,6 +83,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
 
   const charges = fiches ?? AUCUNE;
   const affichees = useMemo(() => fichesAffichees(charges, etat, module), [charges, etat, module]);
+  const docs = useDocumentsModule({ module, structure, affichees, compact, message, afficherMessage: setMessage });
 
   const lire = () => (magasin ? chargerFiches(magasin, module, modeFormation) : Promise.resolve(AUCUNE));
   async function recharger() {
@@ -291,6 +294,10 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       setSuppression(null);
       return true;
     }
+    if (docs.apercuOuvert) {
+      docs.fermerApercu();
+      return true;
+    }
     if (feuille) {
       setFeuille(null);
       return true;
@@ -367,6 +374,8 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
         )}
       </header>
 
+      {vue === 'liste' && <OutilsModule telephone={telephone}>{docs.outilsListe}</OutilsModule>}
+
       {message && (
         <div class="korvel-message-module" data-testid="message-info-module" role="status">
           <span>{message}</span>
@@ -402,6 +411,9 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           ouvrir={ouvrirFiche}
           modifier={modifierFiche}
           actions={(fiche) => setFeuille((f) => (f?.id === fiche.id ? null : fiche))}
+          alignement={docs.alignement}
+          barreAlignement={docs.barreAlignement}
+          exporterSelection={() => docs.exporterSelection(affichees.filter((f) => selection.has(f.id)))}
         />
       )}
 
@@ -427,6 +439,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           peutSupprimer={droits.peutSupprimer}
           supprimer={() => demanderSuppression([ficheOuverte.id], `cette fiche (${module.objetCentral})`)}
           modifier={() => modifierFiche(ficheOuverte)}
+          actionsDocuments={docs.actionsFiche(ficheOuverte)}
         />
       )}
 
@@ -440,8 +453,12 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           ouvrir={() => ouvrirFiche(feuille)}
           modifier={() => modifierFiche(feuille)}
           supprimer={() => demanderSuppression([feuille.id], referenceFiche(feuille))}
+          consulter={() => docs.consulterFiche(feuille)}
+          imprimer={() => docs.imprimerFiche(feuille)}
         />
       )}
+
+      {docs.visualiseur}
 
       {suppression && (
         <DialogueConfirmation
