@@ -314,7 +314,7 @@ export function VisualiseurA4(p: ProprietesVisualiseur) {
             </button>
           </div>
         </div>
-        <div class="doc-scene" ref={scene}>
+        <div class="doc-scene" ref={scene} tabIndex={0} role="region" aria-label="Page A4 du document">
           <div
             class="doc-cadre"
             style={{
