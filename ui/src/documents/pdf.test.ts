@@ -237,22 +237,18 @@ describe('page layout values', () => {
       return contenu.find((n) => n.table)!;
     };
     const paysage = defTable('landscape');
-    expect(paysage.table.body[0][0]).toMatchObject({ fontSize: 8, bold: true, fillColor: '#1D3F91' });
-    expect(paysage.table.body[2][0].fillColor).toBe('#F8FAFC');
-    expect(paysage.table.body[1][0].fillColor).toBeUndefined();
-    expect(paysage.table.body[3][5]).toMatchObject({
-      text: '3 FCFA',
-      bold: true,
-      fillColor: '#E4E7EC',
-      alignment: 'right',
-    });
+    expect(paysage.fontSize).toBe(8);
+    expect(paysage.table.body[0][0]).toMatchObject({ bold: true, color: '#FFFFFF', alignment: 'center' });
+    expect([0, 1, 2, 3].map((i) => paysage.layout.fillColor(i))).toEqual(['#1D3F91', null, '#F8FAFC', '#E4E7EC']);
+    expect(paysage.table.body[3][5]).toMatchObject({ text: '3 FCFA', bold: true, alignment: 'right' });
+    expect(paysage.table.body[1][2]).toBe('Sortie');
     expect(paysage.layout.paddingLeft()).toBe(5);
     expect(paysage.layout.hLineWidth(1, paysage)).toBe(0.9);
     expect(paysage.layout.hLineWidth(2, paysage)).toBe(0.65);
     expect(paysage.layout.hLineColor(1, paysage)).toBe('#94A3B8');
     expect(paysage.layout.hLineColor(4, paysage)).toBe('#64748B');
     const portrait = defTable('portrait', 'compact');
-    expect(portrait.table.body[0][0].fontSize).toBe(8.2);
+    expect(portrait.fontSize).toBe(8.2);
     expect(portrait.layout.paddingLeft()).toBe(3.5);
     expect(portrait.layout.paddingTop()).toBe(3);
   });

@@ -73,40 +73,46 @@ function margeVerticale(style: StyleEffectif | undefined): number[] | undefined 
   return style.pad === 'confort' ? [0, c, 0, c] : undefined;
 }
 
-function cellule(texte: string, taille: number, h: string, style: StyleEffectif | undefined, extra: Noeud): Noeud {
+/** A plain string when the cell needs nothing but the table defaults: thousands of rows stay light. */
+function cellule(texte: string, h: string, style: StyleEffectif | undefined, extra?: Noeud): Noeud | string {
   const marge = margeVerticale(style);
-  return { text: texte, fontSize: taille, alignment: h, ...(marge ? { margin: marge } : {}), ...extra };
+  if (h === 'left' && !marge && !extra) return texte;
+  return { text: texte, ...(h !== 'left' ? { alignment: h } : {}), ...(marge ? { margin: marge } : {}), ...extra };
 }
 
 function tableau(d: DescriptionDocument): Noeud {
   const paysage = d.orientation === 'landscape';
   const n = d.entetes.length;
-  const t = tailleTexteTableau(n, paysage);
   const col = (i: number) => d.alignements?.[i] ?? 'left';
   const ligneEntete = d.entetes.map((texte, i) => {
     const style = d.alignementsEntetes?.[i];
-    return cellule(texte, t, style?.h ?? col(i), style, { bold: true, color: '#FFFFFF', fillColor: BLEU });
+    return cellule(texte, style?.h ?? col(i), style, { bold: true, color: '#FFFFFF' });
   });
   const corps = d.lignes.map((ligne, r) =>
     ligne.map((texte, i) => {
       const style = d.alignementsCellules?.[r]?.[i];
-      return cellule(texte, t, style?.h ?? col(i), style, r % 2 === 1 ? { fillColor: '#F8FAFC' } : {});
+      return cellule(texte, style?.h ?? col(i), style);
     }),
   );
   const totaux = d.ligneTotaux
-    ? [d.ligneTotaux.map((texte, i) => cellule(texte, t, col(i), undefined, { bold: true, fillColor: '#E4E7EC' }))]
+    ? [d.ligneTotaux.map((texte, i) => cellule(texte, col(i), undefined, { bold: true }))]
     : [];
+  const nbCorps = corps.length;
   const largeurs =
     d.largeursColonnes && d.largeursColonnes.length === n
       ? d.largeursColonnes
       : Array.from({ length: n }, () => `${100 / Math.max(1, n)}%`);
   const pad = PADDING_PDF[d.densiteTableau ?? 'normal'];
   const padH = paysage ? pad.h : Math.max(3.5, pad.h - 0.5);
-  type NoeudTable = { table: { body: unknown[] }; _colonnes?: number };
+  type NoeudTable = { table: { body: unknown[] } };
   const bordBas = (i: number, node: NoeudTable) => i === 0 || i === node.table.body.length;
   return {
+    fontSize: tailleTexteTableau(n, paysage),
     table: { headerRows: 1, dontBreakRows: true, widths: largeurs, body: [ligneEntete, ...corps, ...totaux] },
     layout: {
+      // Row 0 is the header; body rows at odd positions (2nd, 4th, …) are tinted; then the totals.
+      fillColor: (ligne: number) =>
+        ligne === 0 ? BLEU : ligne > nbCorps ? '#E4E7EC' : (ligne - 1) % 2 === 1 ? '#F8FAFC' : null,
       hLineWidth: (i: number, node: NoeudTable) => (bordBas(i, node) || i === 1 ? 0.9 : 0.65),
       vLineWidth: (i: number) => (i === 0 || i === n ? 0.9 : 0.65),
       hLineColor: (i: number, node: NoeudTable) => (bordBas(i, node) ? '#64748B' : '#94A3B8'),
