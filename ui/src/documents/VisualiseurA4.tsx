@@ -88,7 +88,6 @@ export function VisualiseurA4(p: ProprietesVisualiseur) {
       document.removeEventListener('keydown', clavier);
       generation.current++;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   // Fit: recomputed on every layout change and whenever the stage is resized.
@@ -117,7 +116,6 @@ export function VisualiseurA4(p: ProprietesVisualiseur) {
     const obs = new ResizeObserver(() => ajuster());
     obs.observe(el);
     return () => obs.disconnect();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const changerOrientation = (o: Orientation) => {

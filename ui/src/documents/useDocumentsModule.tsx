@@ -135,7 +135,6 @@ export function useDocumentsModule(e: EntreeDocuments) {
   const champCible = cibleValide ? champParCle(module, cibleValide.cle) : undefined;
   const alignement: AlignementTable = useMemo(
     () => ({ reglages, actif: alignActif, cible: cibleValide, cibler }),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
     [reglages, alignActif, cibleValide?.idFiche, cibleValide?.cle],
   );
   const nbPerso = nombreReglagesPerso(reglages);
