@@ -113,7 +113,13 @@ describe("impression et PDF", () => {
     await semerFiches(page, "budget_depenses_perso", operations(3));
     await ouvrirModule(page, "module1");
 
-    // The list orientation changed during this visit decides the blank form's orientation.
+    // Until the list orientation changes during the visit, the blank form takes its own memory.
+    const premiere = await telecharger(page, () =>
+      page.locator(id("fiche-vierge-module1")).click(),
+    );
+    assert.equal(premiere.nom, "fiche-vierge-module1-landscape.pdf");
+    assert.match(premiere.info, /841\.89 x 595\.28/);
+    // Then the list orientation chosen decides it.
     await page.locator(id("orientation-liste-portrait")).click();
     const vierge = await telecharger(page, () =>
       page.locator(id("fiche-vierge-module1")).click(),

@@ -144,6 +144,37 @@ describe("visualiseur A4", () => {
     await photo(page, "visualiseur-paysage-1280x800-sombre.png");
     await verifierAxe(page, '[data-testid="visualiseur-a4-interne"]');
 
+    // Actions: the result comes back on the viewer's status line.
+    const statut = page.locator(`${id("barre-doc-inferieure")} [role=status]`);
+    const [pdf] = await Promise.all([
+      page.waitForEvent("download"),
+      page.locator(id("apercu-telecharger-pdf")).click(),
+    ]);
+    assert.match(pdf.suggestedFilename(), /^module1-landscape-\d{13}\.pdf$/);
+    await page
+      .locator(
+        `${id("barre-doc-inferieure")} [role=status]:has-text("téléchargé")`,
+      )
+      .waitFor();
+    assert.equal(
+      await statut.textContent(),
+      `Fichier « ${pdf.suggestedFilename()} » téléchargé. (Paysage (A4 horizontal))`,
+    );
+    const [partage] = await Promise.all([
+      page.waitForEvent("download"),
+      page.locator(id("apercu-partager")).click(),
+    ]);
+    assert.equal(partage.suggestedFilename(), "module1-landscape.pdf");
+    await page
+      .locator(
+        `${id("barre-doc-inferieure")} [role=status]:has-text("partager")`,
+      )
+      .waitFor();
+    assert.equal(
+      await statut.textContent(),
+      "Fichier prêt à partager : module1-landscape.pdf",
+    );
+
     await page.keyboard.press("Escape");
     await visu.waitFor({ state: "detached" });
     // The next preview opens in the stored landscape orientation, and the list selector shows it.
