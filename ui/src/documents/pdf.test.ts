@@ -222,6 +222,19 @@ describe('blank form PDF', () => {
   });
 });
 
+// The parts of the engine's table node these checks read.
+interface NoeudTableEssai {
+  fontSize: number;
+  table: { body: (string | Record<string, unknown>)[][] };
+  layout: {
+    fillColor(ligne: number): string | null;
+    paddingLeft(): number;
+    paddingTop(): number;
+    hLineWidth(i: number, node: NoeudTableEssai): number;
+    hLineColor(i: number, node: NoeudTableEssai): string;
+  };
+}
+
 describe('page layout values', () => {
   it('table text size, paddings and rules follow orientation and density', () => {
     const base = {
@@ -233,15 +246,15 @@ describe('page layout values', () => {
     const defTable = (orientation: 'portrait' | 'landscape', densite?: 'compact') => {
       const d = construireDescription({ ...base, orientation, type: 'liste' });
       if (densite) d.densiteTableau = densite;
-      const contenu = definitionPdf(d).content as Array<Record<string, any>>;
+      const contenu = definitionPdf(d).content as NoeudTableEssai[];
       return contenu.find((n) => n.table)!;
     };
     const paysage = defTable('landscape');
     expect(paysage.fontSize).toBe(8);
-    expect(paysage.table.body[0][0]).toMatchObject({ bold: true, color: '#FFFFFF', alignment: 'center' });
+    expect(paysage.table.body[0]![0]).toMatchObject({ bold: true, color: '#FFFFFF', alignment: 'center' });
     expect([0, 1, 2, 3].map((i) => paysage.layout.fillColor(i))).toEqual(['#1D3F91', null, '#F8FAFC', '#E4E7EC']);
-    expect(paysage.table.body[3][5]).toMatchObject({ text: '3 FCFA', bold: true, alignment: 'right' });
-    expect(paysage.table.body[1][2]).toBe('Sortie');
+    expect(paysage.table.body[3]![5]).toMatchObject({ text: '3 FCFA', bold: true, alignment: 'right' });
+    expect(paysage.table.body[1]![2]).toBe('Sortie');
     expect(paysage.layout.paddingLeft()).toBe(5);
     expect(paysage.layout.hLineWidth(1, paysage)).toBe(0.9);
     expect(paysage.layout.hLineWidth(2, paysage)).toBe(0.65);
@@ -266,7 +279,7 @@ describe('page layout values', () => {
         structure: { ...structureParDefaut(), logoDataUrl: png1px, ...s },
       });
     const colonneLogo = (s: Partial<Structure>) =>
-      ((definitionPdf(avecLogo(s)).content as any[])[1].columns as any[])[1];
+      (definitionPdf(avecLogo(s)).content as { columns: Record<string, unknown>[] }[])[1]!.columns[1]!;
     expect(colonneLogo({ afficherLogo: false })).toEqual({ width: 108, text: '' });
     expect(colonneLogo({ afficherLogo: true }).image).toBe(png1px);
     expect(colonneLogo({ afficherLogo: true, logoDataUrl: 'data:image/webp;base64,UklGRg==' })).toEqual({

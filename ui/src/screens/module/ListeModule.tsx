@@ -2,15 +2,7 @@
 // selection bar, and the table (full on wide screens, compact on phones) or an empty state.
 import type { ComponentChildren } from 'preact';
 import { useMemo } from 'preact/hooks';
-import {
-  calculerIndicateurs,
-  champStatut,
-  formaterMontant,
-  FILTRE_TOUS,
-  type DefinitionModule,
-  type EtatListe,
-  type Fiche,
-} from '../../core';
+import { calculerIndicateurs, champStatut, formaterMontant, FILTRE_TOUS, type EtatListe, type Fiche } from '../../core';
 import { IconePoubelle } from './Icones';
 import { libelleSelection } from '../../presentation';
 import { TableCompacte, TableComplete, type PropsTable } from './TablesModule';
@@ -26,6 +18,8 @@ interface Props extends PropsTable {
   actions(fiche: Fiche): void;
   barreAlignement?: ComponentChildren;
   exporterSelection(): void;
+  /** The tools row (PDF, CSV…), under the search bar. */
+  outils?: ComponentChildren;
 }
 
 export function ListeModule(props: Props) {
@@ -81,6 +75,8 @@ export function ListeModule(props: Props) {
           </button>
         )}
       </div>
+
+      {props.outils}
 
       {selection.size > 0 && (
         <div class="korvel-barre-selection" data-testid="barre-selection">
