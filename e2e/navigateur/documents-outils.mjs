@@ -31,7 +31,7 @@ export function semerFiches(page, table, fiches) {
   return page.evaluate(
     ({ t, liste }) =>
       new Promise((ok, ko) => {
-        const r = indexedDB.open("korvel_com_korvel_pecule", 1);
+        const r = indexedDB.open("korvel_com_korvel_pecule");
         r.onerror = () => ko(r.error);
         r.onsuccess = () => {
           const tx = r.result.transaction(t, "readwrite");
