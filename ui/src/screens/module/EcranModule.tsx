@@ -43,6 +43,8 @@ import { FicheDetail } from './FicheDetail';
 import { FormulaireFiche } from './FormulaireFiche';
 import { ListeModule } from './ListeModule';
 import { FeuilleActions } from './TablesModule';
+import { OutilsModule } from './OutilsModule';
+import { useDocumentsModule } from '../../documents/useDocumentsModule';
 import './module.css';
 
 export function EcranModule() {
@@ -80,6 +82,14 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
 
   const charges = fiches ?? AUCUNE;
   const affichees = useMemo(() => fichesAffichees(charges, etat, module), [charges, etat, module]);
+  const docs = useDocumentsModule({
+    module,
+    structure,
+    affichees,
+    compact,
+    message,
+    afficherMessage: (texte) => envoyer({ type: 'message', texte }),
+  });
 
   const lire = () => (magasin ? chargerFiches(magasin, module, modeFormation) : Promise.resolve(AUCUNE));
 
@@ -152,6 +162,10 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   // Back: the screen's dialogs first, then the way back to the list.
   const retourPropre = useRef<() => boolean>(() => false);
   retourPropre.current = () => {
+    if (docs.apercuOuvert) {
+      docs.fermerApercu();
+      return true;
+    }
     const c = ctxRef.current;
     const r = retourModule(c.etat());
     if (!r.pris) return false;
@@ -238,6 +252,8 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
         )}
       </header>
 
+      {vue === 'liste' && <OutilsModule telephone={telephone}>{docs.outilsListe}</OutilsModule>}
+
       {message && (
         <div class="korvel-message-module" data-testid="message-info-module" role="status">
           <span>{message}</span>
@@ -278,6 +294,9 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           actions={(fiche) =>
             envoyer({ type: 'feuille', fiche: etatRef.current.feuille?.id === fiche.id ? null : fiche })
           }
+          alignement={docs.alignement}
+          barreAlignement={docs.barreAlignement}
+          exporterSelection={() => docs.exporterSelection(affichees.filter((f) => selection.has(f.id)))}
         />
       )}
 
@@ -303,6 +322,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           peutSupprimer={droits.peutSupprimer}
           supprimer={() => demanderSuppression(ctx, [ficheOuverte.id], `cette fiche (${module.objetCentral})`)}
           modifier={() => modifierFiche(ctx, ficheOuverte)}
+          actionsDocuments={docs.actionsFiche(ficheOuverte)}
         />
       )}
       {vue === 'fiche' && ficheOuverte && <BarreOutils place="fiche" contexte={outils} />}
@@ -317,8 +337,12 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           ouvrir={() => ouvrirFiche(ctx, feuille)}
           modifier={() => modifierFiche(ctx, feuille)}
           supprimer={() => demanderSuppression(ctx, [feuille.id], referenceFiche(feuille))}
+          consulter={() => docs.consulterFiche(feuille)}
+          imprimer={() => docs.imprimerFiche(feuille)}
         />
       )}
+
+      {docs.visualiseur}
 
       {suppression && (
         <DialogueConfirmation

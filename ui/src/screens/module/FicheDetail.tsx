@@ -1,4 +1,5 @@
 // The record sheet: one stored record in full, with its version, status and actions.
+import type { ComponentChildren } from 'preact';
 import { useMemo } from 'preact/hooks';
 import { estChampMontant, formaterMontant, texteValeur, type DefinitionModule, type Fiche } from '../../core';
 import { BadgeStatut } from './BadgeStatut';
@@ -13,12 +14,22 @@ interface Props {
   peutSupprimer: boolean;
   supprimer(): void;
   modifier(): void;
+  actionsDocuments?: ComponentChildren;
 }
 
 /** Values longer than this take both columns of the phone grid. */
 const LONGUEUR_DEUX_COLONNES = 26;
 
-export function FicheDetail({ module, fiche, devise, peutEcrire, peutSupprimer, supprimer, modifier }: Props) {
+export function FicheDetail({
+  module,
+  fiche,
+  devise,
+  peutEcrire,
+  peutSupprimer,
+  supprimer,
+  modifier,
+  actionsDocuments,
+}: Props) {
   const statut = texteValeur(fiche.statut);
   const lignes = useMemo(
     () =>
@@ -75,6 +86,7 @@ export function FicheDetail({ module, fiche, devise, peutEcrire, peutSupprimer, 
             Modifier
           </button>
         )}
+        {actionsDocuments}
       </div>
     </article>
   );

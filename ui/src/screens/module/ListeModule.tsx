@@ -16,6 +16,8 @@ interface Props extends PropsTable {
   ajouter(): void;
   supprimerSelection(): void;
   actions(fiche: Fiche): void;
+  barreAlignement?: ComponentChildren;
+  exporterSelection(): void;
   /** The tools row (PDF, CSV…), under the search bar. */
   outils?: ComponentChildren;
 }
@@ -91,6 +93,14 @@ export function ListeModule(props: Props) {
           ) : (
             <span>{libelleSelection(selection.size)}</span>
           )}
+          <button
+            type="button"
+            class="korvel-bouton-secondaire"
+            data-testid={`pdf-selection-${module.id}`}
+            onClick={props.exporterSelection}
+          >
+            Exporter PDF sélection
+          </button>
         </div>
       )}
 
@@ -118,10 +128,13 @@ export function ListeModule(props: Props) {
             </button>
           </div>
         )
-      ) : props.compact ? (
+      ) : props.compact && !props.alignement?.actif ? (
         <TableCompacte {...props} />
       ) : (
-        <TableComplete {...props} />
+        <>
+          {props.barreAlignement}
+          <TableComplete {...props} />
+        </>
       )}
     </>
   );
