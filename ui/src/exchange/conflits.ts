@@ -20,6 +20,17 @@ type Abonne = () => void;
 export class FileConflits {
   private items: readonly ConflitSync[] = [];
   private readonly abonnes = new Set<Abonne>();
+  private readonly auditeurs = new Set<(message: string) => void>();
+
+  /** A settlement's message, for the team screen's message line. */
+  annoncer(message: string): void {
+    for (const a of this.auditeurs) a(message);
+  }
+
+  ecouterAnnonces(auditeur: (message: string) => void): () => void {
+    this.auditeurs.add(auditeur);
+    return () => this.auditeurs.delete(auditeur);
+  }
 
   lire(): readonly ConflitSync[] {
     return this.items;
@@ -52,6 +63,25 @@ export class FileConflits {
 
 /** The application's one queue. */
 export const fileConflits = new FileConflits();
+
+/**
+ * Settles an item that came from elsewhere than a package (the network device's client keeps or
+ * drops its pending change); answers the message to show.
+ */
+export type Resolveur = (item: ConflitSync, choix: ChoixConflit) => Promise<string>;
+
+const resolveurs = new Map<SourceConflit, Resolveur>();
+
+export function enregistrerResolveur(source: Exclude<SourceConflit, 'paquet'>, resolveur: Resolveur): () => void {
+  resolveurs.set(source, resolveur);
+  return () => {
+    if (resolveurs.get(source) === resolveur) resolveurs.delete(source);
+  };
+}
+
+export function resolveurDe(source: SourceConflit): Resolveur | undefined {
+  return resolveurs.get(source);
+}
 
 export type ChoixConflit = 'local' | 'distant';
 

@@ -295,6 +295,7 @@ export function Application() {
       compteurs={compteurs}
       rafraichirCompteurs={rafraichirCompteurs}
       rechargerComptes={rechargerComptes}
+      remplacerStructure={setStructure}
       theme={theme}
       basculerTheme={basculerTheme}
       fenetre={fenetre}

@@ -8,6 +8,7 @@ import { type SessionAppareilRejoint, clientReseau } from '../access/reseau';
 import { droitsDuRole, ecranAutorise } from '../access/roles';
 import type { Structure } from '../access/structure';
 import { type EntreeJournal, type Magasin, catalogueModules, lireJournalRecent } from '../core';
+import { DialogueConflit } from '../exchange/DialogueConflit';
 import { Icone } from './Icone';
 import { BORNES_TITRE_ENTETE, ajusterElementTitre } from '../presentation';
 import { clavierOuvert, estChampSaisie } from './clavier';
@@ -52,6 +53,7 @@ interface Props {
   compteurs: Readonly<Record<string, number>>;
   rafraichirCompteurs(): Promise<void>;
   rechargerComptes(): Promise<void>;
+  remplacerStructure(structure: Structure): void;
   theme: Theme;
   basculerTheme(): void;
   fenetre: Fenetre;
@@ -216,6 +218,7 @@ export function CadrePrincipal(props: Props) {
     },
     rafraichirCompteurs,
     rechargerComptes,
+    remplacerStructure: props.remplacerStructure,
     changerPreferences: props.changerPreferences,
     demarrerFormation: (moduleId) => {
       setModeFormation(true);
@@ -447,6 +450,13 @@ export function CadrePrincipal(props: Props) {
             quitter={() => arriver(quitterSansEnregistrer(navRef.current), true)}
           />
         )}
+
+        <DialogueConflit
+          magasin={magasin}
+          utilisateur={compte.identifiant}
+          rafraichirCompteurs={rafraichirCompteurs}
+          intercepterRetour={(reporter) => cadre.intercepterRetour('conflit', reporter)}
+        />
       </div>
     </ContexteCadre.Provider>
   );

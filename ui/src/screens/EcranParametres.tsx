@@ -2,7 +2,10 @@
 // records. The identity, visuals, orientation and backup cards join it with their own work.
 
 import { useState } from 'preact/hooks';
+import { fusionnerStructure } from '../access/structure';
 import { effacerExemples, genererExemples } from '../core';
+import { BoutonsSauvegarde } from '../exchange/DialogueSauvegarde';
+import { preparerSauvegarde, restaurerDepuisFichier } from '../exchange/sauvegarde';
 import { Icone } from './Icone';
 import { useCadre } from './contexte';
 import { BORNES_ECART, BORNES_HAUTEUR, preferencesParDefaut } from './preferences';
@@ -133,6 +136,20 @@ export function EcranParametres() {
           >
             Effacer les exemples
           </button>
+          {magasin && (
+            <BoutonsSauvegarde
+              desactive={enCours}
+              preparer={(phrase) => preparerSauvegarde(magasin, cadre.structure, phrase)}
+              restaurer={async (texte, phrase) => {
+                const r = await restaurerDepuisFichier(magasin, texte, phrase, compte.identifiant);
+                if (r.structure) cadre.remplacerStructure(fusionnerStructure(r.structure));
+                await cadre.rafraichirCompteurs();
+                return r;
+              }}
+              signaler={setMessage}
+              intercepterRetour={(fermer) => cadre.intercepterRetour('sauvegarde', fermer)}
+            />
+          )}
         </div>
       </section>
     </section>

@@ -43,6 +43,8 @@ export interface Cadre {
   /** Registers a Back handler answering true when it used the action; returns the unregistration. */
   intercepterRetour(qui: IntercepteurRetour, gestionnaire: () => boolean): () => void;
   rafraichirCompteurs(): Promise<void>;
+  /** Replaces the settings held in memory (after a restore), without writing them. */
+  remplacerStructure(structure: Structure): void;
   /** Reads the accounts again, so the lock screen offers the team as it now stands. */
   rechargerComptes(): Promise<void>;
   changerPreferences(hauteur: number, ecart: number): void;
