@@ -2,7 +2,6 @@
 // records. The identity, visuals, orientation and backup cards join it with their own work.
 
 import { useState } from 'preact/hooks';
-import { fusionnerStructure } from '../access/structure';
 import { effacerExemples, genererExemples } from '../core';
 import { BoutonsSauvegarde } from '../exchange/DialogueSauvegarde';
 import { preparerSauvegarde, restaurerDepuisFichier } from '../exchange/sauvegarde';
@@ -142,7 +141,7 @@ export function EcranParametres() {
               preparer={(phrase) => preparerSauvegarde(magasin, cadre.structure, phrase)}
               restaurer={async (texte, phrase) => {
                 const r = await restaurerDepuisFichier(magasin, texte, phrase, compte.identifiant);
-                if (r.structure) cadre.remplacerStructure(fusionnerStructure(r.structure));
+                if (r.structure) cadre.adopterStructure(r.structure);
                 await cadre.rafraichirCompteurs();
                 return r;
               }}
