@@ -73,7 +73,7 @@ describe('export CSV', () => {
       { id: 'x', op_uuid: 'y', quantite: 12, prix_unitaire: 25000, montant_total: 300000, est_exemple: true },
     ]);
     const [entete, ligne] = texte.slice(1).split('\r\n');
-    expect(entete.split(';')).toEqual(module2.champs.map((c) => c.libelle));
+    expect(entete?.split(';')).toEqual(module2.champs.map((c) => c.libelle));
     expect(ligne).toBe(';;;;;12;25000;300000;;;;');
   });
 });

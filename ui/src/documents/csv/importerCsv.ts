@@ -55,8 +55,9 @@ export function valeursImportees(
 ): Valeurs {
   const valeurs: Valeurs = { est_exemple: false };
   colonnes.forEach((champ, i) => {
-    if (!champ || i >= cellules.length) return;
-    valeurs[champ.cle] = TYPES_NUMERIQUES.has(champ.type) ? nombreImporte(cellules[i]) : cellules[i];
+    const cellule = cellules[i];
+    if (!champ || cellule === undefined) return;
+    valeurs[champ.cle] = TYPES_NUMERIQUES.has(champ.type) ? nombreImporte(cellule) : cellule;
   });
   for (const champ of module.champs) {
     if (champ.type === 'calcule' || !champ.auto) continue;
@@ -114,9 +115,9 @@ export async function importerCsv(options: OptionsImport): Promise<ResultatImpor
   let importees = 0;
   let debutTranche = performance.now();
   progression?.({ faites: 0, total });
-  for (let i = 0; i < total; i++) {
+  for (const [i, ligne] of lignes.entries()) {
     try {
-      if (await sauver(valeursImportees(module, colonnes, lignes[i], maintenant()))) importees++;
+      if (await sauver(valeursImportees(module, colonnes, ligne, maintenant()))) importees++;
     } catch {
       const deja = importees > 0 ? ` ${importees} ligne(s) importée(s) avant l'erreur.` : '';
       return { ok: false, importees, message: MESSAGE_IMPORT_ILLISIBLE + deja };

@@ -47,7 +47,7 @@ describe('récapitulatif WhatsApp d’une fiche', () => {
       },
     );
     expect(r.message).toBe('WhatsApp ouvert avec le récapitulatif de la fiche.');
-    expect(decodeURIComponent(r.url.split('?text=')[1])).toBe(
+    expect(decodeURIComponent(r.url.split('?text=')[1] ?? '')).toBe(
       '*Mon Entreprise — Opération budget*\n- Montant : 25 000 FCFA',
     );
     expect(ouvertures).toEqual([[r.url, '_blank', 'noopener,noreferrer']]);
