@@ -326,7 +326,7 @@ describe("formulaire de fiche", () => {
 // test of the layout also reads.
 const DISPOSITION = JSON.parse(
   fs.readFileSync(
-    path.join(racineUi, "src/screens/module/disposition-catalogue.json"),
+    path.join(racineUi, "src/presentation/disposition-catalogue.json"),
     "utf8",
   ),
 );

@@ -1,5 +1,5 @@
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { BORNES_TITRE_VERROUILLAGE, ajusterElementTitre } from '../screens/ajustementTitre';
+import { BORNES_TITRE_VERROUILLAGE, ajusterElementTitre } from '../presentation';
 import { type Compte, comptesActifs, identifiantInitial } from './comptes';
 import { nettoyerChampPin } from './champPin';
 import { MESSAGE_PIN_INCORRECT, etatSaisiePin, preparerDeverrouillage } from './session';

@@ -9,7 +9,7 @@ import { droitsDuRole, ecranAutorise } from '../access/roles';
 import type { Structure } from '../access/structure';
 import { type EntreeJournal, type Magasin, catalogueModules, lireJournalRecent } from '../core';
 import { Icone } from './Icone';
-import { BORNES_TITRE_ENTETE, ajusterElementTitre } from './ajustementTitre';
+import { BORNES_TITRE_ENTETE, ajusterElementTitre } from '../presentation';
 import { clavierOuvert, estChampSaisie } from './clavier';
 import { ecransDisponibles, contenuEcrans } from './contenu';
 import { type Cadre, ContexteCadre } from './contexte';

@@ -25,8 +25,7 @@ import {
 import { useCadre } from '../contexte';
 import type { VueModule } from '../navigation';
 import { stockageLocal } from '../../platform/stockage';
-import { effacerBrouillon, ecrireBrouillon, lireBrouillon } from './brouillon';
-import { referenceFiche } from './colonnes';
+import { cleBrouillon, effacerBrouillon, ecrireBrouillon, lireBrouillon } from './brouillon';
 import { DialogueConfirmation, DialogueQuitterSaisie } from './Dialogues';
 import { FicheDetail } from './FicheDetail';
 import { FormulaireFiche, type EtatFormulaire } from './FormulaireFiche';
@@ -36,11 +35,11 @@ import {
   MESSAGES_ROLE,
   MESSAGE_CREE,
   MESSAGE_MODIFIE,
-  cleBrouillon,
   libelleSelection,
+  referenceFiche,
   texteCompte,
   texteSuppression,
-} from './textes';
+} from '../../presentation';
 import './module.css';
 
 export function EcranModule() {

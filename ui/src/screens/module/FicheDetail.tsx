@@ -3,8 +3,7 @@ import { useMemo } from 'preact/hooks';
 import { estChampMontant, formaterMontant, texteValeur, type DefinitionModule, type Fiche } from '../../core';
 import { BadgeStatut } from './BadgeStatut';
 import { IconeCrayon, IconePoubelle } from './Icones';
-import { presentationChamp } from './presentation';
-import { titreFiche } from './textes';
+import { presentationChamp, titreFiche } from '../../presentation';
 
 interface Props {
   module: DefinitionModule;

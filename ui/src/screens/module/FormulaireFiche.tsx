@@ -11,8 +11,7 @@ import {
   type DefinitionModule,
   type Valeurs,
 } from '../../core';
-import { disposerFormulaire } from './disposition';
-import { estCleTelephone, presentationChamp, type PresentationChamp } from './presentation';
+import { disposerFormulaire, estCleTelephone, presentationChamp, type PresentationChamp } from '../../presentation';
 import { SaisieDate } from './SaisieDate';
 
 export interface EtatFormulaire {

@@ -11,7 +11,7 @@ import {
   type Fiche,
 } from '../../core';
 import { IconePoubelle } from './Icones';
-import { libelleSelection } from './textes';
+import { libelleSelection } from '../../presentation';
 import { TableCompacte, TableComplete, type PropsTable } from './TablesModule';
 
 interface Props extends PropsTable {

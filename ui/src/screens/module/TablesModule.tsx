@@ -4,15 +4,24 @@ import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import {
   calculerTotaux,
   champParCle,
-  estChampMontant,
   formaterMontant,
   texteValeur,
   type DefinitionModule,
   type EtatListe,
   type Fiche,
 } from '../../core';
+import {
+  LARGEUR_MIN_TABLE,
+  celluleADroite,
+  colonnesCompactes,
+  colonnesCompletes,
+  enteteCompacte,
+  enteteComplete,
+  largeurColonne,
+  referenceFiche,
+  texteCellule,
+} from '../../presentation';
 import { BadgeStatut } from './BadgeStatut';
-import { colonnesCompactes, colonnesCompletes, enteteCompacte, enteteComplete, referenceFiche } from './colonnes';
 import { IconeCrayon } from './Icones';
 import { useLignesVisibles } from './useLignesVisibles';
 
@@ -70,29 +79,6 @@ function CaseLigne({
     </td>
   );
 }
-
-function valeurCellule(module: DefinitionModule, cle: string, fiche: Fiche, devise: string): string {
-  const champ = champParCle(module, cle);
-  return champ && estChampMontant(cle, champ.type) ? formaterMontant(fiche[cle] ?? 0, devise) : texteValeur(fiche[cle]);
-}
-
-/**
- * Columns whose content has a known width get it (dates, amounts, statuses, the first column
- * with its example badge); free text shares what is left.
- */
-function largeurColonne(module: DefinitionModule, cle: string, premiere: boolean): string | undefined {
-  const champ = champParCle(module, cle);
-  if (premiere) return '180px';
-  if (!champ) return undefined;
-  if (estChampMontant(cle, champ.type)) return '132px';
-  if (champ.type === 'date') return '104px';
-  if (champ.type === 'statut' || champ.type === 'entier') return '120px';
-  if (champ.type === 'select' && (champ.options ?? []).every((o) => o.length <= 12)) return '90px';
-  return undefined;
-}
-
-/** Below this width the full table scrolls sideways rather than squeezing its text columns away. */
-const LARGEUR_MIN_TABLE = 940;
 
 /** Whether the element is narrower than `seuil`, followed through resizes. */
 function useEtroit(seuil: number) {
@@ -165,10 +151,9 @@ export function TableComplete(props: PropsTable) {
                 <CaseLigne fiche={fiche} nom={premiere} {...props} />
                 {cles.map((cle, i) => {
                   const champ = champParCle(module, cle);
-                  const montant = champ !== undefined && estChampMontant(cle, champ.type);
-                  const texte = valeurCellule(module, cle, fiche, devise);
+                  const texte = texteCellule(module, cle, fiche, devise);
                   return (
-                    <td key={cle} class={montant || champ?.type === 'entier' ? 'droite' : ''} title={texte}>
+                    <td key={cle} class={celluleADroite(module, cle) ? 'droite' : ''} title={texte}>
                       {i === 0 && fiche.est_exemple === true && <span class="korvel-badge-exemple">EXEMPLE</span>}
                       {champ?.type === 'statut' ? <BadgeStatut valeur={texte} /> : texte}
                     </td>

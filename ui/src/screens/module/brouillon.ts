@@ -29,3 +29,8 @@ export function effacerBrouillon(st: Stockage, cle: string): void {
     // Same as above.
   }
 }
+
+/** Where a new record's draft is kept; training drafts never mix with real ones. */
+export function cleBrouillon(moduleId: string, formation: boolean): string {
+  return `korvel-draft-${moduleId}-${formation ? 'form' : 'op'}`;
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { catalogueModules, type DefinitionChamp } from '../../core';
+import { catalogueModules, type DefinitionChamp } from '../core';
 import { disposerFormulaire, pourcentages, profilLargeur } from './disposition';
 import dispositionCatalogue from './disposition-catalogue.json';
 

@@ -1,7 +1,7 @@
 // Form layout: each field gets a width profile from its key, type and label, fields are packed
 // into rows of at most 100 weight points, and the phone layout pairs short fields two by two.
-import type { DefinitionChamp } from '../../core';
-import { presentationChamp } from './presentation';
+import type { DefinitionChamp } from '../core';
+import { presentationChamp } from './champ';
 
 export type ProfilLargeur = 'pleine_largeur' | 'compact' | 'modere' | 'genereux' | 'etendu';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { catalogueModules, type DefinitionModule } from '../../core';
+import { catalogueModules, type DefinitionModule } from '../core';
 import { colonnesCompactes, enteteComplete, libelleCourtColonne, referenceFiche } from './colonnes';
 
 describe('colonnes compactes du catalogue', () => {

@@ -8,7 +8,7 @@ import {
   type EtatListe,
   type TypeChamp,
   type Valeurs,
-} from '../../core';
+} from '../core';
 
 export interface ColonneCompacte {
   cle: string;

@@ -1,5 +1,5 @@
-// Texts of the module screen that depend on counts, roles or the module.
-import type { DefinitionModule, Fiche } from '../../core';
+// Texts of the module screen that depend on counts, roles or the module; the documents reuse them.
+import type { DefinitionModule, Fiche } from '../core';
 
 /** "<n> éléments", singular for 0 and 1, marked when only examples are shown or the role only reads. */
 export function texteCompte(affichees: readonly Fiche[], lectureSeule: boolean): string {
@@ -33,9 +33,4 @@ export function titreFiche(module: DefinitionModule, fiche: Fiche): string {
   const premiere = module.colonnes[0];
   const valeur = premiere === undefined ? '' : String(fiche[premiere] ?? '').trim();
   return `Fiche ${module.objetCentral} — ${valeur !== '' ? valeur : String(fiche.id).slice(0, 8)}`;
-}
-
-/** Where a new record's draft is kept; training drafts never mix with real ones. */
-export function cleBrouillon(moduleId: string, formation: boolean): string {
-  return `korvel-draft-${moduleId}-${formation ? 'form' : 'op'}`;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { catalogueModules, champParCle, type DefinitionChamp } from '../../core';
-import { largeurEmEstimee, libelleCourtFormulaire, presentationChamp } from './presentation';
+import { catalogueModules, champParCle, type DefinitionChamp } from '../core';
+import { largeurEmEstimee, libelleCourtFormulaire, presentationChamp } from './champ';
 
 const module = (id: string) => catalogueModules.find((m) => m.id === id)!;
 const champ = (id: string, cle: string) => champParCle(module(id), cle)!;

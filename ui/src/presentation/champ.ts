@@ -1,7 +1,7 @@
 // How a field introduces itself in the record form: a short label that fits a narrow box, a
 // placeholder, a hint and a tool tip, all derived from the catalogue so no module needs wording
 // of its own.
-import { estChampMontant, type DefinitionChamp } from '../../core';
+import { estChampMontant, type DefinitionChamp } from '../core';
 
 export interface PresentationChamp {
   label: string;
