@@ -301,6 +301,7 @@ export function Application() {
       profil={profil}
       preferences={preferences}
       changerPreferences={changerPreferences}
+      changerStructure={setStructure}
       verrouiller={() => terminerSession(rejoint ? "Vous avez été déconnecté de l'équipe." : RAISONS.manuel)}
     />
   );

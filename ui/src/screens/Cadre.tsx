@@ -58,6 +58,7 @@ interface Props {
   profil: ProfilAffichage;
   preferences: PreferencesFormulaire;
   changerPreferences(hauteur: number, ecart: number): void;
+  changerStructure(structure: Structure): void;
   verrouiller(): void;
 }
 
@@ -217,6 +218,7 @@ export function CadrePrincipal(props: Props) {
     rafraichirCompteurs,
     rechargerComptes,
     changerPreferences: props.changerPreferences,
+    changerStructure: props.changerStructure,
     demarrerFormation: (moduleId) => {
       setModeFormation(true);
       if (moduleId) ouvrirModule(moduleId);

@@ -1,8 +1,11 @@
-// Settings screen. Only its display section lives here for now: form field sizes and example
-// records. The identity, visuals, orientation and backup cards join it with their own work.
+// Settings screen: the document cards (identity, visuals, orientation), then form field sizes and
+// example records. Owner only, and never on a device joined over the Wi-Fi.
 
 import { useState } from 'preact/hooks';
-import { effacerExemples, genererExemples } from '../core';
+import type { Structure } from '../access/structure';
+import { effacerExemples, genererExemples, UTILISATEUR_SANS_SESSION } from '../core';
+import { AncresParametres, CartesDocuments } from '../documents/reglages/CartesDocuments';
+import { annoncerStructure, ecrireStructure } from '../documents/reglages/structureDocuments';
 import { Icone } from './Icone';
 import { useCadre } from './contexte';
 import { BORNES_ECART, BORNES_HAUTEUR, preferencesParDefaut } from './preferences';
@@ -44,6 +47,24 @@ export function EcranParametres() {
   const defaut = preferencesParDefaut(profil);
   const { hauteurChampPx: hauteur, espacementLibellePx: ecart } = preferences;
 
+  async function enregistrerStructure(structure: Structure, texte: string): Promise<boolean> {
+    if (!magasin) {
+      setMessage('Enregistrement non appliqué.');
+      return false;
+    }
+    try {
+      await ecrireStructure(magasin, structure, compte.identifiant || UTILISATEUR_SANS_SESSION);
+    } catch (e) {
+      // Nothing was stored: the documents keep the previous identity.
+      setMessage(`Enregistrement impossible : ${e instanceof Error ? e.message : String(e)}`);
+      return false;
+    }
+    cadre.changerStructure(structure);
+    setMessage(texte);
+    void annoncerStructure(structure);
+    return true;
+  }
+
   const exemples = (generer: boolean) =>
     lancer(async () => {
       if (!magasin) return;
@@ -59,14 +80,17 @@ export function EcranParametres() {
 
   return (
     <section class="korvel-ecran" data-testid="ecran-parametres">
+      {cadre.largeur === 'telephone' && <AncresParametres />}
       {message && (
-        <div class="korvel-message" role="status" data-testid="message-parametres">
+        <div class="korvel-message korvel-message-collant" role="status" data-testid="message-parametres">
           <span>{message}</span>
           <button type="button" class="korvel-bouton korvel-bouton-secondaire" onClick={() => setMessage('')}>
             Fermer
           </button>
         </div>
       )}
+
+      <CartesDocuments structure={cadre.structure} enregistrer={enregistrerStructure} afficherMessage={setMessage} />
 
       <section id="param-affichage" class="korvel-carte" data-testid="param-affichage">
         <h3 class="korvel-sous-titre">Affichage des formulaires, sauvegardes chiffrées et exemples</h3>

@@ -46,6 +46,8 @@ export interface Cadre {
   /** Reads the accounts again, so the lock screen offers the team as it now stands. */
   rechargerComptes(): Promise<void>;
   changerPreferences(hauteur: number, ecart: number): void;
+  /** Replaces the organisation record in memory, once it is stored. */
+  changerStructure(structure: Structure): void;
   demarrerFormation(moduleId?: string): void;
   terminerFormation(): void;
 }
