@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { droitsDuRole, ecranAutorise, libelleRole } from './roles';
+import { droitsDuRole, libelleRole } from './roles';
 
 describe('droitsDuRole / libelleRole', () => {
   it.each([
@@ -21,20 +21,5 @@ describe('droitsDuRole / libelleRole', () => {
   it('hands out a copy the caller cannot use to widen the table', () => {
     droitsDuRole('lecteur').peutEcrire = true;
     expect(droitsDuRole('lecteur').peutEcrire).toBe(false);
-  });
-});
-
-describe('ecranAutorise', () => {
-  it.each([
-    ['gestionnaire', 'journal', false, true],
-    ['gestionnaire', 'equipe', false, false],
-    ['gestionnaire', 'parametres', false, false],
-    ['proprietaire', 'parametres', false, true],
-    ['proprietaire', 'parametres', true, false],
-    ['proprietaire', 'journal', true, false],
-    ['lecteur', 'aide', true, true],
-    ['lecteur', 'module', false, true],
-  ])('%s → %s (joined device: %s)', (role, ecran, rejoint, attendu) => {
-    expect(ecranAutorise(ecran, droitsDuRole(role), rejoint)).toBe(attendu);
   });
 });

@@ -65,17 +65,3 @@ export function droitsDuRole(role: unknown): DroitsRole {
 export function libelleRole(role: unknown): string {
   return entree(role).libelle;
 }
-
-/** Screens behind a permission; a device joined over the Wi-Fi never reaches them. */
-const ECRANS_PROTEGES: Record<string, keyof DroitsRole> = {
-  equipe: 'peutGererEquipe',
-  journal: 'peutVoirAudit',
-  parametres: 'peutGererParametres',
-};
-
-/** Navigation guard: false means the request is ignored, silently. */
-export function ecranAutorise(ecran: string, droits: DroitsRole, appareilRejoint: boolean): boolean {
-  const droit = ECRANS_PROTEGES[ecran];
-  if (droit === undefined) return true;
-  return !appareilRejoint && droits[droit];
-}

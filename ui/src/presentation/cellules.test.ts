@@ -4,7 +4,12 @@ import { celluleADroite, largeurColonne, texteCellule } from './cellules';
 
 const budget = catalogueModules[0] as DefinitionModule;
 const epargne = catalogueModules[1] as DefinitionModule;
-const fiche = { id: 'f1', montant_mvt: '185000.4', date_operation: '05/03/2026', libelle_operation: 'Marché' } as Fiche;
+const fiche = {
+  id: 'f1',
+  montant_mvt: '185000.4',
+  date_operation: '05/03/2026',
+  libelle_operation: 'Marché',
+} as unknown as Fiche;
 
 describe('cell formats of the module tables', () => {
   it.each([

@@ -19,16 +19,9 @@ import {
   trierComptes,
 } from '../access/session';
 import { type Structure, fusionnerStructure, structureParDefaut } from '../access/structure';
-import {
-  type Fiche,
-  type Magasin,
-  TABLE_COMPTES,
-  TABLE_PARAMETRES,
-  catalogueModules,
-  magasinApplication,
-  sha256Hex,
-} from '../core';
+import { type Magasin, TABLE_COMPTES, TABLE_PARAMETRES, magasinApplication, sha256Hex } from '../core';
 import { CadrePrincipal } from './Cadre';
+import { chargerCompteurs } from './compteurs';
 import './commun.css';
 import { stockageLocal, stockageSession } from '../platform/stockage';
 import { useFenetre } from './fenetre';
@@ -63,15 +56,6 @@ async function identifiantCourtAppareil(comptes: readonly Compte[]): Promise<str
   return `PCL-${(await sha256Hex(proprietaire.id)).slice(0, 8).toUpperCase()}`;
 }
 
-async function compterFichesLocales(m: Magasin): Promise<Record<string, number>> {
-  const comptes: Record<string, number> = {};
-  for (const module of catalogueModules) {
-    const fiches = await m.lireTout<Fiche>(module.table);
-    comptes[module.id] = fiches.filter((f) => f.est_formation !== true).length;
-  }
-  return comptes;
-}
-
 export function Application() {
   const [pret, setPret] = useState(false);
   const [erreurDemarrage, setErreurDemarrage] = useState('');
@@ -81,7 +65,6 @@ export function Application() {
   // Bumped at every unlock so the frame starts afresh on the home screen.
   const [numeroSession, setNumeroSession] = useState(0);
   const [structure, setStructure] = useState<Structure>(structureParDefaut);
-  const [compteurs, setCompteurs] = useState<Record<string, number>>({});
   const [rejoint, setRejoint] = useState<SessionAppareilRejoint | null>(null);
   const [identifiantAppareil, setIdentifiantAppareil] = useState('');
   const [theme, setTheme] = useState<Theme>(() => themeAppareil(stockageLocal()));
@@ -100,15 +83,6 @@ export function Application() {
     appliquerPreferences(p);
   }, [profil, compteId]);
 
-  const rafraichirCompteurs = useCallback(async () => {
-    const client = clientReseau();
-    if (rejoint && client) {
-      setCompteurs(client.compterFiches());
-      return;
-    }
-    if (magasin.current) setCompteurs(await compterFichesLocales(magasin.current));
-  }, [rejoint]);
-
   useEffect(() => {
     let annule = false;
     (async () => {
@@ -119,14 +93,15 @@ export function Application() {
         setRejoint(distant);
         if (distant.structure) setStructure(fusionnerStructure(distant.structure));
         if (distant.compte) setSession({ courant: distant.compte, verrouille: false, raison: '' });
-        setCompteurs(client?.compterFiches() ?? {});
+        await chargerCompteurs(null, true);
         setPret(true);
         return;
       }
       const m = await magasinApplication();
       const tous = trierComptes(await m.lireTout<Compte>(TABLE_COMPTES));
       const ligne = await m.lire<{ valeur: unknown }>(TABLE_PARAMETRES, CLE_STRUCTURE);
-      const nombres = await compterFichesLocales(m);
+      // The home screen's counts are there before it first shows.
+      await chargerCompteurs(m, false);
       const idAppareil = await identifiantCourtAppareil(tous);
       if (annule) return;
       setIdentifiantAppareil(idAppareil);
@@ -136,7 +111,6 @@ export function Application() {
       setSession(etat);
       if (etat.courant && !etat.verrouille) setTheme(themeDuCompte(stockageLocal(), etat.courant.id));
       setStructure(fusionnerStructure(ligne?.valeur));
-      setCompteurs(nombres);
       setPret(true);
     })().catch((e: unknown) => {
       if (!annule) setErreurDemarrage(e instanceof Error ? e.message : String(e));
@@ -266,7 +240,7 @@ export function Application() {
           setIdentifiantAppareil(await identifiantCourtAppareil([proprietaire]));
           setStructure(fusionnerStructure(nouvelle));
           ouvrirSession(proprietaire);
-          await rafraichirCompteurs();
+          await chargerCompteurs(m, false);
         }}
       />
     );
@@ -292,16 +266,14 @@ export function Application() {
       structure={structure}
       rejoint={rejoint}
       identifiantAppareil={identifiantAppareil}
-      compteurs={compteurs}
-      rafraichirCompteurs={rafraichirCompteurs}
       rechargerComptes={rechargerComptes}
+      appliquerStructure={setStructure}
       theme={theme}
       basculerTheme={basculerTheme}
       fenetre={fenetre}
       profil={profil}
       preferences={preferences}
       changerPreferences={changerPreferences}
-      changerStructure={setStructure}
       verrouiller={() => terminerSession(rejoint ? "Vous avez été déconnecté de l'équipe." : RAISONS.manuel)}
     />
   );

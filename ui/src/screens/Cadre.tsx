@@ -1,18 +1,21 @@
 // The main frame around every screen: banners, header, side bar, the two menus, the bottom bar,
-// the context bar and the frame's own dialog. Navigation state lives here and starts afresh at
-// every unlock.
+// the context bar and the frame's own dialog. It keeps navigation, the session and the theme, and
+// nothing of any screen: screens come from their descriptors (ecrans.ts) and load their own data.
+// Navigation state starts afresh at every unlock.
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { Compte } from '../access/comptes';
 import { type SessionAppareilRejoint, clientReseau } from '../access/reseau';
-import { droitsDuRole, ecranAutorise } from '../access/roles';
-import type { Structure } from '../access/structure';
-import { type EntreeJournal, type Magasin, catalogueModules, lireJournalRecent } from '../core';
-import { Icone } from './Icone';
+import { adopterStructure, remplacerStructure } from '../access/enregistrementStructure';
+import { droitsDuRole } from '../access/roles';
+import { type Structure, fusionnerStructure } from '../access/structure';
+import { type Magasin, catalogueModules } from '../core';
 import { BORNES_TITRE_ENTETE, ajusterElementTitre } from '../presentation';
+import { Icone } from './Icone';
 import { clavierOuvert, estChampSaisie } from './clavier';
-import { ecransDisponibles, contenuEcrans } from './contenu';
+import { chargerCompteurs } from './compteurs';
 import { type Cadre, ContexteCadre } from './contexte';
+import { barreBasVisible, descripteurEcran, ecranAutorise, ecransDisponibles } from './ecrans';
 import type { Fenetre } from './fenetre';
 import {
   type ActionMenu,
@@ -29,6 +32,7 @@ import {
   type IdEcran,
   type IntercepteurRetour,
   type Transition,
+  type VueModule,
   continuerSaisie,
   demanderDeplacement,
   etatNavigationInitial,
@@ -36,12 +40,12 @@ import {
   retour as etapeRetour,
 } from './navigation';
 import { type PreferencesFormulaire, type ProfilAffichage, type Theme, largeurDisposition } from './preferences';
-import { barreBasVisible, registreEcrans } from './registre';
+import { oublierJournalRecent } from './journalRecent';
+import { BanniereFormation, FournisseurModeFormation } from './modeFormation';
 import logoKorvel from './logo-korvel.svg';
 import './cadre.css';
 
 const NOM_PRODUIT = 'KORVEL Pécule Pro';
-const TAILLE_JOURNAL = 80;
 
 interface Props {
   magasin: Magasin | null;
@@ -49,16 +53,15 @@ interface Props {
   structure: Structure;
   rejoint: SessionAppareilRejoint | null;
   identifiantAppareil: string;
-  compteurs: Readonly<Record<string, number>>;
-  rafraichirCompteurs(): Promise<void>;
   rechargerComptes(): Promise<void>;
+  /** Puts a new structure in memory (the frame's services store and journal it first). */
+  appliquerStructure(structure: Structure): void;
   theme: Theme;
   basculerTheme(): void;
   fenetre: Fenetre;
   profil: ProfilAffichage;
   preferences: PreferencesFormulaire;
   changerPreferences(hauteur: number, ecart: number): void;
-  changerStructure(structure: Structure): void;
   verrouiller(): void;
 }
 
@@ -68,26 +71,24 @@ export function CadrePrincipal(props: Props) {
   const appareilRejoint = props.rejoint !== null;
   const largeur = largeurDisposition(fenetre.largeur);
   const [nav, setNav] = useState<EtatNavigation>(() => etatNavigationInitial(catalogueModules[0]?.id));
-  const [modeFormation, setModeFormation] = useState(false);
-  const [entreesJournal, setEntreesJournal] = useState<EntreeJournal[]>([]);
   const [clavier, setClavier] = useState(false);
   const intercepteurs = useRef(new Map<IntercepteurRetour, () => boolean>());
   // Transitions read the latest state even when fired twice before a render.
   const navRef = useRef(nav);
   navRef.current = nav;
 
-  const { rafraichirCompteurs, rechargerComptes } = props;
+  // A new session never shows the previous one's journal entries.
+  useState(oublierJournalRecent);
+
+  const { rechargerComptes, appliquerStructure } = props;
+  const rafraichirCompteurs = useCallback(() => chargerCompteurs(magasin, appareilRejoint), [magasin, appareilRejoint]);
   const arriver = useCallback(
     (t: Transition, parMenu: boolean) => {
       navRef.current = t.etat;
       setNav(t.etat);
       if (!t.arrivee) return;
       if (parMenu) window.scrollTo(0, 0);
-      if (t.arrivee === 'accueil') void rafraichirCompteurs();
-      if (t.arrivee === 'equipe' && parMenu) void rechargerComptes();
-      if (t.arrivee === 'journal' && parMenu && magasin) {
-        void lireJournalRecent(magasin, TAILLE_JOURNAL).then(setEntreesJournal);
-      }
+      descripteurEcran(t.arrivee).surArrivee?.({ parMenu, magasin, rafraichirCompteurs, rechargerComptes });
     },
     [magasin, rafraichirCompteurs, rechargerComptes],
   );
@@ -111,6 +112,32 @@ export function CadrePrincipal(props: Props) {
     const t = etapeRetour(navRef.current, (qui) => intercepteurs.current.get(qui)?.() ?? false);
     arriver(t, false);
   }, [arriver]);
+
+  const signalerVueModule = useCallback((vue: VueModule) => setNav((n) => ({ ...n, vueModule: vue })), []);
+  const signalerFormulaireModifie = useCallback(
+    (modifie: boolean) => setNav((n) => ({ ...n, formulaireModifie: modifie })),
+    [],
+  );
+  const intercepterRetour = useCallback((qui: IntercepteurRetour, gestionnaire: () => boolean) => {
+    intercepteurs.current.set(qui, gestionnaire);
+    return () => {
+      if (intercepteurs.current.get(qui) === gestionnaire) intercepteurs.current.delete(qui);
+    };
+  }, []);
+  const ecranOffert = useCallback(
+    (ecran: IdEcran) => ecransDisponibles.has(ecran) && ecranAutorise(ecran, droits, appareilRejoint),
+    [droits, appareilRejoint],
+  );
+  const identifiant = compte.identifiant;
+  const remplacer = useCallback(
+    (structure: unknown, message?: string) =>
+      remplacerStructure({ magasin, utilisateur: identifiant, structure, appliquer: appliquerStructure, message }),
+    [magasin, identifiant, appliquerStructure],
+  );
+  const adopter = useCallback(
+    (structure: unknown) => adopterStructure(fusionnerStructure(structure), appliquerStructure),
+    [appliquerStructure],
+  );
 
   const basculerMenu = (quel: 'modules' | 'plus') =>
     setNav((n) => ({
@@ -188,43 +215,60 @@ export function CadrePrincipal(props: Props) {
     }
   }, [profil, fenetre.largeur, fenetre.hauteur, nav.ecran, compte.id, largeur]);
 
-  const cadre: Cadre = {
-    navigation: nav,
-    compte,
-    droits,
-    structure: props.structure,
-    appareilRejoint,
-    enLigne: props.rejoint?.enLigne ?? true,
-    identifiantAppareil: props.identifiantAppareil,
-    modeFormation,
-    largeur,
-    profil,
-    compteurs: props.compteurs,
-    magasin,
-    entreesJournal,
-    preferences: props.preferences,
-    ecranOffert: (ecran) => ecransDisponibles.has(ecran) && ecranAutorise(ecran, droits, appareilRejoint),
-    allerEcran,
-    ouvrirModule,
-    retour,
-    signalerVueModule: (vue) => setNav((n) => ({ ...n, vueModule: vue })),
-    signalerFormulaireModifie: (modifie) => setNav((n) => ({ ...n, formulaireModifie: modifie })),
-    intercepterRetour: (qui, gestionnaire) => {
-      intercepteurs.current.set(qui, gestionnaire);
-      return () => {
-        if (intercepteurs.current.get(qui) === gestionnaire) intercepteurs.current.delete(qui);
-      };
-    },
-    rafraichirCompteurs,
-    rechargerComptes,
-    changerPreferences: props.changerPreferences,
-    changerStructure: props.changerStructure,
-    demarrerFormation: (moduleId) => {
-      setModeFormation(true);
-      if (moduleId) ouvrirModule(moduleId);
-    },
-    terminerFormation: () => setModeFormation(false),
-  };
+  const enLigne = props.rejoint?.enLigne ?? true;
+  const { structure, identifiantAppareil, preferences, changerPreferences } = props;
+  const cadre = useMemo<Cadre>(
+    () => ({
+      navigation: nav,
+      compte,
+      droits,
+      structure,
+      appareilRejoint,
+      enLigne,
+      identifiantAppareil,
+      largeur,
+      profil,
+      magasin,
+      preferences,
+      ecranOffert,
+      allerEcran,
+      ouvrirModule,
+      retour,
+      signalerVueModule,
+      signalerFormulaireModifie,
+      intercepterRetour,
+      rafraichirCompteurs,
+      rechargerComptes,
+      changerPreferences,
+      remplacerStructure: remplacer,
+      adopterStructure: adopter,
+    }),
+    [
+      nav,
+      compte,
+      droits,
+      structure,
+      appareilRejoint,
+      enLigne,
+      identifiantAppareil,
+      largeur,
+      profil,
+      magasin,
+      preferences,
+      ecranOffert,
+      allerEcran,
+      ouvrirModule,
+      retour,
+      signalerVueModule,
+      signalerFormulaireModifie,
+      intercepterRetour,
+      rafraichirCompteurs,
+      rechargerComptes,
+      changerPreferences,
+      remplacer,
+      adopter,
+    ],
+  );
 
   const contexteMenus = {
     modules: catalogueModules,
@@ -234,8 +278,8 @@ export function CadrePrincipal(props: Props) {
     themeSombre: theme === 'sombre',
   };
   const BanniereReseau = clientReseau()?.Banniere;
-  const entree = registreEcrans[nav.ecran];
-  const Contenu = contenuEcrans[nav.ecran];
+  const entree = descripteurEcran(nav.ecran);
+  const Contenu = entree.composant;
   const telephone = largeur === 'telephone';
   const bureau = largeur === 'bureau';
   const barreLateraleVisible = !telephone && !(bureau && nav.barreLateraleRepliee);
@@ -244,212 +288,207 @@ export function CadrePrincipal(props: Props) {
 
   return (
     <ContexteCadre.Provider value={cadre}>
-      <div
-        class={`korvel-app korvel-${largeur}${barreLateraleVisible ? ' avec-barre' : ''}`}
-        data-largeur={largeur}
-        data-ecran={nav.ecran}
-      >
-        {appareilRejoint && BanniereReseau && <BanniereReseau />}
-        {modeFormation && (
-          <div class="korvel-banniere-formation" data-testid="banniere-formation">
-            <span>Mode formation — Données fictives isolées</span>
-            <button type="button" onClick={() => setModeFormation(false)}>
-              Revenir au mode opérationnel
-            </button>
-          </div>
-        )}
+      <FournisseurModeFormation>
+        <div
+          class={`korvel-app korvel-${largeur}${barreLateraleVisible ? ' avec-barre' : ''}`}
+          data-largeur={largeur}
+          data-ecran={nav.ecran}
+        >
+          {appareilRejoint && BanniereReseau && <BanniereReseau />}
+          <BanniereFormation />
 
-        <header class="korvel-header">
-          <div class="korvel-header-gauche">
-            {largeur === 'tablette' && nav.ecran !== 'accueil' && (
-              <button
-                type="button"
-                class="korvel-icone-bouton"
-                data-testid="btn-retour-header"
-                aria-label="Retour"
-                onClick={retour}
-              >
-                <Icone nom="retour" />
-              </button>
-            )}
-            {!bureau ? (
-              <button
-                type="button"
-                class={`korvel-bouton-menu${nav.menuModulesOuvert ? ' ouvert' : ''}`}
-                data-testid="bouton-menu-mobile"
-                aria-label="Menu principal"
-                aria-expanded={nav.menuModulesOuvert}
-                onClick={() => basculerMenu('modules')}
-              >
-                <Icone nom="menu" taille={18} />
-                Modules
-              </button>
-            ) : (
-              <button
-                type="button"
-                class="korvel-bouton-menu"
-                data-testid="bouton-replier-menu"
-                aria-expanded={!nav.barreLateraleRepliee}
-                onClick={() => setNav((n) => ({ ...n, barreLateraleRepliee: !n.barreLateraleRepliee }))}
-              >
-                <Icone nom="replier" taille={18} />
-                {nav.barreLateraleRepliee ? 'Afficher menu' : 'Masquer menu'}
-              </button>
-            )}
-            <img
-              class="korvel-logo-app"
-              src="/favicon.svg"
-              data-testid="logo-app-hdr"
-              alt="Logo HDR KORVEL Pécule Pro"
-              width={32}
-              height={32}
-            />
-            {bureau && (
-              <span class="korvel-plaque-logo">
-                <img src={logoKorvel} alt="Logo officiel KORVEL" height={20} width={80} />
-              </span>
-            )}
-            <h1 ref={titre} class="korvel-titre-app" data-testid="titre-app-header">
-              {NOM_PRODUIT}
-            </h1>
-          </div>
-          <div class="korvel-header-droite">
-            {!telephone && (
-              <button
-                type="button"
-                class="korvel-icone-bouton"
-                data-testid="bouton-theme"
-                aria-label="Changer de thème"
-                title="Changer de thème"
-                onClick={props.basculerTheme}
-              >
-                <Icone nom={theme === 'sombre' ? 'soleil' : 'lune'} />
-              </button>
-            )}
-            {!telephone && cadre.ecranOffert('parametres') && (
-              <button
-                type="button"
-                class="korvel-icone-bouton"
-                data-testid="bouton-parametres"
-                aria-label="Paramètres"
-                title="Paramètres"
-                onClick={() => allerEcran('parametres')}
-              >
-                <Icone nom="parametres" />
-              </button>
-            )}
-            <button
-              type="button"
-              class="korvel-icone-bouton korvel-bouton-verrou"
-              data-testid="bouton-verrouiller"
-              aria-label={libelleVerrou}
-              title={infoVerrou}
-              onClick={props.verrouiller}
-            >
-              <Icone nom="cadenas" />
-            </button>
-          </div>
-        </header>
-
-        {nav.menuModulesOuvert && (
-          <Menu
-            testid="drawer-modules"
-            libelle="Menu principal"
-            classe="korvel-menu-modules"
-            sections={menuModules(contexteMenus)}
-            nav={nav}
-            executer={executer}
-            fermer={fermerMenus}
-          />
-        )}
-
-        <div class="korvel-corps">
-          {barreLateraleVisible && (
-            <nav class="korvel-barre-laterale" aria-label="Navigation">
-              {barreLaterale(contexteMenus, bureau).map((e) => (
-                <BoutonEntree key={e.testid} entree={e} nav={nav} executer={executer} titre={e.titre ?? e.libelle} />
-              ))}
-            </nav>
-          )}
-
-          <main class="korvel-principal">
-            {entree.barreContextuelle && (
-              <div class="korvel-barre-contextuelle" data-testid="barre-contextuelle-ecran">
+          <header class="korvel-header">
+            <div class="korvel-header-gauche">
+              {largeur === 'tablette' && nav.ecran !== 'accueil' && (
                 <button
                   type="button"
-                  class="korvel-bouton-contexte"
-                  data-testid="btn-retour-contextuel"
+                  class="korvel-icone-bouton"
+                  data-testid="btn-retour-header"
+                  aria-label="Retour"
                   onClick={retour}
                 >
-                  <Icone nom="retour" taille={18} />
-                  Retour
+                  <Icone nom="retour" />
                 </button>
-                <h2>{entree.titreDefaut}</h2>
-                {entree.boutonAccueil ? (
+              )}
+              {!bureau ? (
+                <button
+                  type="button"
+                  class={`korvel-bouton-menu${nav.menuModulesOuvert ? ' ouvert' : ''}`}
+                  data-testid="bouton-menu-mobile"
+                  aria-label="Menu principal"
+                  aria-expanded={nav.menuModulesOuvert}
+                  onClick={() => basculerMenu('modules')}
+                >
+                  <Icone nom="menu" taille={18} />
+                  Modules
+                </button>
+              ) : (
+                <button
+                  type="button"
+                  class="korvel-bouton-menu"
+                  data-testid="bouton-replier-menu"
+                  aria-expanded={!nav.barreLateraleRepliee}
+                  onClick={() => setNav((n) => ({ ...n, barreLateraleRepliee: !n.barreLateraleRepliee }))}
+                >
+                  <Icone nom="replier" taille={18} />
+                  {nav.barreLateraleRepliee ? 'Afficher menu' : 'Masquer menu'}
+                </button>
+              )}
+              <img
+                class="korvel-logo-app"
+                src="/favicon.svg"
+                data-testid="logo-app-hdr"
+                alt="Logo HDR KORVEL Pécule Pro"
+                width={32}
+                height={32}
+              />
+              {bureau && (
+                <span class="korvel-plaque-logo">
+                  <img src={logoKorvel} alt="Logo officiel KORVEL" height={20} width={80} />
+                </span>
+              )}
+              <h1 ref={titre} class="korvel-titre-app" data-testid="titre-app-header">
+                {NOM_PRODUIT}
+              </h1>
+            </div>
+            <div class="korvel-header-droite">
+              {!telephone && (
+                <button
+                  type="button"
+                  class="korvel-icone-bouton"
+                  data-testid="bouton-theme"
+                  aria-label="Changer de thème"
+                  title="Changer de thème"
+                  onClick={props.basculerTheme}
+                >
+                  <Icone nom={theme === 'sombre' ? 'soleil' : 'lune'} />
+                </button>
+              )}
+              {!telephone && cadre.ecranOffert('parametres') && (
+                <button
+                  type="button"
+                  class="korvel-icone-bouton"
+                  data-testid="bouton-parametres"
+                  aria-label="Paramètres"
+                  title="Paramètres"
+                  onClick={() => allerEcran('parametres')}
+                >
+                  <Icone nom="parametres" />
+                </button>
+              )}
+              <button
+                type="button"
+                class="korvel-icone-bouton korvel-bouton-verrou"
+                data-testid="bouton-verrouiller"
+                aria-label={libelleVerrou}
+                title={infoVerrou}
+                onClick={props.verrouiller}
+              >
+                <Icone nom="cadenas" />
+              </button>
+            </div>
+          </header>
+
+          {nav.menuModulesOuvert && (
+            <Menu
+              testid="drawer-modules"
+              libelle="Menu principal"
+              classe="korvel-menu-modules"
+              sections={menuModules(contexteMenus)}
+              nav={nav}
+              executer={executer}
+              fermer={fermerMenus}
+            />
+          )}
+
+          <div class="korvel-corps">
+            {barreLateraleVisible && (
+              <nav class="korvel-barre-laterale" aria-label="Navigation">
+                {barreLaterale(contexteMenus, bureau).map((e) => (
+                  <BoutonEntree key={e.testid} entree={e} nav={nav} executer={executer} titre={e.titre ?? e.libelle} />
+                ))}
+              </nav>
+            )}
+
+            <main class="korvel-principal">
+              {entree.barres.contextuelle && (
+                <div class="korvel-barre-contextuelle" data-testid="barre-contextuelle-ecran">
                   <button
                     type="button"
                     class="korvel-bouton-contexte"
-                    data-testid="btn-accueil-contextuel"
-                    onClick={() => allerEcran('accueil', true)}
+                    data-testid="btn-retour-contextuel"
+                    onClick={retour}
                   >
-                    <Icone nom="accueil" taille={18} />
-                    Accueil
+                    <Icone nom="retour" taille={18} />
+                    Retour
                   </button>
-                ) : (
-                  <span class="korvel-bouton-contexte vide" aria-hidden="true" />
-                )}
-              </div>
-            )}
-            {Contenu && <Contenu />}
-          </main>
-        </div>
+                  <h2>{entree.titre}</h2>
+                  {entree.barres.boutonAccueil ? (
+                    <button
+                      type="button"
+                      class="korvel-bouton-contexte"
+                      data-testid="btn-accueil-contextuel"
+                      onClick={() => allerEcran('accueil', true)}
+                    >
+                      <Icone nom="accueil" taille={18} />
+                      Accueil
+                    </button>
+                  ) : (
+                    <span class="korvel-bouton-contexte vide" aria-hidden="true" />
+                  )}
+                </div>
+              )}
+              {Contenu && <Contenu />}
+            </main>
+          </div>
 
-        {telephone && barreBasVisible(nav.ecran, nav.vueModule, clavier) && (
-          <nav class="korvel-barre-bas" data-testid="barre-navigation-bas" aria-label="Navigation mobile">
-            {catalogueModules.slice(0, 3).map((m) => (
+          {telephone && barreBasVisible(nav.ecran, nav.vueModule, clavier) && (
+            <nav class="korvel-barre-bas" data-testid="barre-navigation-bas" aria-label="Navigation mobile">
+              {catalogueModules.slice(0, 3).map((m) => (
+                <button
+                  type="button"
+                  key={m.id}
+                  data-testid={`bas-${m.id}`}
+                  class={nav.ecran === 'module' && nav.moduleId === m.id ? 'actif' : ''}
+                  onClick={() => ouvrirModule(m.id)}
+                >
+                  <Icone nom={m.icone} taille={22} />
+                  <span>{m.nomCourt}</span>
+                </button>
+              ))}
               <button
                 type="button"
-                key={m.id}
-                data-testid={`bas-${m.id}`}
-                class={nav.ecran === 'module' && nav.moduleId === m.id ? 'actif' : ''}
-                onClick={() => ouvrirModule(m.id)}
+                data-testid="btn-nav-plus"
+                class={nav.menuPlusOuvert ? 'actif' : ''}
+                aria-expanded={nav.menuPlusOuvert}
+                onClick={() => basculerMenu('plus')}
               >
-                <Icone nom={m.icone} taille={22} />
-                <span>{m.nomCourt}</span>
+                <Icone nom="plus" taille={22} />
+                <span>Plus</span>
               </button>
-            ))}
-            <button
-              type="button"
-              data-testid="btn-nav-plus"
-              class={nav.menuPlusOuvert ? 'actif' : ''}
-              aria-expanded={nav.menuPlusOuvert}
-              onClick={() => basculerMenu('plus')}
-            >
-              <Icone nom="plus" taille={22} />
-              <span>Plus</span>
-            </button>
-          </nav>
-        )}
+            </nav>
+          )}
 
-        {nav.menuPlusOuvert && (
-          <Menu
-            testid="drawer-plus"
-            libelle="Menu Plus"
-            classe="korvel-menu-plus"
-            sections={menuPlus(contexteMenus)}
-            nav={nav}
-            executer={executer}
-            fermer={fermerMenus}
-          />
-        )}
+          {nav.menuPlusOuvert && (
+            <Menu
+              testid="drawer-plus"
+              libelle="Menu Plus"
+              classe="korvel-menu-plus"
+              sections={menuPlus(contexteMenus)}
+              nav={nav}
+              executer={executer}
+              fermer={fermerMenus}
+            />
+          )}
 
-        {nav.enAttente && (
-          <DialogueQuitterFormulaire
-            continuer={() => setNav(continuerSaisie(navRef.current))}
-            quitter={() => arriver(quitterSansEnregistrer(navRef.current), true)}
-          />
-        )}
-      </div>
+          {nav.enAttente && (
+            <DialogueQuitterFormulaire
+              continuer={() => setNav(continuerSaisie(navRef.current))}
+              quitter={() => arriver(quitterSansEnregistrer(navRef.current), true)}
+            />
+          )}
+        </div>
+      </FournisseurModeFormation>
     </ContexteCadre.Provider>
   );
 }

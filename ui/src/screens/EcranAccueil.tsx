@@ -3,13 +3,15 @@ import { libelleRole } from '../access/roles';
 import { paysParCode } from '../access/structure';
 import { catalogueModules, genererExemples } from '../core';
 import { Icone } from './Icone';
+import { useCompteurs } from './compteurs';
 import { useCadre } from './contexte';
 import { useTache } from './tache';
 import './ecrans.css';
 
 export function EcranAccueil() {
   const cadre = useCadre();
-  const { compte, structure, compteurs, droits, appareilRejoint, largeur, magasin } = cadre;
+  const { compte, structure, droits, appareilRejoint, largeur, magasin } = cadre;
+  const compteurs = useCompteurs();
   const [erreur, setErreur] = useState('');
   const [enCours, lancer] = useTache(setErreur);
   const telephone = largeur === 'telephone';

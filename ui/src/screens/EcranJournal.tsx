@@ -2,6 +2,7 @@ import { useState } from 'preact/hooks';
 import { messageVerification, verifierJournal } from '../core';
 import { Icone } from './Icone';
 import { useCadre } from './contexte';
+import { useJournalRecent } from './journalRecent';
 import { useTache } from './tache';
 import './ecrans.css';
 
@@ -11,7 +12,8 @@ export function horodatageAffiche(horodatage: string): string {
 }
 
 export function EcranJournal() {
-  const { entreesJournal, magasin } = useCadre();
+  const { magasin } = useCadre();
+  const entreesJournal = useJournalRecent();
   const [resultat, setResultat] = useState('');
   const [enCours, lancer] = useTache(setResultat);
 

@@ -3,9 +3,8 @@
 
 import { useState } from 'preact/hooks';
 import type { Structure } from '../access/structure';
-import { effacerExemples, genererExemples, UTILISATEUR_SANS_SESSION } from '../core';
+import { effacerExemples, genererExemples } from '../core';
 import { AncresParametres, CartesDocuments } from '../documents/reglages/CartesDocuments';
-import { annoncerStructure, ecrireStructure } from '../documents/reglages/structureDocuments';
 import { Icone } from './Icone';
 import { useCadre } from './contexte';
 import { BORNES_ECART, BORNES_HAUTEUR, preferencesParDefaut } from './preferences';
@@ -48,21 +47,9 @@ export function EcranParametres() {
   const { hauteurChampPx: hauteur, espacementLibellePx: ecart } = preferences;
 
   async function enregistrerStructure(structure: Structure, texte: string): Promise<boolean> {
-    if (!magasin) {
-      setMessage('Enregistrement non appliqué.');
-      return false;
-    }
-    try {
-      await ecrireStructure(magasin, structure, compte.identifiant || UTILISATEUR_SANS_SESSION);
-    } catch (e) {
-      // Nothing was stored: the documents keep the previous identity.
-      setMessage(`Enregistrement impossible : ${e instanceof Error ? e.message : String(e)}`);
-      return false;
-    }
-    cadre.changerStructure(structure);
-    setMessage(texte);
-    void annoncerStructure(structure);
-    return true;
+    const r = await cadre.remplacerStructure(structure, texte);
+    setMessage(r.message);
+    return r.ok;
   }
 
   const exemples = (generer: boolean) =>

@@ -1,13 +1,15 @@
-// What the frame offers the screens it holds. Module screens report their view and unsaved
-// input here and may take the Back action first; every screen asks `droits` before it shows an
-// action.
+// What the frame offers the screens it holds: navigation, the session and display settings, and
+// a few services. Screens load their own data (see compteurs.ts, journalRecent.ts) and report
+// their view and unsaved input here; module screens may take the Back action first; every screen
+// asks `droits` before it shows an action. The value only changes when one of its members does.
 
 import { createContext } from 'preact';
 import { useContext } from 'preact/hooks';
 import type { Compte } from '../access/comptes';
+import type { ResultatStructure } from '../access/enregistrementStructure';
 import type { DroitsRole } from '../access/roles';
 import type { Structure } from '../access/structure';
-import type { EntreeJournal, Magasin } from '../core';
+import type { Magasin } from '../core';
 import type { EtatNavigation, IdEcran, IntercepteurRetour, VueModule } from './navigation';
 import type { LargeurDisposition, PreferencesFormulaire, ProfilAffichage } from './preferences';
 
@@ -22,15 +24,10 @@ export interface Cadre {
   enLigne: boolean;
   /** Short identifier of this installation, "PCL-" and eight hex digits. */
   identifiantAppareil: string;
-  modeFormation: boolean;
   largeur: LargeurDisposition;
   profil: ProfilAffichage;
-  /** Per module id, the number of non-training records. */
-  compteurs: Readonly<Record<string, number>>;
   /** The local store; null on a joined device, whose data lives on the host. */
   magasin: Magasin | null;
-  /** The 80 most recent journal entries, reloaded each time the journal is opened from a menu. */
-  entreesJournal: readonly EntreeJournal[];
   preferences: PreferencesFormulaire;
 
   /** Whether this build has the screen and the role may open it here: entries show only then. */
@@ -42,14 +39,15 @@ export interface Cadre {
   signalerFormulaireModifie(modifie: boolean): void;
   /** Registers a Back handler answering true when it used the action; returns the unregistration. */
   intercepterRetour(qui: IntercepteurRetour, gestionnaire: () => boolean): () => void;
+  /** Reads the home screen's record counts again. */
   rafraichirCompteurs(): Promise<void>;
   /** Reads the accounts again, so the lock screen offers the team as it now stands. */
   rechargerComptes(): Promise<void>;
   changerPreferences(hauteur: number, ecart: number): void;
-  /** Replaces the organisation record in memory, once it is stored. */
-  changerStructure(structure: Structure): void;
-  demarrerFormation(moduleId?: string): void;
-  terminerFormation(): void;
+  /** Saves and journals the organisation settings, then every screen and the network see them. */
+  remplacerStructure(structure: unknown, message?: string): Promise<ResultatStructure>;
+  /** A structure already stored (restore): every screen and the network see it, nothing is written. */
+  adopterStructure(structure: unknown): void;
 }
 
 export const ContexteCadre = createContext<Cadre | null>(null);

@@ -1,10 +1,11 @@
 // Entries of the "Modules" and "Plus" menus and of the side bar, built from the catalogue, the
-// role's permissions and the screens this build has. A screen the role may not open, or one not
-// built yet, is simply not offered.
+// screens' descriptors (their places in the menus), the role's permissions and the screens this
+// build has. A screen the role may not open, or one not built yet, is simply not offered.
 
-import { type DroitsRole, ecranAutorise } from '../access/roles';
+import type { DroitsRole } from '../access/roles';
 import type { DefinitionModule } from '../core';
-import type { IdEcran } from './navigation';
+import type { DescripteurEcran, PlaceMenus } from './ecran';
+import { ECRANS, ecranAutorise, type IdEcran } from './ecrans';
 
 export type ActionMenu =
   | { type: 'ecran'; ecran: IdEcran; reinitialiser: boolean }
@@ -34,24 +35,27 @@ export interface ContexteMenus {
   themeSombre: boolean;
 }
 
-const ICONES_ECRANS: Record<IdEcran, string> = {
-  accueil: 'accueil',
-  module: 'inventaire',
-  parametres: 'parametres',
-  equipe: 'equipe',
-  journal: 'journal',
-  formation: 'formation',
-  aide: 'aide',
-  apropos: 'apropos',
-};
-
-function ecran(prefixe: string, id: IdEcran, libelle: string, reinitialiser = false): EntreeMenu {
+function ecran(prefixe: string, e: DescripteurEcran<IdEcran>, libelle: string, reinitialiser: boolean): EntreeMenu {
   return {
-    testid: `${prefixe}-${id}`,
+    testid: `${prefixe}-${e.id}`,
     libelle,
-    icone: ICONES_ECRANS[id],
-    action: { type: 'ecran', ecran: id, reinitialiser },
+    icone: e.icone,
+    action: { type: 'ecran', ecran: e.id, reinitialiser },
   };
+}
+
+/** The screens placed in one menu, in list order. */
+function placees<K extends keyof PlaceMenus>(
+  prefixe: string,
+  menu: K,
+  garder: (place: NonNullable<PlaceMenus[K]>) => boolean = () => true,
+): EntreeMenu[] {
+  return ECRANS.flatMap((e) => {
+    const place = e.menus[menu] as NonNullable<PlaceMenus[K]> | undefined;
+    if (!place || !garder(place)) return [];
+    const reinitialiser = 'reinitialiser' in place && place.reinitialiser === true;
+    return [ecran(prefixe, e, place.libelle, reinitialiser)];
+  });
 }
 
 function module(prefixe: string, m: DefinitionModule, libelle: string): EntreeMenu {
@@ -96,19 +100,9 @@ export function menuModules(c: ContexteMenus): SectionMenu[] {
   const p = 'drawer';
   return sections(
     [
-      { titre: 'Navigation', entrees: [ecran(p, 'accueil', 'Tableau de bord', true)] },
+      { titre: 'Navigation', entrees: placees(p, 'tiroir', (t) => t.section === 'navigation') },
       { titre: 'Modules métier', entrees: c.modules.map((m) => module(p, m, m.nom)) },
-      {
-        titre: 'Administration & Outils',
-        entrees: [
-          ecran(p, 'parametres', 'Paramètres'),
-          ecran(p, 'equipe', 'Équipe & Wi-Fi'),
-          ecran(p, 'journal', 'Journal SHA-256'),
-          ecran(p, 'formation', 'Formation'),
-          ecran(p, 'aide', 'Aide interactive'),
-          ecran(p, 'apropos', 'À propos'),
-        ],
-      },
+      { titre: 'Administration & Outils', entrees: placees(p, 'tiroir', (t) => t.section === 'outils') },
       { titre: 'Session & Affichage', entrees: session(p, c, 'Verrouiller la session') },
     ],
     c,
@@ -120,18 +114,7 @@ export function menuPlus(c: ContexteMenus): SectionMenu[] {
   return sections(
     [
       { titre: 'Autres modules', entrees: c.modules.slice(3).map((m) => module(p, m, m.nom)) },
-      {
-        titre: 'Administration & Outils',
-        entrees: [
-          ecran(p, 'accueil', 'Tableau de bord', true),
-          ecran(p, 'parametres', 'Paramètres'),
-          ecran(p, 'equipe', 'Équipe & Wi-Fi'),
-          ecran(p, 'journal', 'Audit SHA-256'),
-          ecran(p, 'formation', 'Formation'),
-          ecran(p, 'aide', 'Aide'),
-          ecran(p, 'apropos', 'À propos'),
-        ],
-      },
+      { titre: 'Administration & Outils', entrees: placees(p, 'plus') },
       { titre: 'Affichage & Session', entrees: session(p, c, 'Verrouiller') },
     ],
     c,
@@ -142,13 +125,9 @@ export function menuPlus(c: ContexteMenus): SectionMenu[] {
 export function barreLaterale(c: ContexteMenus, bureau: boolean): EntreeMenu[] {
   const p = 'nav';
   return [
-    ecran(p, 'accueil', 'Accueil'),
+    ...placees(p, 'barre', (b) => b.avantModules === true),
     ...c.modules.map((m) => module(p, m, bureau ? m.nom : m.nomCourt)),
-    ecran(p, 'equipe', 'Équipe'),
-    ecran(p, 'journal', 'Audit'),
-    ecran(p, 'formation', 'Formation'),
-    ecran(p, 'aide', 'Aide'),
-    ecran(p, 'apropos', 'À propos'),
+    ...placees(p, 'barre', (b) => b.avantModules !== true),
   ].filter((e) => offert(c, e));
 }
 

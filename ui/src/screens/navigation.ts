@@ -1,8 +1,11 @@
 // Navigation state of the frame as plain data and pure transitions, so the back stack and the
 // unsaved-input guard can be tested without a browser. The frame applies the returned state and
-// runs the arrival effects (counts, journal reload…) itself.
+// runs the arrival effects the screens' descriptors name. Which screen guards unsaved input and
+// which takes Back first is read from those descriptors.
 
-export type IdEcran = 'accueil' | 'module' | 'parametres' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
+import { descripteurEcran, type IdEcran } from './ecrans';
+
+export type { IdEcran };
 export type VueModule = 'liste' | 'formulaire' | 'fiche';
 
 export interface Place {
@@ -72,7 +75,7 @@ export function executerDeplacement(etat: EtatNavigation, dep: Deplacement): Tra
 
 /** A move asked by the user: held back behind the dialog while a record form holds unsaved input. */
 export function demanderDeplacement(etat: EtatNavigation, dep: Deplacement): Transition {
-  if (etat.ecran === 'module' && etat.formulaireModifie) {
+  if (etat.formulaireModifie && descripteurEcran(etat.ecran).gardeSaisie) {
     return { etat: { ...fermerMenus(etat), enAttente: dep }, arrivee: null };
   }
   return executerDeplacement(etat, dep);
@@ -88,12 +91,15 @@ export function quitterSansEnregistrer(etat: EtatNavigation): Transition {
   return dep ? executerDeplacement(nettoye, dep) : { etat: nettoye, arrivee: null };
 }
 
-/** Dialogs and screens owned by other parts of the interface that may take the Back action first. */
-export type IntercepteurRetour = 'calendrier' | 'sauvegarde' | 'conflit' | 'module';
+/**
+ * Dialogs owned by other parts of the interface, and screens with their own Back (the module
+ * screen), that may take the Back action first.
+ */
+export type IntercepteurRetour = 'calendrier' | 'sauvegarde' | 'conflit' | IdEcran;
 
 /**
  * Back, by the first applicable rule: calendar, unsaved-input dialog, backup dialog, conflict
- * dialog, open menus, the module screen's own Back, then the stack (or home). The step does not
+ * dialog, open menus, the shown screen's own Back, then the stack (or home). The step does not
  * pass through the guard.
  */
 export function retour(etat: EtatNavigation, intercepter: (qui: IntercepteurRetour) => boolean): Transition {
@@ -102,7 +108,7 @@ export function retour(etat: EtatNavigation, intercepter: (qui: IntercepteurReto
   if (etat.enAttente) return { etat: continuerSaisie(etat), arrivee: null };
   if (intercepter('sauvegarde') || intercepter('conflit')) return rien;
   if (etat.menuModulesOuvert || etat.menuPlusOuvert) return { etat: fermerMenus(etat), arrivee: null };
-  if (etat.ecran === 'module' && intercepter('module')) return rien;
+  if (descripteurEcran(etat.ecran).retourPropre && intercepter(etat.ecran)) return rien;
 
   let destination: Place;
   let pile = etat.pile;

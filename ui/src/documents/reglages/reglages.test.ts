@@ -1,9 +1,7 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { structureParDefaut } from '../../access/structure';
-import { lireJournalRecent, TABLE_PARAMETRES } from '../../core';
-import { magasinEssai } from '../../core/magasin/magasinEssai';
 import { LIMITE_OCTETS_IMAGE, lireImage } from './imageImportee';
-import { annoncerStructure, avecPays, ecrireStructure, surStructureEnregistree } from './structureDocuments';
+import { avecPays } from './structureDocuments';
 
 const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13];
 const JPEG = [0xff, 0xd8, 0xff, 0xe0, 0, 16];
@@ -54,37 +52,6 @@ describe('import d’un visuel', () => {
       ok: false,
       message: 'Impossible de charger ce fichier image.',
     });
-  });
-});
-
-describe('enregistrement de l’identité', () => {
-  it('écrit la ligne « structure » et journalise MAJ_PARAMETRES avec le nom', async () => {
-    const m = await magasinEssai();
-    const s = { ...structureParDefaut(), nomOrganisme: 'Tontine des Amis' };
-    await ecrireStructure(m, s, 'awa');
-    expect(await m.lire(TABLE_PARAMETRES, 'structure')).toEqual({ cle: 'structure', valeur: s });
-    const [entree] = await lireJournalRecent(m, 1);
-    expect(entree).toMatchObject({
-      action: 'MAJ_PARAMETRES',
-      cible: 'structure',
-      details: 'Tontine des Amis',
-      utilisateur: 'awa',
-    });
-  });
-
-  it('prévient les abonnés sans qu’une panne de l’un n’échoue l’enregistrement', async () => {
-    const recu = vi.fn();
-    const fin1 = surStructureEnregistree(() => {
-      throw new Error('serveur arrêté');
-    });
-    const fin2 = surStructureEnregistree(recu);
-    const s = structureParDefaut();
-    await expect(annoncerStructure(s)).resolves.toBeUndefined();
-    expect(recu).toHaveBeenCalledWith(s);
-    fin1();
-    fin2();
-    await annoncerStructure(s);
-    expect(recu).toHaveBeenCalledTimes(1);
   });
 });
 

@@ -23,6 +23,7 @@ import {
   type Valeurs,
 } from '../../core';
 import { useCadre } from '../contexte';
+import { useModeFormation } from '../modeFormation';
 import type { VueModule } from '../navigation';
 import { stockageLocal } from '../../platform/stockage';
 import { cleBrouillon, effacerBrouillon, ecrireBrouillon, lireBrouillon } from './brouillon';
@@ -43,7 +44,8 @@ import {
 import './module.css';
 
 export function EcranModule() {
-  const { navigation, modeFormation } = useCadre();
+  const { navigation } = useCadre();
+  const modeFormation = useModeFormation().actif;
   const module = moduleParId(navigation.moduleId);
   if (!module) return null;
   // A new module or a switch of training mode starts the screen afresh (remembered list state aside).
@@ -59,7 +61,9 @@ interface Suppression {
 
 function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const cadre = useCadre();
-  const { droits, magasin, compte, modeFormation, structure } = cadre;
+  const { droits, magasin, compte, structure } = cadre;
+  const formation = useModeFormation();
+  const modeFormation = formation.actif;
   const devise = structure.devise || 'FCFA';
   const telephone = cadre.largeur === 'telephone';
   const compact = cadre.profil === 'compact';
@@ -407,7 +411,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           devise={devise}
           formulaire={formulaire}
           telephone={telephone}
-          entrainement={formulaire.editionId === null && !modeFormation ? () => cadre.demarrerFormation() : null}
+          entrainement={formulaire.editionId === null && !modeFormation ? () => formation.demarrer() : null}
           changerValeur={changerValeur}
           enregistrer={() => void enregistrerFormulaire()}
           annuler={() => quitterFormulaire(false)}

@@ -1,0 +1,15 @@
+import { definirEcran, BARRES_OUTIL } from '../ecran';
+
+export const aide = definirEcran({
+  id: 'aide',
+  titre: 'Aide interactive',
+  icone: 'aide',
+  menus: {
+    tiroir: { section: 'outils', libelle: 'Aide interactive' },
+    plus: { libelle: 'Aide' },
+    barre: { libelle: 'Aide' },
+  },
+  gardeSaisie: false,
+  retourPropre: false,
+  barres: BARRES_OUTIL,
+});
