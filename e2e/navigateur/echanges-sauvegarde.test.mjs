@@ -139,6 +139,8 @@ describe("encrypted backup from the settings card", () => {
     const avant = await toutesLesTables(page);
     const nbFiches = TABLES.reduce((n, t) => n + avant[t].length, 0);
     assert.ok(avant[TABLES[0]].length > 0, "examples were generated");
+    // An edit not yet saved travels in the backup all the same.
+    await page.locator(id("param-nom-org")).fill("Foyer en cours de saisie");
 
     await page.locator(id("btn-exporter-sauvegarde")).click();
     const dialogue = page.locator(id("modal-sauvegarde"));
@@ -178,6 +180,7 @@ describe("encrypted backup from the settings card", () => {
       ...TABLES,
     ]);
     assert.equal(contenu.application, "com.korvel.pecule");
+    assert.equal(contenu.structure.nomOrganisme, "Foyer en cours de saisie");
     for (const t of TABLES) assert.deepEqual(contenu[t], avant[t]);
 
     // Records change after the export; a wrong passphrase must leave them so.
@@ -256,6 +259,10 @@ describe("encrypted backup from the settings card", () => {
     assert.deepEqual(
       await lireTable(page, "epargne_reserves_perso"),
       epargneAvant,
+    );
+    assert.equal(
+      await page.locator(id("param-nom-org")).inputValue(),
+      "Famille Mabiala",
     );
     await page.locator(id("btn-accueil-contextuel")).click();
     await page.getByText("Tableau de bord — Famille Mabiala").waitFor();
