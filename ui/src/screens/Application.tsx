@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { EcranInitialisation } from '../access/EcranInitialisation';
 import { EcranVerrouillage } from '../access/EcranVerrouillage';
+import { chargerInvitations } from '../access/equipe/depotInvitations';
 import type { Compte } from '../access/comptes';
 import { CLE_STRUCTURE, creerProprietaire, pinCorrect } from '../access/proprietaire';
 import { type SessionAppareilRejoint, clientReseau } from '../access/reseau';
@@ -102,6 +103,7 @@ export function Application() {
       const ligne = await m.lire<{ valeur: unknown }>(TABLE_PARAMETRES, CLE_STRUCTURE);
       // The home screen's counts are there before it first shows.
       await chargerCompteurs(m, false);
+      await chargerInvitations(m);
       const idAppareil = await identifiantCourtAppareil(tous);
       if (annule) return;
       setIdentifiantAppareil(idAppareil);

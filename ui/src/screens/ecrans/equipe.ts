@@ -1,4 +1,5 @@
 import { definirEcran, BARRES_OUTIL } from '../ecran';
+import { EcranEquipeCadre } from '../EcranEquipeCadre';
 
 export const equipe = definirEcran({
   id: 'equipe',
@@ -12,6 +13,7 @@ export const equipe = definirEcran({
   droit: 'peutGererEquipe',
   gardeSaisie: false,
   retourPropre: false,
+  composant: EcranEquipeCadre,
   barres: BARRES_OUTIL,
   // The team list shows the accounts as they now stand.
   surArrivee: ({ parMenu, rechargerComptes }) => {

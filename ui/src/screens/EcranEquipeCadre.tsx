@@ -1,0 +1,17 @@
+// The team screen as the frame holds it: its inputs come from the frame's context.
+
+import { EcranEquipe } from '../access/equipe/EcranEquipe';
+import { useCadre } from './contexte';
+
+export function EcranEquipeCadre() {
+  const { magasin, compte, droits, structure, rechargerComptes } = useCadre();
+  return (
+    <EcranEquipe
+      magasin={magasin}
+      compte={compte}
+      droits={droits}
+      structure={structure}
+      rechargerComptes={rechargerComptes}
+    />
+  );
+}
