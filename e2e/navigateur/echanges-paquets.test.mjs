@@ -1,7 +1,6 @@
 // Synchronisation packages between two browser profiles (two separate IndexedDB stores), through
-// the package buttons and the conflict dialog over the running application. The Vite development
-// server serves the interface's own modules, so the buttons are mounted beside the running shell
-// with the same store and the same conflict queue the shell uses.
+// the team screen's package buttons and the conflict dialog over the shell. The Vite development
+// server serves the interface's own modules, so a test can also call the records core directly.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -48,7 +47,7 @@ after(async () => {
   await serveur?.close();
 });
 
-/** One installation: its own profile, its owner, and the package buttons mounted. */
+/** One installation: its own profile and owner, on the team screen. */
 async function installation(identifiant) {
   const contexte = await navigateur.newContext({
     viewport: { width: 1280, height: 800 },
@@ -57,36 +56,8 @@ async function installation(identifiant) {
   const page = await contexte.newPage();
   await page.goto(adresse);
   await creerProprietaire(page, { identifiant, pin: "135790" });
-  await page.evaluate(async (nom) => {
-    // The exact preact the application loaded, so the mounted block shares its instance.
-    const url = performance
-      .getEntriesByType("resource")
-      .map((e) => e.name)
-      .find((n) => /\/deps\/preact\.js/.test(n));
-    const { h, render } = await import(url);
-    const { BlocPaquetSync } = await import("/src/exchange/BlocPaquetSync.tsx");
-    const { magasinApplication } =
-      await import("/src/core/magasin/magasinIdb.ts");
-    const hote = document.createElement("section");
-    hote.className = "korvel-carte";
-    hote.setAttribute("aria-label", "Paquets de synchronisation");
-    const message = document.createElement("p");
-    message.setAttribute("data-testid", "message-equipe");
-    message.setAttribute("role", "status");
-    const bloc = document.createElement("div");
-    hote.append(message, bloc);
-    document.querySelector("main")?.append(hote) ?? document.body.append(hote);
-    render(
-      h(BlocPaquetSync, {
-        magasin: await magasinApplication(),
-        utilisateur: nom,
-        appareil: "PCL-0A1B2C3D",
-        rafraichirCompteurs: async () => undefined,
-        signaler: (m) => (message.textContent = m),
-      }),
-      bloc,
-    );
-  }, identifiant);
+  await page.locator(id("nav-equipe")).click();
+  await page.locator(id("ecran-equipe")).waitFor();
   await page.locator(id("bloc-paquet-sync")).waitFor();
   return { contexte, page };
 }
@@ -120,7 +91,8 @@ const fiche = (id, version, extra = {}) => ({
   ...extra,
 });
 
-const message = (page) => page.locator(id("message-equipe")).textContent();
+const message = (page) =>
+  page.locator(`${id("message-equipe")} span`).textContent();
 
 /** Exports a package on `de` and imports the downloaded file on `vers`. */
 async function transmettre(de, vers) {
@@ -364,6 +336,21 @@ describe("packages between two installations", () => {
       fs.rmSync(dossier, { recursive: true, force: true });
     }
     assert.deepEqual(await tables(a.page), avant);
+    for (const theme of ["clair", "sombre"]) {
+      await a.page.evaluate(
+        (t) => document.documentElement.setAttribute("data-theme", t),
+        theme,
+      );
+      for (const [l, h] of [
+        [1280, 800],
+        [390, 844],
+      ]) {
+        await a.page.setViewportSize({ width: l, height: h });
+        await a.page.locator(id("bloc-paquet-sync")).scrollIntoViewIfNeeded();
+        await verifierAxe(a.page, id("bloc-paquet-sync"));
+        await capture(a.page, `paquets-${theme}-${l}x${h}.png`);
+      }
+    }
     await a.contexte.close();
   });
 });
