@@ -2,7 +2,7 @@
 // come from the screen, so this file needs nothing from the frame.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { enregistrerFichier } from '../documents/partage/enregistrerFichier';
-import { lireFichierTexte, messageErreur, texteVersBase64 } from './fichiers';
+import { lireFichierTexte, messageErreur, octetsVersBase64 } from './fichiers';
 import {
   LONGUEUR_MIN_PHRASE,
   MESSAGE_DECHIFFREMENT,
@@ -18,7 +18,7 @@ export type ModeSauvegarde = 'export' | 'import';
 
 export interface OperationsSauvegarde {
   /** Builds and encrypts the backup: its file name and text. */
-  preparer(phrase: string): Promise<{ nomFichier: string; texte: string }>;
+  preparer(phrase: string): Promise<{ nomFichier: string; octets: Uint8Array }>;
   /** Decrypts, checks and restores; the settings and counts are refreshed by the caller. */
   restaurer(fichierTexte: string, phrase: string): Promise<ResultatRestauration>;
   /** The screen's message line. */
@@ -144,8 +144,8 @@ function DialogueSauvegarde({ mode, fichierTexte, operations, fermer }: PropsDia
   };
 
   const exporter = async () => {
-    const { nomFichier, texte } = await operations.preparer(phrase);
-    const base64 = texteVersBase64(texte);
+    const { nomFichier, octets } = await operations.preparer(phrase);
+    const base64 = octetsVersBase64(octets);
     const r = await enregistrerFichier(nomFichier, 'application/json', base64, false);
     fermer();
     operations.signaler(r.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${r.message}` : r.message);

@@ -21,13 +21,36 @@ export async function lireFichierTexte(fichier: Blob, max: number, messageTropGr
   return fichier.text();
 }
 
-/** Base64 of the UTF-8 bytes of a text, by chunks so that long texts do not overflow the stack. */
-export function texteVersBase64(texte: string): string {
-  const octets = new TextEncoder().encode(texte);
-  const morceaux: string[] = [];
-  const pas = 0x8000;
-  for (let i = 0; i < octets.length; i += pas) {
-    morceaux.push(String.fromCharCode(...octets.subarray(i, i + pas)));
+const ALPHABET_BASE64 = new TextEncoder().encode('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/');
+const EGAL = 61;
+
+/**
+ * Standard Base64 with padding, written byte by byte into one buffer: backups run to tens of
+ * megabytes, where building a binary string for btoa takes seconds.
+ */
+export function octetsVersBase64(octets: Uint8Array): string {
+  const n = octets.length;
+  const sortie = new Uint8Array(Math.ceil(n / 3) * 4);
+  let j = 0;
+  let i = 0;
+  for (; i + 2 < n; i += 3) {
+    const v = (octets[i]! << 16) | (octets[i + 1]! << 8) | octets[i + 2]!;
+    sortie[j++] = ALPHABET_BASE64[v >> 18]!;
+    sortie[j++] = ALPHABET_BASE64[(v >> 12) & 63]!;
+    sortie[j++] = ALPHABET_BASE64[(v >> 6) & 63]!;
+    sortie[j++] = ALPHABET_BASE64[v & 63]!;
   }
-  return btoa(morceaux.join(''));
+  if (i < n) {
+    const v = (octets[i]! << 16) | ((i + 1 < n ? octets[i + 1]! : 0) << 8);
+    sortie[j++] = ALPHABET_BASE64[v >> 18]!;
+    sortie[j++] = ALPHABET_BASE64[(v >> 12) & 63]!;
+    sortie[j++] = i + 1 < n ? ALPHABET_BASE64[(v >> 6) & 63]! : EGAL;
+    sortie[j++] = EGAL;
+  }
+  return new TextDecoder('ascii').decode(sortie);
+}
+
+/** Base64 of the UTF-8 bytes of a text. */
+export function texteVersBase64(texte: string): string {
+  return octetsVersBase64(new TextEncoder().encode(texte));
 }

@@ -4,6 +4,7 @@ import { createCipheriv, createDecipheriv, pbkdf2Sync, randomBytes } from 'node:
 import { describe, expect, it } from 'vitest';
 import { type EntreeJournal, type Magasin, type Portee, catalogueModules, schemaBase } from '../core';
 import { magasinEssai } from '../core/magasin/magasinEssai';
+import { octetsVersBase64 } from './fichiers';
 import {
   MESSAGE_DECHIFFREMENT,
   MESSAGE_PAS_DU_JSON,
@@ -75,7 +76,8 @@ describe('export', () => {
     const m = await magasinRempli();
     const structure = { nomOrganisme: 'Famille Mabiala', devise: 'FCFA' };
     const instant = Date.UTC(2025, 11, 12, 19, 56, 42, 123);
-    const { nomFichier, texte } = await preparerSauvegarde(m, structure, PHRASE, instant);
+    const { nomFichier, octets } = await preparerSauvegarde(m, structure, PHRASE, instant);
+    const texte = new TextDecoder().decode(octets);
 
     expect(nomFichier).toBe('pcl-sauvegarde-1765569402123.korvel.json');
     const env = JSON.parse(texte) as EnveloppeSauvegarde;
@@ -111,6 +113,15 @@ describe('export', () => {
   });
 });
 
+describe('file bytes', () => {
+  it("Base64 agrees with Node's for every padding case and a large buffer", () => {
+    const grand = randomBytes(100_001);
+    for (const o of [0, 1, 2, 3, 4, 5].map((n) => grand.subarray(0, n)).concat([grand])) {
+      expect(octetsVersBase64(o)).toBe(Buffer.from(o).toString('base64'));
+    }
+  });
+});
+
 describe('restore', () => {
   it("restores a file made by Node's crypto without iterations, leaving absent tables, accounts and tombstones", async () => {
     const m = await magasinRempli();
@@ -143,7 +154,7 @@ describe('restore', () => {
 
   it('round-trips its own export, example and training records included', async () => {
     const m = await magasinRempli();
-    const { texte } = await preparerSauvegarde(m, { nomOrganisme: 'X' }, PHRASE);
+    const texte = new TextDecoder().decode((await preparerSauvegarde(m, { nomOrganisme: 'X' }, PHRASE)).octets);
     const avant = await instantane(m);
     await m.mettre(B, fiche('apres-export'));
     await m.supprimer(D, 'd1');

@@ -69,8 +69,18 @@ async function deriverCle(phrase: string, sel: Uint8Array<ArrayBuffer>, iteratio
   );
 }
 
-/** Encrypts the content's compact JSON under a fresh salt and nonce. */
-export async function chiffrerSauvegarde(contenu: object, phrase: string): Promise<EnveloppeSauvegarde> {
+/** The envelope with its byte fields as they come out of Web Crypto. */
+export interface EnveloppeOctets {
+  version: number;
+  algorithme: string;
+  kdf: string;
+  iterations: number;
+  sel: ArrayLike<number>;
+  iv: ArrayLike<number>;
+  donnees: ArrayLike<number>;
+}
+
+async function chiffrerEnOctets(contenu: object, phrase: string): Promise<EnveloppeOctets> {
   if (typeof phrase !== 'string' || phrase.length < LONGUEUR_MIN_PHRASE) {
     throw new ErreurEchange(MESSAGE_PHRASE_SAUVEGARDE_COURTE);
   }
@@ -84,10 +94,16 @@ export async function chiffrerSauvegarde(contenu: object, phrase: string): Promi
     algorithme: 'AES-256-GCM',
     kdf: 'PBKDF2-SHA-256',
     iterations: ITERATIONS_PBKDF2,
-    sel: Array.from(sel),
-    iv: Array.from(iv),
-    donnees: Array.from(chiffre),
+    sel,
+    iv,
+    donnees: chiffre,
   };
+}
+
+/** Encrypts the content's compact JSON under a fresh salt and nonce. */
+export async function chiffrerSauvegarde(contenu: object, phrase: string): Promise<EnveloppeSauvegarde> {
+  const e = await chiffrerEnOctets(contenu, phrase);
+  return { ...e, sel: Array.from(e.sel), iv: Array.from(e.iv), donnees: Array.from(e.donnees) };
 }
 
 function octets(valeur: unknown, longueur?: number): Uint8Array<ArrayBuffer> | null {
@@ -156,22 +172,63 @@ export function nomFichierSauvegarde(instantMs: number): string {
   return `pcl-sauvegarde-${instantMs}.korvel.json`;
 }
 
+const ASCII = new TextEncoder();
+const SEPARATEUR = ASCII.encode(',\n    ');
+
 /**
- * The file's text: what JSON.stringify(enveloppe, null, 2) gives (two-space indent, one array
- * element per line, no final line break), built directly because the byte arrays run to
- * millions of elements.
+ * The file's bytes: what JSON.stringify(enveloppe, null, 2) gives (two-space indent, one array
+ * element per line, no final line break), written straight into one buffer because the byte
+ * arrays run to millions of elements.
  */
-export function texteSauvegarde(enveloppe: EnveloppeSauvegarde): string {
-  const champs = Object.entries(enveloppe);
-  const lignes = champs.map(([cle, valeur], i) => {
-    const fin = i < champs.length - 1 ? ',' : '';
-    if (Array.isArray(valeur)) {
-      const corps = valeur.length === 0 ? '[]' : `[\n    ${valeur.join(',\n    ')}\n  ]`;
-      return `  ${JSON.stringify(cle)}: ${corps}${fin}`;
-    }
-    return `  ${JSON.stringify(cle)}: ${JSON.stringify(valeur)}${fin}`;
+export function octetsFichierSauvegarde(enveloppe: EnveloppeOctets): Uint8Array {
+  const champs = Object.entries(enveloppe) as [string, unknown][];
+  let taille = 4;
+  for (const [cle, v] of champs) {
+    taille += cle.length + 16;
+    taille += isTableau(v) ? v.length * (3 + SEPARATEUR.length) : ASCII.encode(JSON.stringify(v)).length;
+  }
+  const sortie = new Uint8Array(taille);
+  let j = 0;
+  const ecrire = (o: Uint8Array) => {
+    sortie.set(o, j);
+    j += o.length;
+  };
+  ecrire(ASCII.encode('{\n'));
+  champs.forEach(([cle, v], i) => {
+    ecrire(ASCII.encode(`  ${JSON.stringify(cle)}: `));
+    if (isTableau(v)) {
+      if (v.length === 0) ecrire(ASCII.encode('[]'));
+      else {
+        ecrire(ASCII.encode('[\n    '));
+        // Digits written one by one: a call per element costs seconds on millions of them.
+        for (let k = 0; k < v.length; k++) {
+          const b = v[k]!;
+          if (!(b >= 0 && b <= 255 && Number.isInteger(b))) throw new Error(`Octet invalide dans ${cle}.`);
+          if (k > 0) {
+            sortie[j] = 44; // ,
+            sortie[j + 1] = 10; // LF
+            sortie[j + 2] = sortie[j + 3] = sortie[j + 4] = sortie[j + 5] = 32;
+            j += 6;
+          }
+          if (b >= 100) sortie[j++] = 48 + ((b / 100) | 0);
+          if (b >= 10) sortie[j++] = 48 + (((b / 10) | 0) % 10);
+          sortie[j++] = 48 + (b % 10);
+        }
+        ecrire(ASCII.encode('\n  ]'));
+      }
+    } else ecrire(ASCII.encode(JSON.stringify(v)));
+    ecrire(ASCII.encode(i < champs.length - 1 ? ',\n' : '\n'));
   });
-  return `{\n${lignes.join('\n')}\n}`;
+  ecrire(ASCII.encode('}'));
+  return sortie.subarray(0, j);
+}
+
+function isTableau(v: unknown): v is ArrayLike<number> {
+  return Array.isArray(v) || v instanceof Uint8Array;
+}
+
+export function texteSauvegarde(enveloppe: EnveloppeOctets): string {
+  return new TextDecoder().decode(octetsFichierSauvegarde(enveloppe));
 }
 
 /** The plaintext object, keys in the file's order, every record of the five tables. */
@@ -274,10 +331,10 @@ export async function preparerSauvegarde(
   structure: object,
   phrase: string,
   maintenant = Date.now(),
-): Promise<{ nomFichier: string; texte: string }> {
+): Promise<{ nomFichier: string; octets: Uint8Array }> {
   const contenu = await construireContenu(m, structure, new Date(maintenant).toISOString());
-  const enveloppe = await chiffrerSauvegarde(contenu, phrase);
-  return { nomFichier: nomFichierSauvegarde(maintenant), texte: texteSauvegarde(enveloppe) };
+  const enveloppe = await chiffrerEnOctets(contenu, phrase);
+  return { nomFichier: nomFichierSauvegarde(maintenant), octets: octetsFichierSauvegarde(enveloppe) };
 }
 
 /** Import steps 1-3: parse, decrypt, check and restore. */
