@@ -11,7 +11,6 @@ import {
   MESSAGE_PAS_UNE_SAUVEGARDE,
   MESSAGE_PHRASE_SAUVEGARDE_COURTE,
   chiffrerSauvegarde,
-  lireEnveloppeRapide,
   messageRestauration,
   preparerSauvegarde,
   restaurerBase,
@@ -115,27 +114,6 @@ describe('export', () => {
 });
 
 describe('file bytes', () => {
-  // The one-pass reader must read every text as JSON.parse does, or leave it to JSON.parse.
-  const enTableaux = (v: unknown) => JSON.parse(JSON.stringify(v, (_k, x) => (x instanceof Uint8Array ? [...x] : x)));
-  it.each([
-    ['its own file', '{\n  "version": 1,\n  "sel": [\n    0,\n    255\n  ],\n  "donnees": []\n}', true],
-    ['compact, keys repeated', '{"iv":[1,2],"kdf":"x","iv":[3]}', true],
-    ['a __proto__ key', '{"__proto__":[1],"sel":[2]}', true],
-    ['an escaped string', '{"kdf":"a\\"b","sel":[1]}', false],
-    ['a byte above 255', '{"sel":[256]}', false],
-    ['a negative or fractional number', '{"sel":[-1],"iv":[1.5]}', false],
-    ['a nested object', '{"sel":{"a":1}}', false],
-    ['null', '{"iterations":null}', false],
-    ['a leading zero', '{"sel":[01]}', false],
-    ['trailing text', '{"sel":[1]} x', false],
-    ['a truncated array', '{"sel":[1,', false],
-  ])('%s', (_cas, texte, rapide) => {
-    const r = lireEnveloppeRapide(texte);
-    expect(r !== undefined).toBe(rapide);
-    if (r) expect(enTableaux(r)).toEqual(JSON.parse(texte));
-    if (r && texte.includes('__proto__')) expect(Object.getPrototypeOf(r)).toBe(Object.prototype);
-  });
-
   it("Base64 agrees with Node's for every padding case and a large buffer", () => {
     const grand = randomBytes(100_001);
     for (const o of [0, 1, 2, 3, 4, 5].map((n) => grand.subarray(0, n)).concat([grand])) {

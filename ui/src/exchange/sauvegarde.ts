@@ -107,9 +107,6 @@ export async function chiffrerSauvegarde(contenu: object, phrase: string): Promi
 }
 
 function octets(valeur: unknown, longueur?: number): Uint8Array<ArrayBuffer> | null {
-  if (valeur instanceof Uint8Array) {
-    return longueur === undefined || valeur.length === longueur ? new Uint8Array(valeur) : null;
-  }
   if (!Array.isArray(valeur)) return null;
   if (longueur !== undefined && valeur.length !== longueur) return null;
   const resultat = new Uint8Array(valeur.length);
@@ -155,113 +152,14 @@ export async function dechiffrerSauvegarde(enveloppe: unknown, phrase: string): 
   }
 }
 
-function estBlanc(c: number): boolean {
-  return c === 32 || c === 10 || c === 13 || c === 9;
-}
-
-/**
- * Reads the envelope's own shape (an object of plain strings, integers and arrays of bytes) in
- * one pass, byte arrays straight into Uint8Array: JSON.parse builds millions of numbers first.
- * Answers undefined on anything else (escapes, fractions, nesting, trailing text), and the
- * caller then uses JSON.parse, so both read every text the same way.
- */
-export function lireEnveloppeRapide(t: string): Record<string, unknown> | undefined {
-  let i = 0;
-  const n = t.length;
-  const blancs = () => {
-    while (i < n && estBlanc(t.charCodeAt(i))) i++;
-  };
-  const entier = (): number | undefined => {
-    const debut = i;
-    let v = 0;
-    while (i < n) {
-      const c = t.charCodeAt(i);
-      if (c < 48 || c > 57) break;
-      v = v * 10 + (c - 48);
-      i++;
-    }
-    const longueur = i - debut;
-    if (longueur === 0 || longueur > 15 || (longueur > 1 && t.charCodeAt(debut) === 48)) return undefined;
-    const c = t.charCodeAt(i);
-    if (c === 46 || c === 101 || c === 69) return undefined; // fraction or exponent
-    return v;
-  };
-  const texte = (): string | undefined => {
-    const fin = t.indexOf('"', i + 1);
-    if (fin < 0) return undefined;
-    const v = t.slice(i + 1, fin);
-    if (v.includes('\\') || /[\u0000-\u001f]/.test(v)) return undefined;
-    i = fin + 1;
-    return v;
-  };
-  const champs: [string, unknown][] = [];
-  blancs();
-  if (t[i] !== '{') return undefined;
-  i++;
-  blancs();
-  if (t[i] === '}') return undefined;
-  for (;;) {
-    blancs();
-    if (t[i] !== '"') return undefined;
-    const cle = texte();
-    if (cle === undefined) return undefined;
-    blancs();
-    if (t[i] !== ':') return undefined;
-    i++;
-    blancs();
-    const c = t[i];
-    let valeur: unknown;
-    if (c === '"') valeur = texte();
-    else if (c === '[') {
-      i++;
-      let octets = new Uint8Array(1024);
-      let k = 0;
-      blancs();
-      if (t[i] === ']') i++;
-      else
-        for (;;) {
-          blancs();
-          const b = entier();
-          if (b === undefined || b > 255) return undefined;
-          if (k === octets.length) {
-            const plus = new Uint8Array(octets.length * 2);
-            plus.set(octets);
-            octets = plus;
-          }
-          octets[k++] = b;
-          blancs();
-          if (t[i] === ',') i++;
-          else if (t[i] === ']') {
-            i++;
-            break;
-          } else return undefined;
-        }
-      valeur = octets.slice(0, k);
-    } else valeur = entier();
-    if (valeur === undefined) return undefined;
-    champs.push([cle, valeur]);
-    blancs();
-    if (t[i] === ',') i++;
-    else if (t[i] === '}') {
-      i++;
-      break;
-    } else return undefined;
-  }
-  blancs();
-  // fromEntries defines own properties, so a "__proto__" key cannot reach the prototype.
-  return i === n ? Object.fromEntries(champs) : undefined;
-}
-
 /** Parses a chosen file's text as an envelope, with a message naming what is wrong. */
 export function lireEnveloppe(texte: string): unknown {
   if (texte.length > TAILLE_MAX_FICHIER) throw new ErreurEchange(MESSAGE_FICHIER_TROP_GRAND);
-  let valeur: unknown = lireEnveloppeRapide(texte);
-  if (valeur === undefined) {
-    try {
-      valeur = JSON.parse(texte);
-    } catch {
-      throw new ErreurEchange(MESSAGE_PAS_DU_JSON);
-    }
+  let valeur: unknown;
+  try {
+    valeur = JSON.parse(texte);
+  } catch {
+    throw new ErreurEchange(MESSAGE_PAS_DU_JSON);
   }
   if (!estObjetSimple(valeur) || !('donnees' in valeur) || !('sel' in valeur) || !('iv' in valeur)) {
     throw new ErreurEchange(MESSAGE_PAS_UNE_SAUVEGARDE);
