@@ -23,6 +23,8 @@ if [ -x "$RACINE/scripts/fuzz-lan.sh" ]; then
   suite "Request reader fuzzing (libFuzzer, bounded)" "$RACINE/scripts/fuzz-lan.sh"
 fi
 suite "Interface unit tests (Vitest)" bash -c "cd '$RACINE/ui' && npx vitest run"
+suite "Interface lint (ESLint: TypeScript and layer rules)" bash -c "cd '$RACINE/ui' && npm run lint"
+suite "Interface format check (Prettier)" bash -c "cd '$RACINE/ui' && npm run format:check"
 if compgen -G "$RACINE/e2e/navigateur/*.test.mjs" >/dev/null; then
   suite "Browser end-to-end tests (Chromium)" node --test --test-concurrency=1 "$RACINE"/e2e/navigateur/*.test.mjs
 fi

@@ -21,5 +21,8 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
     environment: 'node',
+    // PBKDF2 at 600 000 iterations runs for real in some tests: on a busy machine the default
+    // five seconds would fail them on time alone. A hung test still fails.
+    testTimeout: 60_000,
   },
 });

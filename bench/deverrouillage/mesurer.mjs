@@ -102,7 +102,7 @@ try {
   // The stored salt and hash, to give OpenSSL the very same work and check its answer.
   const compte = await session.executer(`
     const fini = arguments[arguments.length - 1];
-    const r = indexedDB.open('korvel_com_korvel_pecule', 1);
+    const r = indexedDB.open('korvel_com_korvel_pecule');
     r.onsuccess = () => { const q = r.result.transaction('comptes').objectStore('comptes').getAll();
       q.onsuccess = () => { r.result.close(); fini(q.result[0]); }; };`);
 

@@ -5,18 +5,21 @@
 // Each timing is reported twice: "rendu" stops when the rows are in the document (the work the
 // interface does); "image" waits for the next animation frame, which a headless browser paces
 // at 60 Hz, so it adds up to one frame of waiting to the same work.
-// Run from the repository root after `cd ui && npx vite build`:  node bench/module/liste.bench.mjs
+// The opening is also given as a ratio to its floor, measured in the same run and the same page:
+// a bare IndexedDB getAll of the same records on a fresh connection. The profile is on disk, as
+// the desktop window's is.
+// Run from the repository root:  node bench/module/liste.bench.mjs [records]
+import fs from "node:fs";
 import {
+  creerProprietaire,
   demarrerServeur,
-  lancerNavigateur,
+  nouveauDossierProfil,
+  ouvrirProfil,
 } from "../../e2e/navigateur/outils.mjs";
-import {
-  id,
-  nouvelleSession,
-  ouvrirModule,
-} from "../../e2e/navigateur/module-outils.mjs";
+import { id } from "../../e2e/navigateur/module-outils.mjs";
 
-const TAILLES = [10_000, 50_000];
+// One size may be given on the command line, for example 10000.
+const TAILLES = process.argv[2] ? [Number(process.argv[2])] : [10_000, 50_000];
 const FRAPPES = [
   "t",
   "to",
@@ -53,7 +56,7 @@ function remplir(page, n) {
           "Tontine & Cotisation",
         ];
         const statuts = ["Validée", "Charge fixe", "Imprévu", "À maîtriser"];
-        const r = indexedDB.open("korvel_com_korvel_pecule", 1);
+        const r = indexedDB.open("korvel_com_korvel_pecule");
         r.onerror = () => ko(r.error);
         r.onsuccess = () => {
           const tx = r.result.transaction("budget_depenses_perso", "readwrite");
@@ -122,17 +125,43 @@ function preparerChrono(page) {
   });
 }
 
+/** The floor: a fresh connection and a getAll of the module table, timed inside the page. */
+function getAllNu(page) {
+  return page.evaluate(
+    () =>
+      new Promise((ok, ko) => {
+        const t0 = performance.now();
+        const r = indexedDB.open("korvel_com_korvel_pecule");
+        r.onerror = () => ko(r.error);
+        r.onsuccess = () => {
+          const q = r.result
+            .transaction("budget_depenses_perso")
+            .objectStore("budget_depenses_perso")
+            .getAll();
+          q.onsuccess = () => {
+            const duree = performance.now() - t0;
+            r.result.close();
+            ok({ duree, n: q.result.length });
+          };
+          q.onerror = () => ko(q.error);
+        };
+      }),
+  );
+}
+
 const mediane = (l) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)];
 const ms = (x) => `${x.toFixed(1)} ms`;
 
 const serveur = await demarrerServeur();
-const navigateur = await lancerNavigateur();
+const dossiers = [];
 try {
   for (const n of TAILLES) {
-    const { contexte, page } = await nouvelleSession(
-      navigateur,
-      serveur.adresse,
-    );
+    const dossier = nouveauDossierProfil();
+    dossiers.push(dossier);
+    const contexte = await ouvrirProfil(dossier);
+    const page = await contexte.newPage();
+    await page.goto(serveur.adresse);
+    await creerProprietaire(page);
     const debutRemplissage = Date.now();
     await remplir(page, n);
     console.log(
@@ -159,6 +188,15 @@ try {
     console.log(
       `  ouverture du module → premières lignes : rendu ${ouvertures.map((o) => ms(o.rendu)).join(", ")} ; ` +
         `image ${ouvertures.map((o) => ms(o.image)).join(", ")} (cible ≤ 400 ms à 10 000)`,
+    );
+    const planchers = [];
+    for (let essai = 0; essai < 3; essai++)
+      planchers.push(await getAllNu(page));
+    const plancher = mediane(planchers.map((p) => p.duree));
+    const ouverture = mediane(ouvertures.map((o) => o.rendu));
+    console.log(
+      `  plancher, getAll nu de ${planchers[0].n} fiches : ${planchers.map((p) => ms(p.duree)).join(", ")} ; ` +
+        `ouverture / plancher = ${(ouverture / plancher).toFixed(2)}× (médianes, cible ≤ 1,3× à 10 000)`,
     );
     await page.locator(`${id("module-module1")}[aria-busy="false"]`).waitFor();
 
@@ -242,6 +280,6 @@ try {
     await contexte.close();
   }
 } finally {
-  await navigateur.close();
   await serveur.fermer();
+  for (const d of dossiers) fs.rmSync(d, { recursive: true, force: true });
 }

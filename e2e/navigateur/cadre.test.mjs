@@ -509,7 +509,7 @@ describe("home, examples and journal", () => {
     await page.evaluate(
       () =>
         new Promise((ok) => {
-          const r = indexedDB.open("korvel_com_korvel_pecule", 1);
+          const r = indexedDB.open("korvel_com_korvel_pecule");
           r.onsuccess = () => {
             const tx = r.result.transaction("journal", "readwrite");
             const store = tx.objectStore("journal");

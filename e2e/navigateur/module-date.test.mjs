@@ -103,25 +103,37 @@ describe("saisie de date", () => {
         el.focus();
         el.setSelectionRange(position, position);
         el.dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
-        await new Promise((ok) => setTimeout(ok, 20));
+        // The control selects in a zero-delay timer queued before this one.
+        await new Promise((ok) => setTimeout(ok, 0));
         return el.value.slice(el.selectionStart, el.selectionEnd);
       }, caret);
       assert.equal(choisi, attendu);
     }
-    // Two touches within 320 ms do the same on a touch screen; two slower ones do not.
-    const touches = (ecart) =>
-      boite(page).evaluate(async (el, delai) => {
-        // Well apart from any earlier touch.
-        await new Promise((ok) => setTimeout(ok, 400));
+    // Two touches within 320 ms do the same on a touch screen; two slower ones do not. The page's
+    // clock is set for each touch, so a slow machine cannot stretch the gap between them.
+    let instant = Date.now();
+    const toucher = async () => {
+      await page.clock.setFixedTime(instant);
+      await boite(page).evaluate((el) =>
+        el.dispatchEvent(new Event("touchend", { bubbles: true })),
+      );
+    };
+    const touches = async (ecart) => {
+      instant += 10_000; // well apart from any earlier touch
+      await boite(page).evaluate((el) => {
         el.focus();
         el.setSelectionRange(4, 4);
-        el.dispatchEvent(new Event("touchend", { bubbles: true }));
-        await new Promise((ok) => setTimeout(ok, delai));
-        el.dispatchEvent(new Event("touchend", { bubbles: true }));
-        await new Promise((ok) => setTimeout(ok, 20));
+      });
+      await toucher();
+      instant += ecart;
+      await toucher();
+      return boite(page).evaluate(async (el) => {
+        await new Promise((ok) => setTimeout(ok, 0));
         return el.value.slice(el.selectionStart, el.selectionEnd);
-      }, ecart);
+      });
+    };
     assert.equal(await touches(100), "11");
+    assert.equal(await touches(320), "11");
     assert.equal(await touches(400), "");
     await contexte.close();
   });

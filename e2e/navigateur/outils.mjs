@@ -140,12 +140,15 @@ export async function deverrouiller(page, identifiant, pin) {
   await page.locator(id("bouton-deverrouiller")).click();
 }
 
-/** All records of one table of the application's database, read inside the page. */
+/**
+ * All records of one table of the application's database, read inside the page. Opened without
+ * a version: whatever version the application brought it to.
+ */
 export function lireTable(page, table) {
   return page.evaluate(
     (t) =>
       new Promise((ok, ko) => {
-        const r = indexedDB.open("korvel_com_korvel_pecule", 1);
+        const r = indexedDB.open("korvel_com_korvel_pecule");
         r.onerror = () => ko(r.error);
         r.onsuccess = () => {
           const q = r.result.transaction(t).objectStore(t).getAll();
@@ -193,7 +196,7 @@ export function ajouterComptes(page, comptes) {
   return page.evaluate(
     (liste) =>
       new Promise((ok, ko) => {
-        const r = indexedDB.open("korvel_com_korvel_pecule", 1);
+        const r = indexedDB.open("korvel_com_korvel_pecule");
         r.onerror = () => ko(r.error);
         r.onsuccess = () => {
           const tx = r.result.transaction("comptes", "readwrite");

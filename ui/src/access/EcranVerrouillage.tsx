@@ -37,7 +37,7 @@ export function EcranVerrouillage({ comptes, raison, verifierPin, ouvrirSession 
       return;
     }
     setVerification(true);
-    let correct = false;
+    let correct: boolean;
     try {
       correct = await verifierPin(prep.compte, pin);
     } finally {

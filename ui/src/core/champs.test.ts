@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { catalogueModules } from './catalogue';
-import { classeStatut, estChampMontant, estChampTelephone, validerFiche, valeursParDefaut } from './champs';
+import { classeStatut, estChampMontant, validerFiche, valeursParDefaut } from './champs';
 import { moduleParId } from './modules';
 import type { DefinitionModule } from './types';
 
@@ -41,15 +41,6 @@ it.each([
   ['montant_note', 'texte', false],
 ] as const)('estChampMontant(%s, %s) is %s', (cle, type, attendu) => {
   expect(estChampMontant(cle, type)).toBe(attendu);
-});
-
-it.each([
-  ['telephone', true],
-  ['Tel_Contact', true],
-  ['numero_whatsapp', true],
-  ['nom_tiers', false],
-] as const)('estChampTelephone(%s) is %s', (cle, attendu) => {
-  expect(estChampTelephone(cle)).toBe(attendu);
 });
 
 describe('valeursParDefaut', () => {

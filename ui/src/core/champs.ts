@@ -15,11 +15,6 @@ export function estChampMontant(cle: string, type: TypeChamp): boolean {
 /** First, empty entry of every drop-down. */
 export const LIBELLE_CHOIX_VIDE = 'Sélectionner...';
 
-/** Keys whose text box is a telephone box (telephone keyboard on touch devices). */
-export function estChampTelephone(cle: string): boolean {
-  return /telephone|tel|whatsapp/i.test(cle);
-}
-
 export type ClasseStatut = 'vert' | 'orange' | 'rouge' | 'gris' | '';
 
 // First match wins; a status matching none keeps the badge's base colour.

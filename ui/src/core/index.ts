@@ -30,24 +30,9 @@ export {
   type VerificationDate,
   type VerificationSaisie,
 } from './dates';
-export {
-  ANNEE_MIN_CALENDRIER,
-  ANNEE_MAX_CALENDRIER,
-  DELAI_DOUBLE_TOUCHE_MS,
-  MOIS_CALENDRIER,
-  JOURS_SEMAINE,
-  anneesCalendrier,
-  moisAOuvrir,
-  grilleMois,
-  decalerDecennie,
-  dateChoisie,
-  jourActif,
-  type MoisAffiche,
-} from './calendrier';
 export { lireNombreSaisi, afficherNombreSaisi, formaterMontant, DEVISE_PAR_DEFAUT } from './nombres';
 export {
   estChampMontant,
-  estChampTelephone,
   LIBELLE_CHOIX_VIDE,
   classeStatut,
   valeursParDefaut,

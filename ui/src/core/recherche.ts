@@ -8,6 +8,7 @@ function sansAccents(texte: string): string {
   return texte.normalize('NFD').replace(MARQUES_COMBINANTES, '').toLowerCase();
 }
 
+// eslint-disable-next-line no-control-regex -- the whole ASCII range, NUL included
 const NON_ASCII = /[^\u0000-\u007f]/;
 
 /**

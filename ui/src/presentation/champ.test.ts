@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { catalogueModules, champParCle, type DefinitionChamp } from '../core';
-import { largeurEmEstimee, libelleCourtFormulaire, presentationChamp } from './champ';
+import { estCleTelephone, largeurEmEstimee, libelleCourtFormulaire, presentationChamp } from './champ';
 
 const module = (id: string) => catalogueModules.find((m) => m.id === id)!;
 const champ = (id: string, cle: string) => champParCle(module(id), cle)!;
@@ -88,4 +88,13 @@ describe('présentation des champs', () => {
   ])('largeur estimée de %s', (texte, attendu) => {
     expect(largeurEmEstimee(texte)).toBe(attendu);
   });
+});
+
+it.each([
+  ['telephone', true],
+  ['Tel_Contact', true],
+  ['numero_whatsapp', true],
+  ['nom_tiers', false],
+] as const)('estCleTelephone(%s) is %s', (cle, attendu) => {
+  expect(estCleTelephone(cle)).toBe(attendu);
 });

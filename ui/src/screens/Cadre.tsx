@@ -13,20 +13,13 @@ import { type Magasin, catalogueModules } from '../core';
 import { BORNES_TITRE_ENTETE, ajusterElementTitre } from '../presentation';
 import { DialogueConflit } from '../exchange/DialogueConflit';
 import { Icone } from './Icone';
+import { BoutonEntree, DialogueQuitterFormulaire, Menu } from './MenusCadre';
 import { clavierOuvert, estChampSaisie } from './clavier';
 import { chargerCompteurs } from './compteurs';
 import { type Cadre, ContexteCadre } from './contexte';
 import { barreBasVisible, descripteurEcran, ecranAutorise, ecransDisponibles } from './ecrans';
 import type { Fenetre } from './fenetre';
-import {
-  type ActionMenu,
-  type EntreeMenu,
-  type SectionMenu,
-  barreLaterale,
-  estActif,
-  menuModules,
-  menuPlus,
-} from './menus';
+import { type ActionMenu, barreLaterale, menuModules, menuPlus } from './menus';
 import {
   type Deplacement,
   type EtatNavigation,
@@ -498,98 +491,5 @@ export function CadrePrincipal(props: Props) {
         </div>
       </FournisseurModeFormation>
     </ContexteCadre.Provider>
-  );
-}
-
-interface PropsEntree {
-  entree: EntreeMenu;
-  nav: EtatNavigation;
-  executer(action: ActionMenu): void;
-  titre?: string;
-}
-
-function BoutonEntree({ entree, nav, executer, titre }: PropsEntree) {
-  const actif = estActif(entree.action, nav.ecran, nav.moduleId);
-  return (
-    <button
-      type="button"
-      data-testid={entree.testid}
-      class={actif ? 'actif' : ''}
-      aria-current={actif ? 'page' : undefined}
-      title={titre}
-      onClick={() => executer(entree.action)}
-    >
-      <Icone nom={entree.icone} />
-      <span>{entree.libelle}</span>
-    </button>
-  );
-}
-
-interface PropsMenu {
-  testid: string;
-  libelle: string;
-  classe: string;
-  sections: SectionMenu[];
-  nav: EtatNavigation;
-  executer(action: ActionMenu): void;
-  fermer(): void;
-}
-
-function Menu({ testid, libelle, classe, sections, nav, executer, fermer }: PropsMenu) {
-  return (
-    <>
-      <div class="korvel-voile" onClick={fermer} aria-hidden="true" />
-      <nav class={`korvel-menu ${classe}`} data-testid={testid} aria-label={libelle}>
-        {sections.map((s) => (
-          <section key={s.titre}>
-            <h3>{s.titre}</h3>
-            {s.entrees.map((e) => (
-              <BoutonEntree key={e.testid} entree={e} nav={nav} executer={executer} />
-            ))}
-          </section>
-        ))}
-      </nav>
-    </>
-  );
-}
-
-function DialogueQuitterFormulaire({ continuer, quitter }: { continuer(): void; quitter(): void }) {
-  const premier = useRef<HTMLButtonElement>(null);
-  useEffect(() => premier.current?.focus(), []);
-  return (
-    <div class="korvel-voile-dialogue">
-      <div
-        class="korvel-dialogue"
-        role="dialog"
-        aria-modal="true"
-        aria-label="Quitter le formulaire en cours"
-        data-testid="modal-protection-nav"
-      >
-        <h2>Modifications non enregistrées</h2>
-        <p>
-          Un formulaire en cours comporte des modifications non enregistrées. Voulez-vous rester sur ce formulaire ou
-          quitter sans enregistrer ?
-        </p>
-        <div class="korvel-dialogue-actions">
-          <button
-            type="button"
-            ref={premier}
-            class="korvel-bouton korvel-bouton-secondaire"
-            data-testid="btn-continuer-saisie"
-            onClick={continuer}
-          >
-            Continuer la saisie
-          </button>
-          <button
-            type="button"
-            class="korvel-bouton korvel-bouton-danger"
-            data-testid="btn-quitter-sans-enregistrer"
-            onClick={quitter}
-          >
-            Quitter sans enregistrer
-          </button>
-        </div>
-      </div>
-    </div>
   );
 }

@@ -1,8 +1,13 @@
 import { IDBFactory } from 'fake-indexeddb';
 import { describe, expect, it } from 'vitest';
+import { verifierJournal } from '../journal';
+import { chargerFiches } from '../liste';
+import { catalogueModules } from '../catalogue';
+import baseV1 from './fixtures/base-v1.json';
 import type { Portee } from './magasin';
 import { ouvrirMagasin } from './magasinIdb';
 import { magasinEssai } from './magasinEssai';
+import { VERSION_BASE, descriptionSchema, schemaBase } from './schema';
 
 describe('schema', () => {
   it('creates every table with its key and indexes under the fixed name and version', async () => {
@@ -13,7 +18,7 @@ describe('schema', () => {
       r.onsuccess = () => ok(r.result);
       r.onerror = () => ko(r.error);
     });
-    expect(db.version).toBe(1);
+    expect(db.version).toBe(2);
     const tx = db.transaction([...db.objectStoreNames]);
     const decrire = (nom: string) => {
       const s = tx.objectStore(nom);
@@ -123,5 +128,106 @@ describe('transactions over several tables', () => {
     await expect(echec).rejects.toThrow(message);
     expect(await m.lire('meta', 'existant')).toEqual({ cle: 'existant', valeur: 'avant' });
     expect(await m.lire('parametres', 'y')).toBeUndefined();
+  });
+});
+
+type Fixture = typeof baseV1;
+
+/** Writes the fixture's database as its version wrote it: same tables, keys, indexes and rows. */
+async function ecrireFixture(fabrique: IDBFactory, f: Fixture): Promise<void> {
+  const r = fabrique.open(f.nom, f.version);
+  r.onupgradeneeded = () => {
+    for (const t of f.tables) {
+      const store = r.result.createObjectStore(t.nom, { keyPath: t.clePrimaire });
+      for (const i of t.index) store.createIndex(i.nom, i.chemin);
+    }
+  };
+  const db = await new Promise<IDBDatabase>((ok, ko) => {
+    r.onsuccess = () => ok(r.result);
+    r.onerror = () => ko(r.error);
+  });
+  const tx = db.transaction(
+    f.tables.map((t) => t.nom),
+    'readwrite',
+  );
+  for (const t of f.tables) for (const ligne of t.lignes) tx.objectStore(t.nom).put(ligne);
+  await new Promise((ok, ko) => {
+    tx.oncomplete = ok;
+    tx.onerror = () => ko(tx.error);
+  });
+  db.close();
+}
+
+function lireStructure(fabrique: IDBFactory): Promise<{ version: number; tables: Record<string, string[]> }> {
+  return new Promise((ok, ko) => {
+    const r = fabrique.open('korvel_com_korvel_pecule');
+    r.onerror = () => ko(r.error);
+    r.onsuccess = () => {
+      const db = r.result;
+      const tables: Record<string, string[]> = {};
+      const tx = db.transaction([...db.objectStoreNames]);
+      for (const nom of db.objectStoreNames) tables[nom] = [...tx.objectStore(nom).indexNames].sort();
+      db.close();
+      ok({ version: db.version, tables });
+    };
+  });
+}
+
+const lignes = (nom: string) => baseV1.tables.find((t) => t.nom === nom)?.lignes ?? [];
+
+describe('upgrade of an installed database', () => {
+  it('opens a version 1 database at the current version with every record and a verifiable journal', async () => {
+    const fabrique = new IDBFactory();
+    await ecrireFixture(fabrique, baseV1);
+    const m = await ouvrirMagasin({ fabrique });
+    for (const t of baseV1.tables) expect(await m.lireTout(t.nom)).toEqual(t.lignes);
+    const budget = await chargerFiches(m, catalogueModules[0]!, false);
+    expect(budget.map((f) => f.id)).toContain(baseV1.gardee);
+    expect(await verifierJournal(m)).toEqual({ intact: true, total: lignes('journal').length });
+    m.fermer();
+    const apres = await lireStructure(fabrique);
+    expect(apres.version).toBe(VERSION_BASE);
+    expect(Object.keys(apres.tables).sort()).toEqual(schemaBase.map((t) => t.nom).sort());
+  });
+
+  it('adds the tables and indexes a later schema brings, and rebuilds an index whose key changed', async () => {
+    const fabrique = new IDBFactory();
+    await ecrireFixture(fabrique, baseV1);
+    const plus = [
+      ...schemaBase.map((t) =>
+        t.nom === 'comptes'
+          ? { ...t, index: [...t.index.filter((i) => i.nom !== 'role'), { nom: 'role', chemin: ['role', 'actif'] }] }
+          : t.nom === 'journal'
+            ? { ...t, index: [...t.index, { nom: 'utilisateur', chemin: 'utilisateur' }] }
+            : t,
+      ),
+      { nom: 'module_essai', clePrimaire: 'id', index: [{ nom: 'cree_le', chemin: 'cree_le' }] },
+    ];
+    const m = await ouvrirMagasin({ fabrique, schema: plus, version: VERSION_BASE + 1 });
+    const parUtilisateur = await m.lireSelonIndex<{ utilisateur: string }>('journal', 'utilisateur');
+    expect(parUtilisateur).toHaveLength(lignes('journal').length);
+    expect(await m.lireTout('comptes')).toEqual(lignes('comptes'));
+    await m.mettre('module_essai', { id: 'a', cree_le: 'x' });
+    expect(await m.lireSelonIndex('module_essai', 'cree_le')).toEqual([{ id: 'a', cree_le: 'x' }]);
+    m.fermer();
+    const apres = await lireStructure(fabrique);
+    expect(apres.tables.journal).toContain('utilisateur');
+    expect(apres.tables.module_essai).toEqual(['cree_le']);
+    // Nothing of version 1 went missing on the way.
+    expect(Object.keys(apres.tables)).toHaveLength(baseV1.tables.length + 1);
+  });
+
+  it('names the schema each version stands for: change a table or index, raise VERSION_BASE', () => {
+    // Version 2 kept version 1's tables and indexes (it only made upgrades add what is missing).
+    const parVersion: Record<number, string> = {
+      2: descriptionSchema(
+        baseV1.tables.map((t) => ({
+          nom: t.nom,
+          clePrimaire: t.clePrimaire,
+          index: t.index.map((i) => ({ nom: i.nom, chemin: i.chemin })),
+        })),
+      ),
+    };
+    expect(descriptionSchema()).toBe(parVersion[VERSION_BASE]);
   });
 });

@@ -1,7 +1,7 @@
 // The store seam over IndexedDB, through idb. Tests pass fake-indexeddb's factory.
 import { wrap, type IDBPDatabase, type IDBPTransaction } from 'idb';
 import type { CleMagasin, Magasin, OptionsLectureIndex, Portee } from './magasin';
-import { NOM_BASE, VERSION_BASE, schemaBase } from './schema';
+import { type DefinitionTable, NOM_BASE, VERSION_BASE, schemaBase } from './schema';
 
 type Transaction = IDBPTransaction<unknown, string[], IDBTransactionMode>;
 
@@ -128,26 +128,54 @@ class MagasinIdb implements Magasin {
   }
 }
 
-function creerSchema(db: IDBDatabase): void {
-  for (const table of schemaBase) {
-    if (db.objectStoreNames.contains(table.nom)) continue;
-    const store = db.createObjectStore(table.nom, { keyPath: table.clePrimaire });
-    for (const index of table.index)
-      store.createIndex(index.nom, typeof index.chemin === 'string' ? index.chemin : [...index.chemin]);
+function cheminIndex(chemin: string | readonly string[]): string | string[] {
+  return typeof chemin === 'string' ? chemin : [...chemin];
+}
+
+function memeChemin(a: string | string[], b: string | string[]): boolean {
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
+/**
+ * The upgrade step, whatever version the database had: creates every table and index of the
+ * schema it lacks and rebuilds an index whose key path changed. Records are never touched, so an
+ * installed database keeps its data and gains what later versions added.
+ */
+export function mettreSchemaAJour(
+  db: IDBDatabase,
+  tx: IDBTransaction,
+  schema: readonly DefinitionTable[] = schemaBase,
+): void {
+  for (const table of schema) {
+    const store = db.objectStoreNames.contains(table.nom)
+      ? tx.objectStore(table.nom)
+      : db.createObjectStore(table.nom, { keyPath: table.clePrimaire });
+    for (const index of table.index) {
+      const chemin = cheminIndex(index.chemin);
+      if (store.indexNames.contains(index.nom)) {
+        if (memeChemin(store.index(index.nom).keyPath, chemin)) continue;
+        store.deleteIndex(index.nom);
+      }
+      store.createIndex(index.nom, chemin);
+    }
   }
 }
 
 export interface OptionsOuverture {
   fabrique?: IDBFactory;
   nom?: string;
+  /** Tests only: a later schema and its version. */
+  schema?: readonly DefinitionTable[];
+  version?: number;
 }
 
-/** Opens (and on first use creates) the local database. */
+/** Opens the local database: created on first use, brought up to `VERSION_BASE` when older. */
 export async function ouvrirMagasin(options: OptionsOuverture = {}): Promise<Magasin> {
   const fabrique = options.fabrique ?? globalThis.indexedDB;
   if (!fabrique) throw new Error('Stockage local indisponible dans ce navigateur.');
-  const requete = fabrique.open(options.nom ?? NOM_BASE, VERSION_BASE);
-  requete.onupgradeneeded = () => creerSchema(requete.result);
+  const requete = fabrique.open(options.nom ?? NOM_BASE, options.version ?? VERSION_BASE);
+  requete.onupgradeneeded = () =>
+    mettreSchemaAJour(requete.result, requete.transaction as IDBTransaction, options.schema ?? schemaBase);
   const db = (await wrap(requete)) as IDBPDatabase;
   // A later version opened elsewhere must not stay blocked by this connection.
   db.addEventListener('versionchange', () => db.close());

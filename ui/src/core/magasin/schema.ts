@@ -1,11 +1,14 @@
 // Tables and indexes of the local database. Module tables follow the catalogue, so a module
-// added there gets its table here with no other change.
+// added there gets its table here. An installed database gains new tables and indexes when it is
+// opened at a higher version: raise VERSION_BASE with any change below (a test names the version
+// each schema belongs to and fails until it is raised).
 import { catalogueModules } from '../catalogue';
 import type { DefinitionModule } from '../types';
 
 export const IDENTIFIANT_APPLICATION = 'com.korvel.pecule';
 export const NOM_BASE = `korvel_${IDENTIFIANT_APPLICATION.replace(/[^A-Za-z0-9]/g, '_')}`;
-export const VERSION_BASE = 1;
+/** 1: first release. 2: same tables; opening now adds whatever an older database lacks. */
+export const VERSION_BASE = 2;
 
 export const TABLE_COMPTES = 'comptes';
 export const TABLE_PARAMETRES = 'parametres';
@@ -53,3 +56,15 @@ export const schemaBase: readonly DefinitionTable[] = [
   { nom: TABLE_FORMATION, clePrimaire: 'id', index: parNom('apprenant_id', 'module_id', 'etat') },
   ...catalogueModules.map((m) => ({ nom: m.table, clePrimaire: 'id', index: parNom(...indexModule(m)) })),
 ];
+
+/** Text naming every table, key and index (sorted): what a version of the schema stands for. */
+export function descriptionSchema(schema: readonly DefinitionTable[] = schemaBase): string {
+  const chemin = (c: string | readonly string[]) => (typeof c === 'string' ? c : c.join('+'));
+  return schema
+    .map((t) => {
+      const index = t.index.map((i) => `${i.nom}=${chemin(i.chemin)}`).sort();
+      return `${t.nom}(${t.clePrimaire}):${index.join(',')}`;
+    })
+    .sort()
+    .join(';');
+}

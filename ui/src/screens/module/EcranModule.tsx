@@ -1,46 +1,48 @@
 // The module screen: one generic screen for every module of the catalogue, with its three views
-// (list, record form, record sheet), its dialogs and its message box. It reports its view and
+// (list, record form, record sheet), its dialogs and its message box. Its state is the pure
+// reducer of etatModule.ts; each user action is a file under actions/. It reports its view and
 // unsaved input to the frame and takes the frame's Back action first.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import {
   basculerSelection,
   basculerSelectionTout,
   basculerTri,
-  calculerChamps,
   chargerFiches,
-  enregistrerFiche,
   fichesAffichees,
   memoriserEtatListe,
   moduleParId,
   rappelerEtatListe,
-  retirerDeSelection,
-  supprimerFiches,
-  validerFiche,
-  valeursParDefaut,
   type DefinitionModule,
   type EtatListe,
   type Fiche,
-  type Valeurs,
 } from '../../core';
+import { libelleSelection, referenceFiche, texteCompte } from '../../presentation';
+import { stockageLocal } from '../../platform/stockage';
 import { useCadre } from '../contexte';
 import { useModeFormation } from '../modeFormation';
-import type { VueModule } from '../navigation';
-import { stockageLocal } from '../../platform/stockage';
-import { cleBrouillon, effacerBrouillon, ecrireBrouillon, lireBrouillon } from './brouillon';
+import type { ContexteAction } from './actions/contexte';
+import { modifierFiche, nouvelleFiche, ouvrirFiche } from './actions/ouvrir';
+import type { ContexteOutil } from './actions/outils';
+import { quitterFormulaire, revenirListe } from './actions/quitter';
+import { changerValeur } from './actions/saisir';
+import { enregistrer } from './actions/enregistrer';
+import { confirmerSuppression, demanderSuppression } from './actions/supprimer';
+import { unSeulAppui } from './actions/unSeulAppui';
+import { BarreOutils } from './BarreOutils';
+import { cleBrouillon } from './brouillon';
 import { DialogueConfirmation, DialogueQuitterSaisie } from './Dialogues';
+import {
+  dialogueOuvert,
+  etatModuleInitial,
+  retourModule,
+  transitionModule,
+  type EtatModule,
+  type EvenementModule,
+} from './etatModule';
 import { FicheDetail } from './FicheDetail';
-import { FormulaireFiche, type EtatFormulaire } from './FormulaireFiche';
+import { FormulaireFiche } from './FormulaireFiche';
 import { ListeModule } from './ListeModule';
 import { FeuilleActions } from './TablesModule';
-import {
-  MESSAGES_ROLE,
-  MESSAGE_CREE,
-  MESSAGE_MODIFIE,
-  libelleSelection,
-  referenceFiche,
-  texteCompte,
-  texteSuppression,
-} from '../../presentation';
 import './module.css';
 
 export function EcranModule() {
@@ -54,38 +56,32 @@ export function EcranModule() {
 
 const AUCUNE: readonly Fiche[] = Object.freeze([]);
 
-interface Suppression {
-  ids: string[];
-  libelle: string;
-}
-
 function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const cadre = useCadre();
-  const { droits, magasin, compte, structure } = cadre;
   const formation = useModeFormation();
+  const { droits, magasin, compte, structure } = cadre;
   const modeFormation = formation.actif;
   const devise = structure.devise || 'FCFA';
   const telephone = cadre.largeur === 'telephone';
   const compact = cadre.profil === 'compact';
 
-  const [fiches, setFiches] = useState<readonly Fiche[] | null>(null);
+  // Actions read the latest state even when they send several events before a render.
+  const [etatModule, setEtatModule] = useState<EtatModule>(etatModuleInitial);
+  const etatRef = useRef(etatModule);
+  const envoyer = (ev: EvenementModule) => {
+    etatRef.current = transitionModule(etatRef.current, ev);
+    setEtatModule(etatRef.current);
+  };
+  const { fiches, selection, vue, ficheOuverte, formulaire, suppression, feuille, message } = etatModule;
+
   const [etat, setEtat] = useState<EtatListe>(() => ({ ...rappelerEtatListe(module.id), scrollY: 0 }));
-  const [selection, setSelection] = useState<ReadonlySet<string>>(new Set());
-  const [vue, setVue] = useState<VueModule>('liste');
-  const [ficheOuverte, setFicheOuverte] = useState<Fiche | null>(null);
-  const [message, setMessage] = useState('');
-  const [suppression, setSuppression] = useState<Suppression | null>(null);
-  const [suppressionEnCours, setSuppressionEnCours] = useState(false);
-  const [feuille, setFeuille] = useState<Fiche | null>(null);
-  const [formulaire, setFormulaire] = useState<EtatFormulaire | null>(null);
+  const etatListeRef = useRef(etat);
+  etatListeRef.current = etat;
 
   const charges = fiches ?? AUCUNE;
   const affichees = useMemo(() => fichesAffichees(charges, etat, module), [charges, etat, module]);
 
   const lire = () => (magasin ? chargerFiches(magasin, module, modeFormation) : Promise.resolve(AUCUNE));
-  async function recharger() {
-    setFiches(await lire());
-  }
 
   // The first read starts with the first render rather than after it is painted.
   const [premiereLecture] = useState(() => {
@@ -94,10 +90,10 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     return lecture;
   });
   useEffect(() => {
-    premiereLecture.then(setFiches, (e: unknown) => {
-      setFiches(AUCUNE);
-      setMessage(e instanceof Error ? e.message : String(e));
-    });
+    premiereLecture.then(
+      (f) => envoyer({ type: 'fiches-lues', fiches: f }),
+      (e: unknown) => envoyer({ type: 'lecture-echouee', message: e instanceof Error ? e.message : String(e) }),
+    );
   }, []);
 
   // The frame decides the bottom bar and its unsaved-input guard from these two reports.
@@ -107,17 +103,6 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   useEffect(() => cadreRef.current.signalerVueModule(vue), [vue]);
   useEffect(() => cadreRef.current.signalerFormulaireModifie(modifie), [modifie]);
 
-  // Choosing this same module again in a menu sets the frame's view back to the list: follow it.
-  const vueCadre = cadre.navigation.vueModule;
-  const vueCadrePrecedente = useRef(vueCadre);
-  useEffect(() => {
-    const avant = vueCadrePrecedente.current;
-    vueCadrePrecedente.current = vueCadre;
-    if (avant !== 'liste' && vueCadre === 'liste' && vue !== 'liste') revenirListe();
-  }, [vueCadre]);
-
-  const brouillon = cleBrouillon(module.id, modeFormation);
-
   function changerEtat(partiel: Partial<EtatListe>) {
     setEtat((avant) => {
       const suivant = { ...avant, ...partiel };
@@ -126,197 +111,83 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     });
   }
 
-  /** Remembers where the list stood, so that coming back from a record lands there again. */
-  function memoriserPosition() {
-    changerEtat({ scrollY: window.scrollY });
-  }
+  const ctx: ContexteAction = {
+    module,
+    magasin,
+    utilisateur: compte.identifiant,
+    droits,
+    modeFormation,
+    stockage: stockageLocal(),
+    brouillon: cleBrouillon(module.id, modeFormation),
+    etat: () => etatRef.current,
+    envoyer,
+    relire: lire,
+    rafraichirCompteurs: () => cadreRef.current.rafraichirCompteurs(),
+    defilement: {
+      // Remembers where the list stood, so that coming back from a record lands there again.
+      memoriserPosition: () => changerEtat({ scrollY: window.scrollY }),
+      hautDePage: () => window.scrollTo({ top: 0, behavior: 'instant' }),
+      restaurerPosition: () => {
+        const y = etatListeRef.current.scrollY;
+        window.requestAnimationFrame(() => window.scrollTo({ top: y, behavior: 'instant' }));
+      },
+    },
+  };
+  const ctxRef = useRef(ctx);
+  ctxRef.current = ctx;
 
-  function revenirListe() {
-    setVue('liste');
-    setFormulaire(null);
-    const y = etat.scrollY;
-    window.requestAnimationFrame(() => window.scrollTo({ top: y, behavior: 'instant' }));
-  }
+  // One press at a time: a second "Enregistrer" or "Confirmer" while the first runs is ignored.
+  const [enregistrerUneFois] = useState(() => unSeulAppui((c: ContexteAction) => enregistrer(c), false));
+  const [confirmerUneFois] = useState(() => unSeulAppui((c: ContexteAction) => confirmerSuppression(c), undefined));
 
-  function ouvrirFiche(fiche: Fiche) {
-    memoriserPosition();
-    setFicheOuverte(fiche);
-    setVue('fiche');
-    window.scrollTo({ top: 0, behavior: 'instant' });
-  }
-
-  function nouvelleFiche() {
-    if (!droits.peutEcrire) {
-      setMessage(MESSAGES_ROLE.creation);
-      return;
-    }
-    memoriserPosition();
-    const valeurs = valeursParDefaut(module, lireBrouillon(stockageLocal(), brouillon));
-    setFormulaire({ valeurs, editionId: null, versionBase: 1, erreurs: {}, modifie: false, dialogueQuitter: false });
-    setVue('formulaire');
-    window.scrollTo({ top: 0, behavior: 'instant' });
-  }
-
-  function modifierFiche(fiche: Fiche) {
-    if (!droits.peutEcrire) {
-      setMessage(MESSAGES_ROLE.modification);
-      return;
-    }
-    memoriserPosition();
-    const valeurs: Valeurs = { id: fiche.id };
-    for (const champ of module.champs) valeurs[champ.cle] = fiche[champ.cle] ?? '';
-    const version = Number(fiche.version_enregistrement);
-    setFormulaire({
-      valeurs,
-      editionId: fiche.id,
-      versionBase: Number.isFinite(version) && version >= 1 ? version : 1,
-      erreurs: {},
-      modifie: false,
-      dialogueQuitter: false,
-    });
-    setVue('formulaire');
-    window.scrollTo({ top: 0, behavior: 'instant' });
-  }
-
-  function changerValeur(cle: string, valeur: unknown) {
-    setFormulaire((f) => {
-      if (!f) return f;
-      const valeurs = calculerChamps(module, { ...f.valeurs, [cle]: valeur });
-      if (f.editionId === null) ecrireBrouillon(stockageLocal(), brouillon, valeurs);
-      return { ...f, valeurs, modifie: true };
-    });
-  }
-
-  // A second press of "Enregistrer" while the first save runs would store a second new record.
-  const enregistrementEnCours = useRef(false);
-  async function enregistrerFormulaire(): Promise<boolean> {
-    if (enregistrementEnCours.current) return false;
-    enregistrementEnCours.current = true;
-    try {
-      return await enregistrerUneFois();
-    } finally {
-      enregistrementEnCours.current = false;
-    }
-  }
-
-  async function enregistrerUneFois(): Promise<boolean> {
-    const f = formulaire;
-    if (!f) return false;
-    if (!droits.peutEcrire) {
-      setMessage(MESSAGES_ROLE.enregistrement);
-      return false;
-    }
-    const erreurs = validerFiche(module, f.valeurs);
-    if (Object.keys(erreurs).length > 0) {
-      setFormulaire({ ...f, erreurs, dialogueQuitter: false });
-      return false;
-    }
-    if (!magasin) {
-      setMessage('Enregistrement non appliqué.');
-      setFormulaire({ ...f, dialogueQuitter: false });
-      return false;
-    }
-    const aEnregistrer: Valeurs = { ...calculerChamps(module, f.valeurs), est_exemple: false };
-    if (f.editionId !== null) aEnregistrer.id = f.editionId;
-    else delete aEnregistrer.id;
-    let enregistree: Fiche;
-    try {
-      enregistree = await enregistrerFiche(magasin, module.table, aEnregistrer, compte.identifiant, modeFormation);
-    } catch (e) {
-      // The store refused: the form stays open with every value.
-      setMessage(`Enregistrement non appliqué : ${e instanceof Error ? e.message : String(e)}`);
-      setFormulaire({ ...f, dialogueQuitter: false });
-      return false;
-    }
-    if (f.editionId === null) effacerBrouillon(stockageLocal(), brouillon);
-    // The list comes back already holding the saved record.
-    await recharger().catch(() => undefined);
-    setMessage(f.editionId === null ? MESSAGE_CREE : MESSAGE_MODIFIE);
-    setFicheOuverte(enregistree);
-    revenirListe();
-    await cadre.rafraichirCompteurs();
-    return true;
-  }
-
-  function quitterFormulaire(force: boolean) {
-    if (formulaire?.modifie && !force) {
-      setFormulaire({ ...formulaire, dialogueQuitter: true });
-      return;
-    }
-    revenirListe();
-  }
-
-  function demanderSuppression(ids: string[], libelle: string) {
-    if (!droits.peutSupprimer) {
-      setMessage(MESSAGES_ROLE.suppression);
-      return;
-    }
-    setSuppression({ ids, libelle });
-  }
-
-  // Same for a second press of "Confirmer la suppression": one batch, one journal entry.
-  const suppressionLancee = useRef(false);
-  async function confirmerSuppression() {
-    if (!suppression || suppressionLancee.current) return;
-    if (!magasin) {
-      setSuppression(null);
-      return;
-    }
-    suppressionLancee.current = true;
-    setSuppressionEnCours(true);
-    try {
-      const n = await supprimerFiches(magasin, module.table, suppression.ids, compte.identifiant);
-      await recharger().catch(() => undefined);
-      setSelection((s) => retirerDeSelection(s, suppression.ids));
-      if (vue === 'fiche' && ficheOuverte && suppression.ids.includes(ficheOuverte.id)) revenirListe();
-      setMessage(texteSuppression(n));
-      await cadre.rafraichirCompteurs();
-    } catch (e) {
-      setMessage(e instanceof Error ? e.message : String(e));
-    } finally {
-      suppressionLancee.current = false;
-      setSuppression(null);
-      setSuppressionEnCours(false);
-    }
-  }
+  // Choosing this same module again in a menu sets the frame's view back to the list: follow it.
+  const vueCadre = cadre.navigation.vueModule;
+  const vueCadrePrecedente = useRef(vueCadre);
+  useEffect(() => {
+    const avant = vueCadrePrecedente.current;
+    vueCadrePrecedente.current = vueCadre;
+    if (avant !== 'liste' && vueCadre === 'liste' && vue !== 'liste') revenirListe(ctx);
+  }, [vueCadre]);
 
   // Back: the screen's dialogs first, then the way back to the list.
-  const retourRef = useRef<() => boolean>(() => false);
-  retourRef.current = () => {
-    if (formulaire?.dialogueQuitter) {
-      setFormulaire({ ...formulaire, dialogueQuitter: false });
-      return true;
+  const retourPropre = useRef<() => boolean>(() => false);
+  retourPropre.current = () => {
+    const c = ctxRef.current;
+    const r = retourModule(c.etat());
+    if (!r.pris) return false;
+    if (r.quitterFormulaire) quitterFormulaire(c, false);
+    else if (r.versListe) revenirListe(c);
+    else {
+      etatRef.current = r.etat;
+      setEtatModule(r.etat);
     }
-    if (suppression) {
-      setSuppression(null);
-      return true;
-    }
-    if (feuille) {
-      setFeuille(null);
-      return true;
-    }
-    if (vue === 'formulaire') {
-      quitterFormulaire(false);
-      return true;
-    }
-    if (vue === 'fiche') {
-      revenirListe();
-      return true;
-    }
-    return false;
+    return true;
   };
-  useEffect(() => cadreRef.current.intercepterRetour('module', () => retourRef.current()), []);
+  useEffect(() => cadreRef.current.intercepterRetour('module', () => retourPropre.current()), []);
 
   // Escape closes this screen's dialogs, as Back does (not the form or sheet themselves).
-  const dialogueOuvert = suppression !== null || feuille !== null || formulaire?.dialogueQuitter === true;
+  const ouvert = dialogueOuvert(etatModule);
   useEffect(() => {
-    if (!dialogueOuvert) return undefined;
+    if (!ouvert) return undefined;
     const echap = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') retourRef.current();
+      if (e.key === 'Escape') retourPropre.current();
     };
     window.addEventListener('keydown', echap);
     return () => window.removeEventListener('keydown', echap);
-  }, [dialogueOuvert]);
+  }, [ouvert]);
+
+  const outils: ContexteOutil = {
+    module,
+    droits,
+    structure,
+    magasin,
+    utilisateur: compte.identifiant,
+    appareilRejoint: cadre.appareilRejoint,
+    affichees,
+    fiche: vue === 'fiche' ? ficheOuverte : null,
+    signaler: (texte) => envoyer({ type: 'message', texte }),
+    recharger: async () => envoyer({ type: 'fiches-lues', fiches: await lire() }),
+  };
 
   const titreVue =
     vue === 'fiche'
@@ -324,7 +195,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       : formulaire?.editionId
         ? `Modifier · ${module.objetCentral}`
         : `Nouveau · ${module.objetCentral}`;
-  const fermerVue = () => (vue === 'formulaire' ? quitterFormulaire(false) : revenirListe());
+  const fermerVue = () => (vue === 'formulaire' ? quitterFormulaire(ctx, false) : revenirListe(ctx));
 
   return (
     <section
@@ -374,7 +245,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
             type="button"
             class="korvel-bouton-ligne"
             aria-label="Fermer le message"
-            onClick={() => setMessage('')}
+            onClick={() => envoyer({ type: 'message', texte: '' })}
           >
             Fermer
           </button>
@@ -394,14 +265,19 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           compact={compact}
           nombreChargees={charges.length}
           changerEtat={changerEtat}
-          ajouter={nouvelleFiche}
-          supprimerSelection={() => demanderSuppression([...selection], libelleSelection(selection.size))}
+          ajouter={() => nouvelleFiche(ctx)}
+          supprimerSelection={() => demanderSuppression(ctx, [...selection], libelleSelection(selection.size))}
           trier={(cle) => changerEtat(basculerTri(etat, cle))}
-          basculer={(id) => setSelection((s) => basculerSelection(s, id))}
-          toutBasculer={() => setSelection((s) => basculerSelectionTout(s, affichees))}
-          ouvrir={ouvrirFiche}
-          modifier={modifierFiche}
-          actions={(fiche) => setFeuille((f) => (f?.id === fiche.id ? null : fiche))}
+          basculer={(id) => envoyer({ type: 'selection', selection: basculerSelection(etatRef.current.selection, id) })}
+          toutBasculer={() =>
+            envoyer({ type: 'selection', selection: basculerSelectionTout(etatRef.current.selection, affichees) })
+          }
+          ouvrir={(fiche) => ouvrirFiche(ctx, fiche)}
+          modifier={(fiche) => modifierFiche(ctx, fiche)}
+          outils={<BarreOutils place="liste" contexte={outils} />}
+          actions={(fiche) =>
+            envoyer({ type: 'feuille', fiche: etatRef.current.feuille?.id === fiche.id ? null : fiche })
+          }
         />
       )}
 
@@ -412,9 +288,9 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           formulaire={formulaire}
           telephone={telephone}
           entrainement={formulaire.editionId === null && !modeFormation ? () => formation.demarrer() : null}
-          changerValeur={changerValeur}
-          enregistrer={() => void enregistrerFormulaire()}
-          annuler={() => quitterFormulaire(false)}
+          changerValeur={(cle, valeur) => changerValeur(ctx, cle, valeur)}
+          enregistrer={() => void enregistrerUneFois(ctx)}
+          annuler={() => quitterFormulaire(ctx, false)}
         />
       )}
 
@@ -425,10 +301,11 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           devise={devise}
           peutEcrire={droits.peutEcrire}
           peutSupprimer={droits.peutSupprimer}
-          supprimer={() => demanderSuppression([ficheOuverte.id], `cette fiche (${module.objetCentral})`)}
-          modifier={() => modifierFiche(ficheOuverte)}
+          supprimer={() => demanderSuppression(ctx, [ficheOuverte.id], `cette fiche (${module.objetCentral})`)}
+          modifier={() => modifierFiche(ctx, ficheOuverte)}
         />
       )}
+      {vue === 'fiche' && ficheOuverte && <BarreOutils place="fiche" contexte={outils} />}
 
       {feuille && (
         <FeuilleActions
@@ -436,27 +313,27 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           fiche={feuille}
           peutEcrire={droits.peutEcrire}
           peutSupprimer={droits.peutSupprimer}
-          fermer={() => setFeuille(null)}
-          ouvrir={() => ouvrirFiche(feuille)}
-          modifier={() => modifierFiche(feuille)}
-          supprimer={() => demanderSuppression([feuille.id], referenceFiche(feuille))}
+          fermer={() => envoyer({ type: 'feuille', fiche: null })}
+          ouvrir={() => ouvrirFiche(ctx, feuille)}
+          modifier={() => modifierFiche(ctx, feuille)}
+          supprimer={() => demanderSuppression(ctx, [feuille.id], referenceFiche(feuille))}
         />
       )}
 
       {suppression && (
         <DialogueConfirmation
           libelle={suppression.libelle}
-          occupe={suppressionEnCours}
-          annuler={() => setSuppression(null)}
-          confirmer={() => void confirmerSuppression()}
+          occupe={suppression.enCours}
+          annuler={() => envoyer({ type: 'suppression-annulee' })}
+          confirmer={() => void confirmerUneFois(ctx)}
         />
       )}
 
       {formulaire?.dialogueQuitter && (
         <DialogueQuitterSaisie
-          continuer={() => setFormulaire({ ...formulaire, dialogueQuitter: false })}
-          abandonner={() => quitterFormulaire(true)}
-          enregistrer={() => void enregistrerFormulaire()}
+          continuer={() => envoyer({ type: 'dialogue-quitter', ouvert: false })}
+          abandonner={() => quitterFormulaire(ctx, true)}
+          enregistrer={() => void enregistrerUneFois(ctx)}
         />
       )}
     </section>

@@ -9,19 +9,10 @@ import {
   texteValeur,
   type DefinitionChamp,
   type DefinitionModule,
-  type Valeurs,
 } from '../../core';
 import { disposerFormulaire, estCleTelephone, presentationChamp, type PresentationChamp } from '../../presentation';
+import type { EtatFormulaire } from './etatModule';
 import { SaisieDate } from './SaisieDate';
-
-export interface EtatFormulaire {
-  valeurs: Valeurs;
-  editionId: string | null;
-  versionBase: number;
-  erreurs: Record<string, string>;
-  modifie: boolean;
-  dialogueQuitter: boolean;
-}
 
 interface Props {
   module: DefinitionModule;

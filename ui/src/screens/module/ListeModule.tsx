@@ -1,15 +1,8 @@
 // The list view of a module: indicators, search and status filter, the add button, the
 // selection bar, and the table (full on wide screens, compact on phones) or an empty state.
+import type { ComponentChildren } from 'preact';
 import { useMemo } from 'preact/hooks';
-import {
-  calculerIndicateurs,
-  champStatut,
-  formaterMontant,
-  FILTRE_TOUS,
-  type DefinitionModule,
-  type EtatListe,
-  type Fiche,
-} from '../../core';
+import { calculerIndicateurs, champStatut, formaterMontant, FILTRE_TOUS, type EtatListe, type Fiche } from '../../core';
 import { IconePoubelle } from './Icones';
 import { libelleSelection } from '../../presentation';
 import { TableCompacte, TableComplete, type PropsTable } from './TablesModule';
@@ -23,6 +16,8 @@ interface Props extends PropsTable {
   ajouter(): void;
   supprimerSelection(): void;
   actions(fiche: Fiche): void;
+  /** The tools row (PDF, CSV…), under the search bar. */
+  outils?: ComponentChildren;
 }
 
 export function ListeModule(props: Props) {
@@ -78,6 +73,8 @@ export function ListeModule(props: Props) {
           </button>
         )}
       </div>
+
+      {props.outils}
 
       {selection.size > 0 && (
         <div class="korvel-barre-selection" data-testid="barre-selection">

@@ -1,0 +1,75 @@
+// Lint of the interface: TypeScript rules, and the layer rules. Each folder of src/ is a layer
+// that imports only the layers listed under it below (and itself), so no two folders can import
+// each other in a cycle:
+//
+//   screens      everything below: the screens, their descriptors, the frame
+//   training     course, quiz, certificates, help      (access, documents and below)
+//   exchange     backups, sync packages, network       (access, documents and below)
+//   documents    PDF, preview, CSV, sharing            (access and below)
+//   access       accounts, lock, roles, settings       (presentation, platform, core)
+//   presentation labels, columns, cell formats, layout (core)
+//   platform     native bridge, browser storage        (core)
+//   core         records, journal, list logic          (nothing, not even Preact)
+import js from '@eslint/js';
+import boundaries from 'eslint-plugin-boundaries';
+import tseslint from 'typescript-eslint';
+
+const COUCHES = ['core', 'platform', 'presentation', 'access', 'documents', 'exchange', 'training', 'screens'];
+const AU_DESSOUS = {
+  core: [],
+  platform: ['core'],
+  presentation: ['core'],
+  access: ['core', 'platform', 'presentation'],
+  documents: ['core', 'platform', 'presentation', 'access'],
+  exchange: ['core', 'platform', 'presentation', 'access', 'documents'],
+  training: ['core', 'platform', 'presentation', 'access', 'documents'],
+  screens: ['core', 'platform', 'presentation', 'access', 'documents', 'exchange', 'training'],
+};
+
+export default tseslint.config(
+  { ignores: ['dist/**', 'node_modules/**'] },
+  js.configs.recommended,
+  ...tseslint.configs.recommended,
+  {
+    files: ['src/**/*.{ts,tsx}'],
+    plugins: { boundaries },
+    settings: {
+      'import/resolver': { node: { extensions: ['.ts', '.tsx', '.js', '.json'] } },
+      'boundaries/elements': [
+        // Scripts that write test fixtures may drive any layer, as the application does.
+        { type: 'fixture', pattern: 'src/fixtures/**', partialMatch: false },
+        ...COUCHES.map((type) => ({ type, pattern: `src/${type}/**`, partialMatch: false })),
+        { type: 'entree', pattern: 'src/*.{ts,tsx}', partialMatch: false },
+      ],
+    },
+    rules: {
+      'boundaries/dependencies': [
+        'error',
+        {
+          default: 'disallow',
+          policies: [
+            ...COUCHES.map((type) => ({
+              from: { element: { type } },
+              allow: { to: { element: { types: [type, ...AU_DESSOUS[type]] } } },
+            })),
+            { from: { element: { type: 'fixture' } }, allow: { to: { element: { types: [...COUCHES, 'fixture'] } } } },
+            { from: { element: { type: 'entree' } }, allow: { to: { element: { types: [...COUCHES, 'entree'] } } } },
+          ],
+          message:
+            '{{ from.element.type }} ne peut pas importer {{ to.element.type }} (règle des couches, voir eslint.config.js)',
+        },
+      ],
+      '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
+    },
+  },
+  {
+    files: ['src/core/**/*.{ts,tsx}'],
+    ignores: ['src/core/**/*.test.ts'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        { patterns: [{ group: ['preact', 'preact/*'], message: 'core/ reste sans interface.' }] },
+      ],
+    },
+  },
+);
