@@ -66,7 +66,7 @@ function ecrire(page, table, fiches) {
   return page.evaluate(
     ([t, liste]) =>
       new Promise((ok, ko) => {
-        const r = indexedDB.open("korvel_com_korvel_pecule", 1);
+        const r = indexedDB.open("korvel_com_korvel_pecule");
         r.onsuccess = () => {
           const tx = r.result.transaction(t, "readwrite");
           for (const f of liste) tx.objectStore(t).put(f);

@@ -111,7 +111,7 @@ function mettreFiches(page, table, fiches, vider = false) {
   return page.evaluate(
     ([t, liste, v]) =>
       new Promise((ok, ko) => {
-        const r = indexedDB.open("korvel_com_korvel_pecule", 1);
+        const r = indexedDB.open("korvel_com_korvel_pecule");
         r.onsuccess = () => {
           const tx = r.result.transaction(t, "readwrite");
           if (v) tx.objectStore(t).clear();

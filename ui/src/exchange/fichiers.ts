@@ -45,7 +45,7 @@ export function octetsVersBase64(octets: Uint8Array): string {
     sortie[j++] = ALPHABET_BASE64[v >> 18]!;
     sortie[j++] = ALPHABET_BASE64[(v >> 12) & 63]!;
     sortie[j++] = i + 1 < n ? ALPHABET_BASE64[(v >> 6) & 63]! : EGAL;
-    sortie[j++] = EGAL;
+    sortie[j] = EGAL;
   }
   return new TextDecoder('ascii').decode(sortie);
 }

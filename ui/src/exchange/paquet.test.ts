@@ -134,7 +134,7 @@ describe('export and import', () => {
   it('settles an equal-version conflict locally, and the next package makes the other side replace', async () => {
     const a = await magasinEssai();
     const b = await magasinEssai();
-    const commune = await enregistrerFiche(a, B, { id: 'r1', libelle_operation: 'Loyer', montant_mvt: 50000 }, 'ana');
+    await enregistrerFiche(a, B, { id: 'r1', libelle_operation: 'Loyer', montant_mvt: 50000 }, 'ana');
     await echanger(a, b);
     // Each side edits the record once: both reach version 2 with different content.
     await enregistrerFiche(a, B, { id: 'r1', montant_mvt: 55000 }, 'ana');
