@@ -1,6 +1,10 @@
 import { render } from 'preact';
 import './styles.css';
+import { brancherEmplacementsEquipe } from './access/equipe/emplacements';
 import { Application } from './screens/Application';
+import { PaquetsEquipe } from './screens/PaquetsEquipe';
+
+brancherEmplacementsEquipe({ Paquets: PaquetsEquipe });
 
 const racine = document.getElementById('app');
 if (racine) {

@@ -61,6 +61,7 @@ export {
   lireTombstones,
   fusionnerTombstones,
   appliquerTombstones,
+  appliquerTombstonesDans,
   fusionner as fusionnerListesTombstones,
   cleTombstone,
   CLE_TOMBSTONES,

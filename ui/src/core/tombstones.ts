@@ -61,32 +61,43 @@ export function fusionnerTombstones(m: Magasin, entrants: readonly Tombstone[]):
 
 /**
  * Deletes the records named by received tombstones (catalogue tables and non-empty ids only),
- * merges the whole list and journals the deletions when there were any; all in one transaction.
+ * merges the whole list and journals the deletions when there were any, inside the caller's
+ * transaction, which must cover the module tables, meta and the journal.
  */
+export async function appliquerTombstonesDans(
+  p: Portee,
+  entrants: readonly Tombstone[],
+  utilisateur: string,
+): Promise<number> {
+  if (entrants.length === 0) return 0;
+  let supprimes = 0;
+  for (const t of entrants) {
+    if (!estTombstone(t) || !tablesModules.includes(t.table) || typeof t.id !== 'string' || t.id === '') continue;
+    if ((await p.lire(t.table, t.id)) !== undefined) {
+      await p.supprimer(t.table, t.id);
+      supprimes++;
+    }
+  }
+  await fusionnerTombstonesDans(p, entrants);
+  if (supprimes > 0) {
+    await journaliser(p, {
+      utilisateur,
+      action: ACTIONS_JOURNAL.syncTombstones,
+      cible: 'sync_locale',
+      details: `nb=${supprimes}`,
+    });
+  }
+  return supprimes;
+}
+
+/** The same in a transaction of its own. */
 export async function appliquerTombstones(
   m: Magasin,
   entrants: readonly Tombstone[],
   utilisateur: string,
 ): Promise<number> {
   if (entrants.length === 0) return 0;
-  return m.transaction([...tablesModules, TABLE_META, TABLE_JOURNAL], async (p) => {
-    let supprimes = 0;
-    for (const t of entrants) {
-      if (!estTombstone(t) || !tablesModules.includes(t.table) || typeof t.id !== 'string' || t.id === '') continue;
-      if ((await p.lire(t.table, t.id)) !== undefined) {
-        await p.supprimer(t.table, t.id);
-        supprimes++;
-      }
-    }
-    await fusionnerTombstonesDans(p, entrants);
-    if (supprimes > 0) {
-      await journaliser(p, {
-        utilisateur,
-        action: ACTIONS_JOURNAL.syncTombstones,
-        cible: 'sync_locale',
-        details: `nb=${supprimes}`,
-      });
-    }
-    return supprimes;
-  });
+  return m.transaction([...tablesModules, TABLE_META, TABLE_JOURNAL], (p) =>
+    appliquerTombstonesDans(p, entrants, utilisateur),
+  );
 }

@@ -11,6 +11,7 @@ import { droitsDuRole } from '../access/roles';
 import { type Structure, fusionnerStructure } from '../access/structure';
 import { type Magasin, catalogueModules } from '../core';
 import { BORNES_TITRE_ENTETE, ajusterElementTitre } from '../presentation';
+import { DialogueConflit } from '../exchange/DialogueConflit';
 import { Icone } from './Icone';
 import { BoutonEntree, DialogueQuitterFormulaire, Menu } from './MenusCadre';
 import { clavierOuvert, estChampSaisie } from './clavier';
@@ -480,6 +481,13 @@ export function CadrePrincipal(props: Props) {
               quitter={() => arriver(quitterSansEnregistrer(navRef.current), true)}
             />
           )}
+
+          <DialogueConflit
+            magasin={magasin}
+            utilisateur={compte.identifiant}
+            rafraichirCompteurs={rafraichirCompteurs}
+            intercepterRetour={(reporter) => intercepterRetour('conflit', reporter)}
+          />
         </div>
       </FournisseurModeFormation>
     </ContexteCadre.Provider>

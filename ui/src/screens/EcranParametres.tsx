@@ -1,8 +1,12 @@
-// Settings screen. Only its display section lives here for now: form field sizes and example
-// records. The identity, visuals, orientation and backup cards join it with their own work.
+// Settings screen: the document cards (identity, visuals, orientation), then form field sizes and
+// example records. Owner only, and never on a device joined over the Wi-Fi.
 
-import { useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
+import type { Structure } from '../access/structure';
 import { effacerExemples, genererExemples } from '../core';
+import { AncresParametres, CartesDocuments } from '../documents/reglages/CartesDocuments';
+import { BoutonsSauvegarde } from '../exchange/DialogueSauvegarde';
+import { preparerSauvegarde, restaurerDepuisFichier } from '../exchange/sauvegarde';
 import { Icone } from './Icone';
 import { useCadre } from './contexte';
 import { BORNES_ECART, BORNES_HAUTEUR, preferencesParDefaut } from './preferences';
@@ -43,6 +47,16 @@ export function EcranParametres() {
   const unite = compact ? 'dp' : 'px';
   const defaut = preferencesParDefaut(profil);
   const { hauteurChampPx: hauteur, espacementLibellePx: ecart } = preferences;
+  // The settings as shown, unsaved edits included: what a backup carries.
+  const brouillon = useRef<Structure | null>(null);
+  // A restore brings new settings: the cards start again from them.
+  const [restaurations, setRestaurations] = useState(0);
+
+  async function enregistrerStructure(structure: Structure, texte: string): Promise<boolean> {
+    const r = await cadre.remplacerStructure(structure, texte);
+    setMessage(r.message);
+    return r.ok;
+  }
 
   const exemples = (generer: boolean) =>
     lancer(async () => {
@@ -59,14 +73,23 @@ export function EcranParametres() {
 
   return (
     <section class="korvel-ecran" data-testid="ecran-parametres">
+      {cadre.largeur === 'telephone' && <AncresParametres />}
       {message && (
-        <div class="korvel-message" role="status" data-testid="message-parametres">
+        <div class="korvel-message korvel-message-collant" role="status" data-testid="message-parametres">
           <span>{message}</span>
           <button type="button" class="korvel-bouton korvel-bouton-secondaire" onClick={() => setMessage('')}>
             Fermer
           </button>
         </div>
       )}
+
+      <CartesDocuments
+        key={restaurations}
+        structure={cadre.structure}
+        enregistrer={enregistrerStructure}
+        afficherMessage={setMessage}
+        surModification={(s) => (brouillon.current = s)}
+      />
 
       <section id="param-affichage" class="korvel-carte" data-testid="param-affichage">
         <h3 class="korvel-sous-titre">Affichage des formulaires, sauvegardes chiffrées et exemples</h3>
@@ -133,6 +156,24 @@ export function EcranParametres() {
           >
             Effacer les exemples
           </button>
+          {magasin && (
+            <BoutonsSauvegarde
+              desactive={enCours}
+              preparer={(phrase) => preparerSauvegarde(magasin, brouillon.current ?? cadre.structure, phrase)}
+              restaurer={async (texte, phrase) => {
+                const r = await restaurerDepuisFichier(magasin, texte, phrase, compte.identifiant);
+                if (r.structure) {
+                  brouillon.current = null;
+                  cadre.adopterStructure(r.structure);
+                  setRestaurations((n) => n + 1);
+                }
+                await cadre.rafraichirCompteurs();
+                return r;
+              }}
+              signaler={setMessage}
+              intercepterRetour={(fermer) => cadre.intercepterRetour('sauvegarde', fermer)}
+            />
+          )}
         </div>
       </section>
     </section>

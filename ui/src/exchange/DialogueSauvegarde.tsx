@@ -1,0 +1,215 @@
+// The settings card's two backup buttons and the passphrase dialog they open. The operations
+// come from the screen, so this file needs nothing from the frame.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { enregistrerFichier } from '../documents/partage/enregistrerFichier';
+import { lireFichierTexte, messageErreur, octetsVersBase64 } from './fichiers';
+import {
+  LONGUEUR_MIN_PHRASE,
+  MESSAGE_DECHIFFREMENT,
+  MESSAGE_FICHIER_TROP_GRAND,
+  MESSAGE_PHRASE_TROP_COURTE,
+  TAILLE_MAX_FICHIER,
+  messageRestauration,
+  type ResultatRestauration,
+} from './sauvegarde';
+import './echanges.css';
+
+export type ModeSauvegarde = 'export' | 'import';
+
+export interface OperationsSauvegarde {
+  /** Builds and encrypts the backup: its file name and text. */
+  preparer(phrase: string): Promise<{ nomFichier: string; octets: Uint8Array }>;
+  /** Decrypts, checks and restores; the settings and counts are refreshed by the caller. */
+  restaurer(fichierTexte: string, phrase: string): Promise<ResultatRestauration>;
+  /** The screen's message line. */
+  signaler(message: string): void;
+  /** Registers the Back action while the dialog is open; returns the unregistration. */
+  intercepterRetour(fermer: () => boolean): () => void;
+}
+
+interface EtatDialogue {
+  mode: ModeSauvegarde;
+  fichierTexte: string;
+}
+
+export const TEXTES_DIALOGUE = {
+  export: { titre: 'Exporter une sauvegarde chiffrée', bouton: 'Chiffrer et enregistrer' },
+  import: { titre: 'Restaurer une sauvegarde chiffrée', bouton: 'Déchiffrer et restaurer' },
+} as const;
+
+export function BoutonsSauvegarde(props: OperationsSauvegarde & { desactive?: boolean }) {
+  const [dialogue, setDialogue] = useState<EtatDialogue | null>(null);
+  const choix = useRef<HTMLInputElement>(null);
+
+  const choisir = async (e: Event) => {
+    const champ = e.currentTarget as HTMLInputElement;
+    const fichier = champ.files?.[0];
+    // Reset at once so that the same file can be chosen again.
+    champ.value = '';
+    if (!fichier) return;
+    try {
+      const texte = await lireFichierTexte(fichier, TAILLE_MAX_FICHIER, MESSAGE_FICHIER_TROP_GRAND);
+      setDialogue({ mode: 'import', fichierTexte: texte });
+    } catch (erreur) {
+      props.signaler(messageErreur(erreur, "Le fichier choisi n'a pas pu être lu."));
+    }
+  };
+
+  return (
+    <>
+      <button
+        type="button"
+        class="korvel-bouton korvel-bouton-secondaire"
+        data-testid="btn-exporter-sauvegarde"
+        disabled={props.desactive}
+        onClick={() => setDialogue({ mode: 'export', fichierTexte: '' })}
+      >
+        Exporter sauvegarde AES-256-GCM
+      </button>
+      <button
+        type="button"
+        class="korvel-bouton korvel-bouton-secondaire"
+        data-testid="btn-restaurer-sauvegarde"
+        disabled={props.desactive}
+        onClick={() => choix.current?.click()}
+      >
+        Restaurer sauvegarde
+      </button>
+      <input
+        ref={choix}
+        type="file"
+        accept="application/json,.json"
+        hidden
+        aria-hidden="true"
+        tabIndex={-1}
+        data-testid="input-restaurer-sauvegarde"
+        onChange={(e) => void choisir(e)}
+      />
+      {dialogue && (
+        <DialogueSauvegarde
+          key={dialogue.mode + dialogue.fichierTexte.length}
+          {...dialogue}
+          operations={props}
+          fermer={() => setDialogue(null)}
+        />
+      )}
+    </>
+  );
+}
+
+interface PropsDialogue extends EtatDialogue {
+  operations: OperationsSauvegarde;
+  fermer(): void;
+}
+
+function DialogueSauvegarde({ mode, fichierTexte, operations, fermer }: PropsDialogue) {
+  const [phrase, setPhrase] = useState('');
+  const [erreur, setErreur] = useState('');
+  const [enCours, setEnCours] = useState(false);
+  const champ = useRef<HTMLInputElement>(null);
+  const textes = TEXTES_DIALOGUE[mode];
+
+  useEffect(() => champ.current?.focus(), []);
+  useEffect(
+    () =>
+      operations.intercepterRetour(() => {
+        fermer();
+        return true;
+      }),
+    [],
+  );
+
+  const soumettre = async (e: Event) => {
+    e.preventDefault();
+    if (enCours) return;
+    if (phrase.length < LONGUEUR_MIN_PHRASE) {
+      setErreur(MESSAGE_PHRASE_TROP_COURTE);
+      return;
+    }
+    setEnCours(true);
+    try {
+      if (mode === 'export') await exporter();
+      else {
+        const resultat = await operations.restaurer(fichierTexte, phrase);
+        fermer();
+        operations.signaler(messageRestauration(resultat));
+      }
+    } catch (err) {
+      if (mode === 'export') {
+        setErreur(err instanceof Error && err.message ? err.message : 'Échec de la sauvegarde.');
+      } else setErreur(messageErreur(err, MESSAGE_DECHIFFREMENT));
+    } finally {
+      setEnCours(false);
+    }
+  };
+
+  const exporter = async () => {
+    const { nomFichier, octets } = await operations.preparer(phrase);
+    const base64 = octetsVersBase64(octets);
+    const r = await enregistrerFichier(nomFichier, 'application/json', base64, false);
+    fermer();
+    operations.signaler(r.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${r.message}` : r.message);
+  };
+
+  return (
+    <div class="korvel-voile-dialogue non-imprimable">
+      <div
+        class="korvel-dialogue korvel-dialogue-sauvegarde"
+        role="dialog"
+        aria-modal="true"
+        aria-label="Sauvegarde chiffrée AES-256-GCM"
+        data-testid="modal-sauvegarde"
+        onKeyDown={(e) => {
+          if (e.key === 'Escape' && !enCours) fermer();
+        }}
+      >
+        <form onSubmit={(e) => void soumettre(e)}>
+          <h2>{textes.titre}</h2>
+          <p>
+            Chiffrement local AES-256-GCM (PBKDF2 600 000 itérations). Conservez soigneusement cette phrase secrète.
+          </p>
+          <label class="korvel-champ-phrase">
+            <span>Phrase secrète *</span>
+            <input
+              ref={champ}
+              type="password"
+              autocomplete={mode === 'export' ? 'new-password' : 'current-password'}
+              data-testid="input-phrase-sauvegarde"
+              placeholder="6 caractères minimum"
+              value={phrase}
+              aria-invalid={erreur !== ''}
+              aria-describedby={erreur ? 'erreur-sauvegarde' : undefined}
+              onInput={(e) => {
+                setPhrase(e.currentTarget.value);
+                setErreur('');
+              }}
+            />
+          </label>
+          {erreur && (
+            <p id="erreur-sauvegarde" class="korvel-erreur-dialogue" role="alert" data-testid="erreur-sauvegarde">
+              {erreur}
+            </p>
+          )}
+          {enCours && (
+            <p class="korvel-progression" role="status">
+              {mode === 'export' ? 'Chiffrement en cours…' : 'Déchiffrement et vérification en cours…'}
+            </p>
+          )}
+          <div class="korvel-dialogue-actions">
+            <button type="button" class="korvel-bouton korvel-bouton-secondaire" disabled={enCours} onClick={fermer}>
+              Annuler
+            </button>
+            <button
+              type="submit"
+              class="korvel-bouton korvel-bouton-principal"
+              data-testid="confirmer-sauvegarde"
+              disabled={enCours}
+            >
+              {textes.bouton}
+            </button>
+          </div>
+        </form>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,179 @@
+// The queue of records changed on two devices, fed by package imports and by the network
+// device's version conflicts, and the settling of one item. The queue lives in memory only: it
+// starts empty at every start and pending items are dropped by "Reporter".
+import {
+  ACTIONS_JOURNAL,
+  TABLE_JOURNAL,
+  journaliser,
+  maintenantIso,
+  moduleParTable,
+  nouvelUuid,
+  texteValeur,
+  type Fiche,
+  type Magasin,
+} from '../core';
+import { versionDe, type ConflitSync, type SourceConflit } from './paquet';
+
+type Abonne = () => void;
+
+/** Ordered, in-memory; the dialog always shows the first item. */
+export class FileConflits {
+  private items: readonly ConflitSync[] = [];
+  private readonly abonnes = new Set<Abonne>();
+  private readonly auditeurs = new Set<(message: string) => void>();
+
+  /** A settlement's message, for the team screen's message line. */
+  annoncer(message: string): void {
+    for (const a of this.auditeurs) a(message);
+  }
+
+  ecouterAnnonces(auditeur: (message: string) => void): () => void {
+    this.auditeurs.add(auditeur);
+    return () => this.auditeurs.delete(auditeur);
+  }
+
+  lire(): readonly ConflitSync[] {
+    return this.items;
+  }
+
+  ajouter(nouveaux: readonly ConflitSync[]): void {
+    if (nouveaux.length === 0) return;
+    this.changer([...this.items, ...nouveaux]);
+  }
+
+  /** Removes the first item, if it is still `item` (a second press must not drop the next one). */
+  retirerPremier(item: ConflitSync): void {
+    if (this.items[0] === item) this.changer(this.items.slice(1));
+  }
+
+  vider(): void {
+    if (this.items.length > 0) this.changer([]);
+  }
+
+  abonner(abonne: Abonne): () => void {
+    this.abonnes.add(abonne);
+    return () => this.abonnes.delete(abonne);
+  }
+
+  private changer(items: readonly ConflitSync[]): void {
+    this.items = items;
+    for (const a of this.abonnes) a();
+  }
+}
+
+/** The application's one queue. */
+export const fileConflits = new FileConflits();
+
+/**
+ * Settles an item that came from elsewhere than a package (the network device's client keeps or
+ * drops its pending change); answers the message to show.
+ */
+export type Resolveur = (item: ConflitSync, choix: ChoixConflit) => Promise<string>;
+
+const resolveurs = new Map<SourceConflit, Resolveur>();
+
+export function enregistrerResolveur(source: Exclude<SourceConflit, 'paquet'>, resolveur: Resolveur): () => void {
+  resolveurs.set(source, resolveur);
+  return () => {
+    if (resolveurs.get(source) === resolveur) resolveurs.delete(source);
+  };
+}
+
+export function resolveurDe(source: SourceConflit): Resolveur | undefined {
+  return resolveurs.get(source);
+}
+
+export type ChoixConflit = 'local' | 'distant';
+
+export interface ResolutionConflit {
+  fiche: Fiche;
+  message: string;
+}
+
+/**
+ * Settles an item on this device: the chosen side, at one version above both, with a new
+ * operation id, put in place of the record, and one journal entry, in one transaction. The
+ * raised version makes the settled record win on the other device at the next exchange.
+ */
+export async function resoudreConflit(
+  m: Magasin,
+  item: ConflitSync,
+  choix: ChoixConflit,
+  utilisateur: string,
+): Promise<ResolutionConflit> {
+  const version = Math.max(versionDe(item.local), versionDe(item.distant)) + 1;
+  const choisie = choix === 'local' ? item.local : item.distant;
+  const fiche: Fiche = {
+    ...choisie,
+    version_enregistrement: version,
+    op_uuid: nouvelUuid(),
+    modifie_le: maintenantIso(),
+  };
+  await m.transaction([item.table, TABLE_JOURNAL], async (p) => {
+    await p.mettre(item.table, fiche);
+    await journaliser(p, {
+      utilisateur,
+      action: choix === 'local' ? ACTIONS_JOURNAL.conflitResoluLocal : ACTIONS_JOURNAL.conflitResoluDistant,
+      cible: `${item.table}:${item.id}`,
+      details: `version=${version}`,
+    });
+  });
+  return { fiche, message: messageResolution(item.id, choix) };
+}
+
+export function messageResolution(id: string, choix: ChoixConflit): string {
+  const quoi = choix === 'local' ? 'version locale conservée' : 'version distante appliquée';
+  return `Conflit résolu sur ${id.slice(0, 10)} (${quoi}).`;
+}
+
+/** Fields left out of the comparison table. */
+export const CHAMPS_TECHNIQUES: ReadonlySet<string> = new Set([
+  'id',
+  'op_uuid',
+  'cree_le',
+  'modifie_le',
+  'version_enregistrement',
+  'est_exemple',
+  'est_formation',
+]);
+
+export interface LigneComparaison {
+  cle: string;
+  libelle: string;
+  local: string;
+  distant: string;
+  differente: boolean;
+}
+
+function texteCellule(v: unknown): string {
+  if (v === undefined || v === null) return '—';
+  if (typeof v === 'object') return JSON.stringify(v);
+  return texteValeur(v);
+}
+
+/** Rows of the dialog: local fields in stored order, then fields found only on the other side. */
+export function lignesComparaison(item: ConflitSync): LigneComparaison[] {
+  const module = moduleParTable(item.table);
+  const cles = [...Object.keys(item.local)];
+  for (const cle of Object.keys(item.distant)) if (!(cle in item.local)) cles.push(cle);
+  return cles
+    .filter((cle) => !CHAMPS_TECHNIQUES.has(cle))
+    .map((cle) => {
+      const local = texteCellule(item.local[cle]);
+      const distant = texteCellule(item.distant[cle]);
+      const libelle = module?.champs.find((c) => c.cle === cle)?.libelle ?? cle;
+      return { cle, libelle, local, distant, differente: local !== distant };
+    });
+}
+
+export function titreConflits(n: number): string {
+  return `Conflit de synchronisation (${n} restant${n > 1 ? 's' : ''})`;
+}
+
+export function nomModuleDeTable(table: string): string {
+  return moduleParTable(table)?.nom ?? table;
+}
+
+export function badgeSource(source: SourceConflit): string {
+  return source === 'wifi' ? 'Conflit Wi-Fi (HTTP 409)' : 'Conflit paquet local (.json)';
+}

@@ -1,0 +1,228 @@
+// Synchronisation packages: every operational record and the tombstones of one installation in
+// a plain JSON file. Import applies the deletions first, then adds new records, replaces those
+// the package holds at a higher version and queues a conflict for each record changed on both
+// sides. Only the five module tables and the tombstone list are ever written, and all in one
+// transaction: a package that fails anywhere changes nothing.
+import {
+  LIMITE_TOMBSTONES,
+  TABLE_JOURNAL,
+  TABLE_META,
+  appliquerTombstonesDans,
+  catalogueModules,
+  lireTombstones,
+  type Fiche,
+  type Magasin,
+  type Tombstone,
+} from '../core';
+import { ErreurEchange, estObjetSimple } from './fichiers';
+
+export const MESSAGE_PAQUET_INVALIDE = 'Fichier de synchronisation invalide.';
+export const TAILLE_MAX_PAQUET = 128 * 1024 * 1024;
+export const FICHES_MAX_PAR_TABLE_PAQUET = 100_000;
+/** A module record is a few hundred bytes; this leaves room for long notes. */
+export const TAILLE_MAX_FICHE_PAQUET = 64 * 1024;
+const TAILLE_MAX_TOMBSTONE = 4 * 1024;
+
+export type SourceConflit = 'paquet' | 'wifi';
+
+export interface ConflitSync {
+  table: string;
+  id: string;
+  local: Fiche;
+  distant: Fiche;
+  source: SourceConflit;
+}
+
+export interface ResultatFusion {
+  ajoutes: Fiche[];
+  remplaces: Fiche[];
+  conflits: ConflitSync[];
+}
+
+export interface PaquetSync {
+  version_format: number;
+  appareil_emetteur: string;
+  genere_le: string;
+  tables: Record<string, Fiche[]>;
+  tombstones: Tombstone[];
+}
+
+export interface ResultatImportPaquet {
+  ajoutes: number;
+  remplaces: number;
+  supprimes: number;
+  conflits: ConflitSync[];
+}
+
+/** A missing or unreadable version counts as 1. */
+export function versionDe(f: Record<string, unknown>): number {
+  const v = f.version_enregistrement;
+  return typeof v === 'number' && Number.isFinite(v) && v >= 1 ? v : 1;
+}
+
+function texteComparable(f: Fiche): string {
+  // Spreading keeps the stored order of the fields, the two blanked ones in their place.
+  return JSON.stringify({ ...f, modifie_le: '', op_uuid: '' });
+}
+
+/** Pure: sorts the received records of one table against the local ones. */
+export function fusionnerTable(locales: readonly Fiche[], recues: readonly Fiche[], table: string): ResultatFusion {
+  const parId = new Map(locales.map((f) => [f.id, f]));
+  const resultat: ResultatFusion = { ajoutes: [], remplaces: [], conflits: [] };
+  for (const recue of recues) {
+    const locale = parId.get(recue.id);
+    if (!locale) {
+      resultat.ajoutes.push(recue);
+      continue;
+    }
+    const vLocale = versionDe(locale);
+    const vRecue = versionDe(recue);
+    if (vRecue > vLocale) resultat.remplaces.push(recue);
+    else if (vRecue === vLocale && texteComparable(locale) !== texteComparable(recue)) {
+      resultat.conflits.push({ table, id: recue.id, local: locale, distant: recue, source: 'paquet' });
+    }
+  }
+  return resultat;
+}
+
+/** The package of this installation: training records left out, example records kept. */
+export async function construirePaquet(m: Magasin, appareil: string, genereLe: string): Promise<PaquetSync> {
+  const tables: Record<string, Fiche[]> = {};
+  for (const module of catalogueModules) {
+    tables[module.table] = (await m.lireTout<Fiche>(module.table)).filter((f) => f.est_formation !== true);
+  }
+  return {
+    version_format: 1,
+    appareil_emetteur: appareil,
+    genere_le: genereLe,
+    tables,
+    tombstones: await lireTombstones(m),
+  };
+}
+
+export function textePaquet(paquet: PaquetSync): string {
+  return JSON.stringify(paquet, null, 2);
+}
+
+export function nomFichierPaquet(instantMs: number): string {
+  return `sync-pcl-${instantMs}.json`;
+}
+
+export function messageExportPaquet(nbTombstones: number, messageEnregistrement: string): string {
+  return `Paquet de synchronisation exporté (incluant ${nbTombstones} suppression(s)). ${messageEnregistrement}`;
+}
+
+export function messageImportPaquet(r: ResultatImportPaquet): string {
+  return (
+    `Synchronisation : ${r.ajoutes} ajouté(s), ${r.remplaces} mis à jour, ${r.supprimes} supprimé(s), ` +
+    `${r.conflits.length} conflit(s) à arbitrer.`
+  );
+}
+
+function refus(detail: string): ErreurEchange {
+  return new ErreurEchange(`${MESSAGE_PAQUET_INVALIDE} ${detail} Rien n'a été modifié.`);
+}
+
+function estValeurPlate(v: unknown): boolean {
+  return v === null || typeof v === 'string' || typeof v === 'boolean' || (typeof v === 'number' && Number.isFinite(v));
+}
+
+/** Flat record (text, number, boolean or null values), a text `id`, bounded size. */
+function verifierFiche(f: unknown, table: string, rang: number): Fiche {
+  const ou = `(fiche n° ${rang} de ${table})`;
+  if (!estObjetSimple(f) || typeof f.id !== 'string' || f.id === '' || f.id.length > 200) {
+    throw refus(`Une fiche sans identifiant valable ${ou}.`);
+  }
+  for (const valeur of Object.values(f)) {
+    if (!estValeurPlate(valeur)) throw refus(`Une fiche contient une valeur imbriquée ${ou}.`);
+  }
+  const v = f.version_enregistrement;
+  if (v !== undefined && (typeof v !== 'number' || !Number.isInteger(v) || v < 1)) {
+    throw refus(`Une version d'enregistrement n'est pas un entier positif ${ou}.`);
+  }
+  if (JSON.stringify(f).length > TAILLE_MAX_FICHE_PAQUET) throw refus(`Une fiche dépasse 64 Ko ${ou}.`);
+  return f as Fiche;
+}
+
+function verifierTombstone(t: unknown): Tombstone {
+  if (!estObjetSimple(t) || typeof t.table !== 'string' || typeof t.id !== 'string') {
+    throw refus('Une suppression reçue ne nomme pas sa table et sa fiche.');
+  }
+  for (const valeur of Object.values(t)) if (!estValeurPlate(valeur)) throw refus('Une suppression est mal formée.');
+  if (JSON.stringify(t).length > TAILLE_MAX_TOMBSTONE) throw refus('Une suppression reçue est trop volumineuse.');
+  return t as Tombstone;
+}
+
+export interface PaquetVerifie {
+  tombstones: Tombstone[];
+  /** Module tables present in the package, in catalogue order, training records dropped. */
+  tables: { table: string; fiches: Fiche[] }[];
+}
+
+/**
+ * Parses and checks a whole package before anything is written. Keys other than the five module
+ * tables are ignored, so nothing in a package can reach accounts, the journal or the settings.
+ * A JSON object with neither `tables` nor `tombstones` is an empty package.
+ */
+export function lirePaquet(texte: string): PaquetVerifie {
+  if (texte.length > TAILLE_MAX_PAQUET) throw refus('Le fichier dépasse 128 Mo.');
+  let brut: unknown;
+  try {
+    brut = JSON.parse(texte);
+  } catch {
+    throw new ErreurEchange(MESSAGE_PAQUET_INVALIDE);
+  }
+  if (!estObjetSimple(brut)) throw refus("Le fichier n'est pas un objet JSON.");
+
+  let tombstones: Tombstone[] = [];
+  if (brut.tombstones !== undefined) {
+    if (!Array.isArray(brut.tombstones)) throw refus('La liste des suppressions est mal formée.');
+    if (brut.tombstones.length > LIMITE_TOMBSTONES) throw refus(`Plus de ${LIMITE_TOMBSTONES} suppressions.`);
+    tombstones = brut.tombstones.map(verifierTombstone);
+  }
+
+  const tables: PaquetVerifie['tables'] = [];
+  if (brut.tables !== undefined) {
+    if (!estObjetSimple(brut.tables)) throw refus('La liste des tables est mal formée.');
+    for (const module of catalogueModules) {
+      const recues: unknown = brut.tables[module.table];
+      if (recues === undefined) continue;
+      if (!Array.isArray(recues)) throw refus(`La table ${module.table} n'est pas une liste.`);
+      if (recues.length > FICHES_MAX_PAR_TABLE_PAQUET) {
+        throw refus(`La table ${module.table} dépasse ${FICHES_MAX_PAR_TABLE_PAQUET} fiches.`);
+      }
+      const fiches = recues.map((f, i) => verifierFiche(f, module.table, i + 1));
+      const ids = new Set(fiches.map((f) => f.id));
+      if (ids.size !== fiches.length) throw refus(`La table ${module.table} répète un identifiant.`);
+      // Training records never travel, whatever the sender wrote.
+      tables.push({ table: module.table, fiches: fiches.filter((f) => f.est_formation !== true) });
+    }
+  }
+  return { tombstones, tables };
+}
+
+/**
+ * Applies a checked package in one transaction over the module tables, meta and the journal:
+ * tombstones first (with their journal entry), then each table merged against its records as
+ * they stand after the deletions. Returns the counts and the conflicts to settle.
+ */
+export async function importerPaquet(
+  m: Magasin,
+  paquet: PaquetVerifie,
+  utilisateur: string,
+): Promise<ResultatImportPaquet> {
+  const tablesModules = catalogueModules.map((module) => module.table);
+  return m.transaction([...tablesModules, TABLE_META, TABLE_JOURNAL], async (p) => {
+    const supprimes = await appliquerTombstonesDans(p, paquet.tombstones, utilisateur);
+    const resultat: ResultatImportPaquet = { ajoutes: 0, remplaces: 0, supprimes, conflits: [] };
+    for (const { table, fiches } of paquet.tables) {
+      const fusion = fusionnerTable(await p.lireTout<Fiche>(table), fiches, table);
+      await p.mettreLot(table, fusion.ajoutes);
+      await p.mettreLot(table, fusion.remplaces);
+      resultat.ajoutes += fusion.ajoutes.length;
+      resultat.remplaces += fusion.remplaces.length;
+      resultat.conflits.push(...fusion.conflits);
+    }
+    return resultat;
+  });
+}
