@@ -22,7 +22,10 @@ import {
   type Fiche,
   type Valeurs,
 } from '../../core';
+import { OutilsCsv } from '../../documents/csv/OutilsCsv';
+import { partagerRecapitulatif } from '../../documents/partage/recapitulatif';
 import { useCadre } from '../contexte';
+import { BarreOutils } from './BarreOutils';
 import { useModeFormation } from '../modeFormation';
 import type { VueModule } from '../navigation';
 import { stockageLocal } from '../../platform/stockage';
@@ -238,6 +241,13 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     return true;
   }
 
+  /** The save path of an imported line: a new record, like the form's, without its checks. */
+  async function sauverImportee(valeurs: Valeurs): Promise<boolean> {
+    if (!magasin) return false;
+    await enregistrerFiche(magasin, module.table, valeurs, compte.identifiant, modeFormation);
+    return true;
+  }
+
   function quitterFormulaire(force: boolean) {
     if (formulaire?.modifie && !force) {
       setFormulaire({ ...formulaire, dialogueQuitter: true });
@@ -367,6 +377,25 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
         )}
       </header>
 
+      {vue === 'liste' && (
+        <BarreOutils telephone={telephone}>
+          {(fermer) => (
+            <OutilsCsv
+              module={module}
+              affichees={affichees}
+              peutEcrire={droits.peutEcrire}
+              sauver={sauverImportee}
+              apresImport={async () => {
+                await recharger();
+                await cadre.rafraichirCompteurs();
+              }}
+              afficherMessage={setMessage}
+              surUtilisation={fermer}
+            />
+          )}
+        </BarreOutils>
+      )}
+
       {message && (
         <div class="korvel-message-module" data-testid="message-info-module" role="status">
           <span>{message}</span>
@@ -427,6 +456,9 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           peutSupprimer={droits.peutSupprimer}
           supprimer={() => demanderSuppression([ficheOuverte.id], `cette fiche (${module.objetCentral})`)}
           modifier={() => modifierFiche(ficheOuverte)}
+          partager={() =>
+            void partagerRecapitulatif(module, ficheOuverte, structure).then((r) => setMessage(r.message))
+          }
         />
       )}
 

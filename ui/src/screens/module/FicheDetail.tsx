@@ -13,12 +13,23 @@ interface Props {
   peutSupprimer: boolean;
   supprimer(): void;
   modifier(): void;
+  /** Shares the record summary on WhatsApp; offered to every role. */
+  partager(): void;
 }
 
 /** Values longer than this take both columns of the phone grid. */
 const LONGUEUR_DEUX_COLONNES = 26;
 
-export function FicheDetail({ module, fiche, devise, peutEcrire, peutSupprimer, supprimer, modifier }: Props) {
+export function FicheDetail({
+  module,
+  fiche,
+  devise,
+  peutEcrire,
+  peutSupprimer,
+  supprimer,
+  modifier,
+  partager,
+}: Props) {
   const statut = texteValeur(fiche.statut);
   const lignes = useMemo(
     () =>
@@ -75,6 +86,14 @@ export function FicheDetail({ module, fiche, devise, peutEcrire, peutSupprimer, 
             Modifier
           </button>
         )}
+        <button
+          type="button"
+          class="korvel-bouton-secondaire"
+          data-testid={`whatsapp-fiche-${module.id}`}
+          onClick={partager}
+        >
+          WhatsApp
+        </button>
       </div>
     </article>
   );
