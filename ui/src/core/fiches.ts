@@ -84,3 +84,45 @@ export async function supprimerFiches(
   });
   return ids.length;
 }
+
+/**
+ * Creates new records (bulk entry) in one transaction: each gets a fresh id and `op_uuid`,
+ * version 1 and, outside training mode, its own "CREATION" journal entry. All are kept or none.
+ * Ids are always new, so there is no stored record or tombstone to look at.
+ */
+export async function creerFiches(
+  m: Magasin,
+  table: string,
+  lot: readonly Valeurs[],
+  utilisateur: string,
+  formation = false,
+): Promise<Fiche[]> {
+  if (lot.length === 0) return [];
+  const maintenant = maintenantIso();
+  return m.transaction([table, TABLE_JOURNAL, TABLE_META], async (p) => {
+    const creees: Fiche[] = [];
+    for (const valeurs of lot) {
+      const fiche: Fiche = {
+        est_exemple: false,
+        ...valeurs,
+        id: nouvelUuid(),
+        op_uuid: nouvelUuid(),
+        version_enregistrement: 1,
+        cree_le: maintenant,
+        modifie_le: maintenant,
+        est_formation: formation,
+      };
+      await p.ajouter(table, fiche);
+      if (!formation) {
+        await journaliser(p, {
+          utilisateur,
+          action: ACTIONS_JOURNAL.creation,
+          cible: `${table}:${fiche.id}`,
+          details: 'version=1',
+        });
+      }
+      creees.push(fiche);
+    }
+    return creees;
+  });
+}

@@ -11,8 +11,8 @@ export interface PropsOutilsCsv {
   /** The records as the list shows them (search, filter and sort applied). */
   affichees: readonly Valeurs[];
   peutEcrire: boolean;
-  /** The screen's save path for one new record: false when refused, throws when the store fails. */
-  sauver(valeurs: Valeurs): Promise<boolean>;
+  /** The screen's save path for new records: how many were kept; throws when the store fails. */
+  sauver(lot: Valeurs[]): Promise<number>;
   /** Reloads the list and tells the frame that data changed. */
   apresImport(): Promise<void>;
   afficherMessage(message: string): void;

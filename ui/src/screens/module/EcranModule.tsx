@@ -8,6 +8,7 @@ import {
   basculerTri,
   calculerChamps,
   chargerFiches,
+  creerFiches,
   enregistrerFiche,
   fichesAffichees,
   memoriserEtatListe,
@@ -241,11 +242,10 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     return true;
   }
 
-  /** The save path of an imported line: a new record, like the form's, without its checks. */
-  async function sauverImportee(valeurs: Valeurs): Promise<boolean> {
-    if (!magasin) return false;
-    await enregistrerFiche(magasin, module.table, valeurs, compte.identifiant, modeFormation);
-    return true;
+  /** The save path of imported lines: new records with their journal entries, one transaction a batch. */
+  async function sauverImportees(lot: Valeurs[]): Promise<number> {
+    if (!magasin) return 0;
+    return (await creerFiches(magasin, module.table, lot, compte.identifiant, modeFormation)).length;
   }
 
   function quitterFormulaire(force: boolean) {
@@ -384,7 +384,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
               module={module}
               affichees={affichees}
               peutEcrire={droits.peutEcrire}
-              sauver={sauverImportee}
+              sauver={sauverImportees}
               apresImport={async () => {
                 await recharger();
                 await cadre.rafraichirCompteurs();
