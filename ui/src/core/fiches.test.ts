@@ -153,6 +153,7 @@ describe('supprimerFiches', () => {
 describe('creerFiches', () => {
   it('crée chaque fiche en version 1 avec sa propre entrée CREATION, chaîne de journal intacte', async () => {
     const m = await magasinEssai();
+    await enregistrerFiche(m, T, { libelle_operation: 'avant' }, 'awa');
     const creees = await creerFiches(
       m,
       T,
@@ -163,7 +164,7 @@ describe('creerFiches', () => {
     expect(new Set(creees.map((f) => f.id)).size).toBe(2);
     expect(creees.every((f) => f.version_enregistrement === 1 && f.est_exemple === false)).toBe(true);
     const entrees = await journal(m);
-    expect(entrees.map((e) => [e.action, e.cible])).toEqual(creees.map((f) => ['CREATION', `${T}:${f.id}`]));
+    expect(entrees.slice(1).map((e) => [e.action, e.cible])).toEqual(creees.map((f) => ['CREATION', `${T}:${f.id}`]));
     expect((await verifierJournal(m)).intact).toBe(true);
   });
 

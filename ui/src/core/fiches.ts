@@ -3,7 +3,7 @@
 // kept or lost together.
 import { nouvelUuid } from './crypto';
 import { maintenantIso } from './horloge';
-import { ACTIONS_JOURNAL, journaliser } from './journal';
+import { ACTIONS_JOURNAL, journaliser, journaliserLot } from './journal';
 import type { Magasin } from './magasin/magasin';
 import { TABLE_JOURNAL, TABLE_META } from './magasin/schema';
 import { fusionnerTombstonesDans, retirerTombstoneDans } from './tombstones';
@@ -99,29 +99,29 @@ export async function creerFiches(
 ): Promise<Fiche[]> {
   if (lot.length === 0) return [];
   const maintenant = maintenantIso();
+  const creees: Fiche[] = lot.map((valeurs) => ({
+    est_exemple: false,
+    ...valeurs,
+    id: nouvelUuid(),
+    op_uuid: nouvelUuid(),
+    version_enregistrement: 1,
+    cree_le: maintenant,
+    modifie_le: maintenant,
+    est_formation: formation,
+  }));
+  // Requests are queued without waiting on each other: the transaction keeps them in order.
   return m.transaction([table, TABLE_JOURNAL, TABLE_META], async (p) => {
-    const creees: Fiche[] = [];
-    for (const valeurs of lot) {
-      const fiche: Fiche = {
-        est_exemple: false,
-        ...valeurs,
-        id: nouvelUuid(),
-        op_uuid: nouvelUuid(),
-        version_enregistrement: 1,
-        cree_le: maintenant,
-        modifie_le: maintenant,
-        est_formation: formation,
-      };
-      await p.ajouter(table, fiche);
-      if (!formation) {
-        await journaliser(p, {
+    await p.mettreLot(table, creees);
+    if (!formation) {
+      await journaliserLot(
+        p,
+        creees.map((f) => ({
           utilisateur,
           action: ACTIONS_JOURNAL.creation,
-          cible: `${table}:${fiche.id}`,
+          cible: `${table}:${f.id}`,
           details: 'version=1',
-        });
-      }
-      creees.push(fiche);
+        })),
+      );
     }
     return creees;
   });
