@@ -81,9 +81,14 @@ describe("droits des rôles sur l’écran module", () => {
       );
       if (!supprimer)
         assert.equal(
-          await page.locator(id("barre-selection")).textContent(),
+          await page.locator(`${id("barre-selection")} span`).textContent(),
           "4 élément(s) sélectionné(s)",
         );
+      // Every role may export the selection as a PDF statement.
+      assert.equal(
+        await present(page.locator(id("pdf-selection-module1"))),
+        true,
+      );
       await page.locator(id("tout-selectionner")).uncheck();
 
       await page
@@ -108,14 +113,18 @@ describe("droits des rôles sur l’écran module", () => {
     });
   }
 
-  test("lecteur sur téléphone : la feuille d’actions n’offre que l’ouverture", async () => {
+  test("lecteur sur téléphone : la feuille d’actions n’offre que l’ouverture et les documents", async () => {
     const { contexte, page } = await sessionDuRole("lecteur", TELEPHONE);
     await ouvrirModule(page, "module4");
     await page.locator(id("btn-actions-ligne-module4")).first().click();
     const feuille = page.locator(id("menu-actions-ligne-module4"));
     assert.deepEqual(
       await feuille.locator(".korvel-feuille-action").allTextContents(),
-      ["Ouvrir la fiche détaillée"],
+      [
+        "Ouvrir la fiche détaillée",
+        "Consulter / PDF A4 interne",
+        "Imprimer A4",
+      ],
     );
     // A press outside the sheet closes it.
     await page.mouse.click(195, 120);
@@ -130,7 +139,12 @@ describe("droits des rôles sur l’écran module", () => {
     const feuille = page.locator(id("menu-actions-ligne-module5"));
     assert.deepEqual(
       await feuille.locator(".korvel-feuille-action").allTextContents(),
-      ["Ouvrir la fiche détaillée", "Modifier l'enregistrement"],
+      [
+        "Ouvrir la fiche détaillée",
+        "Modifier l'enregistrement",
+        "Consulter / PDF A4 interne",
+        "Imprimer A4",
+      ],
     );
     await feuille.locator(id("modifier-ligne-module5")).click();
     assert.equal(await feuille.count(), 0);

@@ -16,8 +16,6 @@ export interface PropsOutilsCsv {
   /** Reloads the list and tells the frame that data changed. */
   apresImport(): Promise<void>;
   afficherMessage(message: string): void;
-  /** Called before any tool runs (the phone tools menu closes). */
-  surUtilisation?(): void;
 }
 
 export function OutilsCsv(props: PropsOutilsCsv) {
@@ -72,10 +70,7 @@ export function OutilsCsv(props: PropsOutilsCsv) {
             class="korvel-bouton-secondaire"
             data-testid={`csv-import-${module.id}`}
             disabled={progression !== null}
-            onClick={() => {
-              props.surUtilisation?.();
-              champ.current?.click();
-            }}
+            onClick={() => champ.current?.click()}
           >
             Importer CSV
           </button>
@@ -87,7 +82,6 @@ export function OutilsCsv(props: PropsOutilsCsv) {
         data-testid={`csv-export-${module.id}`}
         disabled={affichees.length === 0}
         onClick={async () => {
-          props.surUtilisation?.();
           const r = await exporterCsv(module, affichees);
           if (r) props.afficherMessage(r.message);
         }}

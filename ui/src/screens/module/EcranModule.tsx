@@ -26,7 +26,6 @@ import {
 import { OutilsCsv } from '../../documents/csv/OutilsCsv';
 import { partagerRecapitulatif } from '../../documents/partage/recapitulatif';
 import { useCadre } from '../contexte';
-import { BarreOutils } from './BarreOutils';
 import { useModeFormation } from '../modeFormation';
 import type { VueModule } from '../navigation';
 import { stockageLocal } from '../../platform/stockage';
@@ -36,6 +35,8 @@ import { FicheDetail } from './FicheDetail';
 import { FormulaireFiche, type EtatFormulaire } from './FormulaireFiche';
 import { ListeModule } from './ListeModule';
 import { FeuilleActions } from './TablesModule';
+import { OutilsModule } from './OutilsModule';
+import { useDocumentsModule } from '../../documents/useDocumentsModule';
 import {
   MESSAGES_ROLE,
   MESSAGE_CREE,
@@ -85,6 +86,20 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
 
   const charges = fiches ?? AUCUNE;
   const affichees = useMemo(() => fichesAffichees(charges, etat, module), [charges, etat, module]);
+  const docs = useDocumentsModule({
+    module,
+    structure,
+    affichees,
+    compact,
+    message,
+    afficherMessage: setMessage,
+    partagerFiche,
+  });
+
+  /** The record summary on WhatsApp, from the record sheet or a one-record viewer; every role may. */
+  function partagerFiche(fiche: Fiche) {
+    void partagerRecapitulatif(module, fiche, structure).then((r) => setMessage(r.message));
+  }
 
   const lire = () => (magasin ? chargerFiches(magasin, module, modeFormation) : Promise.resolve(AUCUNE));
   async function recharger() {
@@ -301,6 +316,10 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       setSuppression(null);
       return true;
     }
+    if (docs.apercuOuvert) {
+      docs.fermerApercu();
+      return true;
+    }
     if (feuille) {
       setFeuille(null);
       return true;
@@ -378,22 +397,20 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       </header>
 
       {vue === 'liste' && (
-        <BarreOutils telephone={telephone}>
-          {(fermer) => (
-            <OutilsCsv
-              module={module}
-              affichees={affichees}
-              peutEcrire={droits.peutEcrire}
-              sauver={sauverImportees}
-              apresImport={async () => {
-                await recharger();
-                await cadre.rafraichirCompteurs();
-              }}
-              afficherMessage={setMessage}
-              surUtilisation={fermer}
-            />
-          )}
-        </BarreOutils>
+        <OutilsModule telephone={telephone}>
+          <OutilsCsv
+            module={module}
+            affichees={affichees}
+            peutEcrire={droits.peutEcrire}
+            sauver={sauverImportees}
+            apresImport={async () => {
+              await recharger();
+              await cadre.rafraichirCompteurs();
+            }}
+            afficherMessage={setMessage}
+          />
+          {docs.outilsListe}
+        </OutilsModule>
       )}
 
       {message && (
@@ -431,6 +448,9 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           ouvrir={ouvrirFiche}
           modifier={modifierFiche}
           actions={(fiche) => setFeuille((f) => (f?.id === fiche.id ? null : fiche))}
+          alignement={docs.alignement}
+          barreAlignement={docs.barreAlignement}
+          exporterSelection={() => docs.exporterSelection(affichees.filter((f) => selection.has(f.id)))}
         />
       )}
 
@@ -456,9 +476,8 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           peutSupprimer={droits.peutSupprimer}
           supprimer={() => demanderSuppression([ficheOuverte.id], `cette fiche (${module.objetCentral})`)}
           modifier={() => modifierFiche(ficheOuverte)}
-          partager={() =>
-            void partagerRecapitulatif(module, ficheOuverte, structure).then((r) => setMessage(r.message))
-          }
+          partager={() => partagerFiche(ficheOuverte)}
+          actionsDocuments={docs.actionsFiche(ficheOuverte)}
         />
       )}
 
@@ -472,8 +491,12 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           ouvrir={() => ouvrirFiche(feuille)}
           modifier={() => modifierFiche(feuille)}
           supprimer={() => demanderSuppression([feuille.id], referenceFiche(feuille))}
+          consulter={() => docs.consulterFiche(feuille)}
+          imprimer={() => docs.imprimerFiche(feuille)}
         />
       )}
+
+      {docs.visualiseur}
 
       {suppression && (
         <DialogueConfirmation

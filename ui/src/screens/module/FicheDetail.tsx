@@ -1,4 +1,5 @@
 // The record sheet: one stored record in full, with its version, status and actions.
+import type { ComponentChildren } from 'preact';
 import { useMemo } from 'preact/hooks';
 import { estChampMontant, formaterMontant, texteValeur, type DefinitionModule, type Fiche } from '../../core';
 import { BadgeStatut } from './BadgeStatut';
@@ -15,6 +16,7 @@ interface Props {
   modifier(): void;
   /** Shares the record summary on WhatsApp; offered to every role. */
   partager(): void;
+  actionsDocuments?: ComponentChildren;
 }
 
 /** Values longer than this take both columns of the phone grid. */
@@ -29,6 +31,7 @@ export function FicheDetail({
   supprimer,
   modifier,
   partager,
+  actionsDocuments,
 }: Props) {
   const statut = texteValeur(fiche.statut);
   const lignes = useMemo(
@@ -94,6 +97,7 @@ export function FicheDetail({
         >
           WhatsApp
         </button>
+        {actionsDocuments}
       </div>
     </article>
   );

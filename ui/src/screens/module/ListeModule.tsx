@@ -1,5 +1,6 @@
 // The list view of a module: indicators, search and status filter, the add button, the
 // selection bar, and the table (full on wide screens, compact on phones) or an empty state.
+import type { ComponentChildren } from 'preact';
 import { useMemo } from 'preact/hooks';
 import {
   calculerIndicateurs,
@@ -23,6 +24,8 @@ interface Props extends PropsTable {
   ajouter(): void;
   supprimerSelection(): void;
   actions(fiche: Fiche): void;
+  barreAlignement?: ComponentChildren;
+  exporterSelection(): void;
 }
 
 export function ListeModule(props: Props) {
@@ -94,6 +97,14 @@ export function ListeModule(props: Props) {
           ) : (
             <span>{libelleSelection(selection.size)}</span>
           )}
+          <button
+            type="button"
+            class="korvel-bouton-secondaire"
+            data-testid={`pdf-selection-${module.id}`}
+            onClick={props.exporterSelection}
+          >
+            Exporter PDF sélection
+          </button>
         </div>
       )}
 
@@ -121,10 +132,13 @@ export function ListeModule(props: Props) {
             </button>
           </div>
         )
-      ) : props.compact ? (
+      ) : props.compact && !props.alignement?.actif ? (
         <TableCompacte {...props} />
       ) : (
-        <TableComplete {...props} />
+        <>
+          {props.barreAlignement}
+          <TableComplete {...props} />
+        </>
       )}
     </>
   );

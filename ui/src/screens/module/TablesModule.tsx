@@ -21,6 +21,8 @@ import {
   referenceFiche,
   texteCellule,
 } from '../../presentation';
+import { ID_ENTETE, PADDING_CSS, styleEffectif, type StyleEffectif } from '../../documents/alignement';
+import type { AlignementTable } from '../../documents/useDocumentsModule';
 import { BadgeStatut } from './BadgeStatut';
 import { IconeCrayon } from './Icones';
 import { useLignesVisibles } from './useLignesVisibles';
@@ -37,6 +39,11 @@ export interface PropsTable {
   toutBasculer(): void;
   ouvrir(fiche: Fiche): void;
   modifier(fiche: Fiche): void;
+  alignement?: AlignementTable;
+}
+
+function styleAlignement(s: StyleEffectif) {
+  return { textAlign: s.h, verticalAlign: s.v, padding: PADDING_CSS[s.pad] };
 }
 
 function CaseTout({
@@ -104,11 +111,12 @@ export function TableComplete(props: PropsTable) {
   // Sideways scrolling only when needed: a scrolling frame would stop the header from sticking.
   const { cadre, etroit } = useEtroit(LARGEUR_MIN_TABLE);
   const largeurs = useMemo(() => cles.map((cle, i) => largeurColonne(module, cle, i === 0)), [module]);
+  const al = props.alignement;
 
   return (
     <div ref={cadre} class={`korvel-table-cadre${etroit ? ' defilant' : ''}`}>
       <table
-        class="korvel-table korvel-table-complete"
+        class={`korvel-table korvel-table-complete${al?.actif ? ' mode-alignement' : ''}`}
         data-testid={`liste-${module.id}`}
         style={etroit ? { minWidth: `${LARGEUR_MIN_TABLE}px` } : undefined}
       >
@@ -124,16 +132,29 @@ export function TableComplete(props: PropsTable) {
             <CaseTout {...props} />
             {cles.map((cle) => {
               const champ = champParCle(module, cle);
+              const style = al ? styleEffectif(al.reglages, ID_ENTETE, cle, champ?.type ?? 'texte') : undefined;
+              const active = al?.actif && al.cible?.idFiche === ID_ENTETE && al.cible.cle === cle;
               return (
                 <th
                   key={cle}
                   scope="col"
-                  title="Cliquer pour trier (double-clic pour aligner)"
+                  class={active ? 'cell-align-active' : undefined}
+                  data-col-key={cle}
+                  style={style ? styleAlignement(style) : undefined}
+                  title={
+                    al?.actif ? 'Cliquer pour aligner cette colonne' : 'Cliquer pour trier (double-clic pour aligner)'
+                  }
                   aria-sort={
                     etat.triColonne === cle ? (etat.triSens === 'asc' ? 'ascending' : 'descending') : undefined
                   }
+                  onDblClick={al ? () => al.cibler(ID_ENTETE, cle) : undefined}
                 >
-                  <button type="button" class="korvel-entete-tri" onClick={() => props.trier(cle)}>
+                  <button
+                    type="button"
+                    class="korvel-entete-tri"
+                    style={style ? { textAlign: style.h } : undefined}
+                    onClick={() => (al?.actif ? al.cibler(ID_ENTETE, cle) : props.trier(cle))}
+                  >
                     {enteteComplete(champ?.libelle ?? cle, cle, etat)}
                   </button>
                 </th>
@@ -152,6 +173,27 @@ export function TableComplete(props: PropsTable) {
                 {cles.map((cle, i) => {
                   const champ = champParCle(module, cle);
                   const texte = texteCellule(module, cle, fiche, devise);
+                  if (al) {
+                    const st = styleEffectif(al.reglages, fiche.id, cle, champ?.type ?? 'texte');
+                    const active = al.actif && al.cible?.idFiche === fiche.id && al.cible.cle === cle;
+                    return (
+                      <td
+                        key={cle}
+                        class={active ? 'cell-align-active' : undefined}
+                        title={texte}
+                        style={styleAlignement(st)}
+                        data-cell-key={`${fiche.id}::${cle}`}
+                        data-align-h={st.h}
+                        data-align-v={st.v}
+                        data-align-pad={st.pad}
+                        onClick={al.actif ? () => al.cibler(fiche.id, cle) : undefined}
+                        onDblClick={() => al.cibler(fiche.id, cle)}
+                      >
+                        {i === 0 && fiche.est_exemple === true && <span class="korvel-badge-exemple">EXEMPLE</span>}
+                        {champ?.type === 'statut' ? <BadgeStatut valeur={texte} /> : texte}
+                      </td>
+                    );
+                  }
                   return (
                     <td key={cle} class={celluleADroite(module, cle) ? 'droite' : ''} title={texte}>
                       {i === 0 && fiche.est_exemple === true && <span class="korvel-badge-exemple">EXEMPLE</span>}
@@ -283,6 +325,8 @@ interface PropsFeuille {
   ouvrir(): void;
   modifier(): void;
   supprimer(): void;
+  consulter(): void;
+  imprimer(): void;
 }
 
 /** The compact table's per-record actions, as a sheet rising from the bottom. */
@@ -295,6 +339,8 @@ export function FeuilleActions({
   ouvrir,
   modifier,
   supprimer,
+  consulter,
+  imprimer,
 }: PropsFeuille) {
   const reference = referenceFiche(fiche);
   const puis = (action: () => void) => () => {
@@ -339,6 +385,22 @@ export function FeuilleActions({
             Modifier l'enregistrement
           </button>
         )}
+        <button
+          type="button"
+          class="korvel-feuille-action"
+          data-testid={`action-pdf-ligne-${module.id}`}
+          onClick={puis(consulter)}
+        >
+          Consulter / PDF A4 interne
+        </button>
+        <button
+          type="button"
+          class="korvel-feuille-action"
+          data-testid={`action-imprimer-ligne-${module.id}`}
+          onClick={puis(imprimer)}
+        >
+          Imprimer A4
+        </button>
         {peutSupprimer && (
           <button
             type="button"

@@ -1,0 +1,76 @@
+// Shared by the document suites: records seeded straight into the module's table, axe-core on a
+// part of the page, and the viewer's state as the user sees it.
+import fs from "node:fs";
+import path from "node:path";
+import assert from "node:assert/strict";
+import { racineUi } from "./outils.mjs";
+import { id } from "./module-outils.mjs";
+
+export function operations(n, prefixe = "OP") {
+  return Array.from({ length: n }, (_, i) => ({
+    id: `${prefixe.toLowerCase()}-${String(i + 1).padStart(3, "0")}`,
+    op_uuid: `${prefixe.toLowerCase()}-uuid-${i + 1}`,
+    version_enregistrement: 1,
+    cree_le: "2026-11-20T10:00:00.000Z",
+    modifie_le: "2026-11-20T10:00:00.000Z",
+    est_exemple: false,
+    est_formation: false,
+    numero_mvt: `${prefixe}-${String(i + 1).padStart(3, "0")}`,
+    date_operation: "20/11/2026",
+    type_mouvement: "Sortie",
+    categorie: "Alimentation & Marché",
+    libelle_operation: `Achat ${i + 1}`,
+    montant_mvt: 1000 * (i + 1),
+    mode_paiement: "Wave",
+    statut: "Validée",
+    observations: "",
+  }));
+}
+
+export function semerFiches(page, table, fiches) {
+  return page.evaluate(
+    ({ t, liste }) =>
+      new Promise((ok, ko) => {
+        const r = indexedDB.open("korvel_com_korvel_pecule", 1);
+        r.onerror = () => ko(r.error);
+        r.onsuccess = () => {
+          const tx = r.result.transaction(t, "readwrite");
+          for (const f of liste) tx.objectStore(t).put(f);
+          tx.oncomplete = () => {
+            r.result.close();
+            ok();
+          };
+          tx.onerror = () => ko(tx.error);
+        };
+      }),
+    { t: table, liste: fiches },
+  );
+}
+
+const axeSource = fs.readFileSync(
+  path.join(racineUi, "node_modules/axe-core/axe.min.js"),
+  "utf8",
+);
+
+/** Serious and critical axe-core violations inside `selecteur`. */
+export async function verifierAxe(page, selecteur) {
+  if (!(await page.evaluate(() => "axe" in window)))
+    await page.addScriptTag({ content: axeSource });
+  const graves = await page.evaluate(async (sel) => {
+    const r = await window.axe.run(sel);
+    return r.violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      .map(
+        (v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`,
+      );
+  }, selecteur);
+  assert.deepEqual(graves, []);
+}
+
+export const pct = (page) => page.locator(id("doc-zoom-pct")).textContent();
+export const indicateurPage = (page) =>
+  page.locator(id("doc-page-ind")).textContent();
+export const lignesFeuille = (page) =>
+  page
+    .locator(`${id("apercu-feuille-a4")} tbody tr:not(.feuille-totaux)`)
+    .count();
