@@ -18,6 +18,7 @@ import {
   message,
   nouvelleSession,
   ouvrirModule,
+  photo,
 } from "./module-outils.mjs";
 
 const suite = preparerSuite();
@@ -170,17 +171,18 @@ describe("CSV depuis l’écran module", () => {
     );
     await importer(page, "gros.csv", [ENTETE, ...lignes].join("\r\n"));
     // Seen part-way: the screen repainted while the import was running.
-    await page.waitForFunction(
-      (sel) => {
-        const barre = document.querySelector(sel);
-        return barre && barre.value > 0 && barre.value < barre.max;
-      },
-      `${id("progression-import-module1")} progress`,
-    );
+    const partiel = await page.waitForFunction((sel) => {
+      const ligne = document.querySelector(sel);
+      const barre = ligne?.querySelector("progress");
+      return (
+        barre && barre.value > 0 && barre.value < barre.max && ligne.textContent
+      );
+    }, id("progression-import-module1"));
     assert.match(
-      await page.locator(id("progression-import-module1")).textContent(),
+      await partiel.jsonValue(),
       /^Import CSV : \d+ \/ 3000 ligne\(s\)…$/,
     );
+    await photo(page, "csv-import-progression-bureau.png");
     assert.equal(
       await attendreMessage(page, "depuis le fichier"),
       "3000 ligne(s) importée(s) depuis le fichier CSV.",
@@ -211,6 +213,7 @@ describe("CSV depuis l’écran module", () => {
     await bouton.click();
     assert.equal(await bouton.textContent(), "Outils ▴");
     assert.equal(await bouton.getAttribute("class"), "korvel-bouton-principal");
+    await photo(page, "csv-outils-telephone.png");
     await Promise.all([
       page.waitForEvent("download"),
       page.locator(id("csv-export-module1")).click(),
