@@ -224,6 +224,42 @@ describe("CSV depuis l’écran module", () => {
       await page.locator(id("csv-export-module1")).isVisible(),
       false,
     );
+
+    // Importing from the menu: the menu closes at the click; the import's progress line stays
+    // in sight below the closed menu until the end.
+    await bouton.click();
+    const [selecteur] = await Promise.all([
+      page.waitForEvent("filechooser"),
+      page.locator(id("csv-import-module1")).click(),
+    ]);
+    const lignes = Array.from(
+      { length: 2000 },
+      (_, i) =>
+        `TEL-${i};01/12/2026;Sortie;Alimentation & Marché;Achat ${i};${i};Espèces;Validée;`,
+    );
+    await selecteur.setFiles({
+      name: "telephone.csv",
+      mimeType: "text/csv",
+      buffer: Buffer.from([ENTETE, ...lignes].join("\r\n"), "utf8"),
+    });
+    await page.waitForFunction(
+      (sel) => {
+        const barre = document.querySelector(sel);
+        return (
+          barre &&
+          barre.checkVisibility() &&
+          barre.value > 0 &&
+          barre.value < barre.max
+        );
+      },
+      `${id("progression-import-module1")} progress`,
+    );
+    assert.equal(await bouton.textContent(), "Outils ▾");
+    assert.equal(
+      await attendreMessage(page, "importée"),
+      "2000 ligne(s) importée(s) depuis le fichier CSV.",
+    );
+    assert.equal(await compte(page, "module1"), "2004 éléments");
     assert.deepEqual(erreurs, []);
     await contexte.close();
   });
