@@ -88,12 +88,16 @@ try {
   const dureePuts = await page.evaluate(async (table) => {
     const ouvrir = (nom, version, creer) =>
       new Promise((ok, ko) => {
-        const r = indexedDB.open(nom, version);
+        const r =
+          version === undefined
+            ? indexedDB.open(nom)
+            : indexedDB.open(nom, version);
         r.onupgradeneeded = () => creer?.(r.result);
         r.onsuccess = () => ok(r.result);
         r.onerror = () => ko(r.error);
       });
-    const base = await ouvrir("korvel_com_korvel_pecule", 1);
+    // At whatever version the application left it in.
+    const base = await ouvrir("korvel_com_korvel_pecule");
     const fiches = await new Promise((ok, ko) => {
       const q = base.transaction(table).objectStore(table).getAll();
       q.onsuccess = () => ok(q.result);
