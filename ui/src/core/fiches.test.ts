@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { enregistrerFiche, supprimerFiches } from './fiches';
+import { creerFiches, enregistrerFiche, supprimerFiches } from './fiches';
 import { verifierJournal } from './journal';
 import type { Magasin } from './magasin/magasin';
 import { magasinEssai } from './magasin/magasinEssai';
@@ -147,5 +147,40 @@ describe('supprimerFiches', () => {
     expect(tombstones[0]?.id).toBe('id1');
     expect(tombstones.at(-1)?.id).toBe('id2000');
     expect((await journal(m))[0]?.details).toBe('nb=2001');
+  });
+});
+
+describe('creerFiches', () => {
+  it('crée chaque fiche en version 1 avec sa propre entrée CREATION, chaîne de journal intacte', async () => {
+    const m = await magasinEssai();
+    await enregistrerFiche(m, T, { libelle_operation: 'avant' }, 'awa');
+    const creees = await creerFiches(
+      m,
+      T,
+      [{ libelle_operation: 'A', id: 'imposé' }, { libelle_operation: 'B' }],
+      'awa',
+    );
+    expect(creees.map((f) => f.id)).not.toContain('imposé');
+    expect(new Set(creees.map((f) => f.id)).size).toBe(2);
+    expect(creees.every((f) => f.version_enregistrement === 1 && f.est_exemple === false)).toBe(true);
+    const entrees = await journal(m);
+    expect(entrees.slice(1).map((e) => [e.action, e.cible])).toEqual(creees.map((f) => ['CREATION', `${T}:${f.id}`]));
+    expect((await verifierJournal(m)).intact).toBe(true);
+  });
+
+  it('ne garde rien du lot quand une écriture échoue', async () => {
+    const m = await magasinEssai();
+    const avant = await m.lireTout(T);
+    // A value the store cannot clone makes the second write fail.
+    await expect(creerFiches(m, T, [{ a: 1 }, { b: () => 0 }], 'awa')).rejects.toThrow();
+    expect(await m.lireTout(T)).toEqual(avant);
+    expect(await journal(m)).toEqual([]);
+  });
+
+  it('en formation : fiches marquées, aucun journal', async () => {
+    const m = await magasinEssai();
+    const [f] = await creerFiches(m, T, [{ a: 1 }], 'awa', true);
+    expect(f?.est_formation).toBe(true);
+    expect(await journal(m)).toEqual([]);
   });
 });

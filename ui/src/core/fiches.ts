@@ -3,7 +3,7 @@
 // kept or lost together.
 import { nouvelUuid } from './crypto';
 import { maintenantIso } from './horloge';
-import { ACTIONS_JOURNAL, journaliser } from './journal';
+import { ACTIONS_JOURNAL, journaliser, journaliserLot } from './journal';
 import type { Magasin } from './magasin/magasin';
 import { TABLE_JOURNAL, TABLE_META } from './magasin/schema';
 import { fusionnerTombstonesDans, retirerTombstoneDans } from './tombstones';
@@ -83,4 +83,46 @@ export async function supprimerFiches(
     });
   });
   return ids.length;
+}
+
+/**
+ * Creates new records (bulk entry) in one transaction: each gets a fresh id and `op_uuid`,
+ * version 1 and, outside training mode, its own "CREATION" journal entry. All are kept or none.
+ * Ids are always new, so there is no stored record or tombstone to look at.
+ */
+export async function creerFiches(
+  m: Magasin,
+  table: string,
+  lot: readonly Valeurs[],
+  utilisateur: string,
+  formation = false,
+): Promise<Fiche[]> {
+  if (lot.length === 0) return [];
+  const maintenant = maintenantIso();
+  const creees: Fiche[] = lot.map((valeurs) => ({
+    est_exemple: false,
+    ...valeurs,
+    id: nouvelUuid(),
+    op_uuid: nouvelUuid(),
+    version_enregistrement: 1,
+    cree_le: maintenant,
+    modifie_le: maintenant,
+    est_formation: formation,
+  }));
+  // Requests are queued without waiting on each other: the transaction keeps them in order.
+  return m.transaction([table, TABLE_JOURNAL, TABLE_META], async (p) => {
+    await p.mettreLot(table, creees);
+    if (!formation) {
+      await journaliserLot(
+        p,
+        creees.map((f) => ({
+          utilisateur,
+          action: ACTIONS_JOURNAL.creation,
+          cible: `${table}:${f.id}`,
+          details: 'version=1',
+        })),
+      );
+    }
+    return creees;
+  });
 }

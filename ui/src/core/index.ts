@@ -56,7 +56,7 @@ export {
   schemaBase,
 } from './magasin/schema';
 
-export { enregistrerFiche, supprimerFiches } from './fiches';
+export { creerFiches, enregistrerFiche, supprimerFiches } from './fiches';
 export {
   lireTombstones,
   fusionnerTombstones,

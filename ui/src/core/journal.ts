@@ -59,6 +59,24 @@ function comparerEntrees(a: EntreeJournal, b: EntreeJournal): number {
 
 async function ajouterEntree(p: Portee, demande: DemandeJournal): Promise<EntreeJournal> {
   const dernier = await p.dernierSelonIndex<EntreeJournal>(TABLE_JOURNAL, INDEX_ORDRE_JOURNAL);
+  const entree = entreeSuivante(dernier, demande);
+  await p.ajouter(TABLE_JOURNAL, entree);
+  return entree;
+}
+
+/** Entries chained in memory from the last stored one, then written in one go. */
+async function ajouterEntrees(p: Portee, demandes: readonly DemandeJournal[]): Promise<EntreeJournal[]> {
+  let dernier = await p.dernierSelonIndex<EntreeJournal>(TABLE_JOURNAL, INDEX_ORDRE_JOURNAL);
+  const entrees: EntreeJournal[] = [];
+  for (const demande of demandes) {
+    dernier = entreeSuivante(dernier, demande);
+    entrees.push(dernier);
+  }
+  await p.mettreLot(TABLE_JOURNAL, entrees);
+  return entrees;
+}
+
+function entreeSuivante(dernier: EntreeJournal | undefined, demande: DemandeJournal): EntreeJournal {
   const maintenant = maintenantIso();
   // A clock set back must not place the new entry before its predecessor: the chain would
   // then read out of order and fail verification.
@@ -72,13 +90,11 @@ async function ajouterEntree(p: Portee, demande: DemandeJournal): Promise<Entree
     details: demande.details,
     hash_precedent: dernier?.hash_courant ?? GENESE_JOURNAL,
   };
-  const entree: EntreeJournal = {
+  return {
     ...base,
     hash_courant: empreinteEntree(base),
     sequence: (dernier?.sequence ?? -1) + 1,
   };
-  await p.ajouter(TABLE_JOURNAL, entree);
-  return entree;
 }
 
 // Appends issued concurrently inside one caller's transaction still run one after the other;
@@ -98,6 +114,17 @@ export function journaliser(ou: Magasin | Portee, demande: DemandeJournal): Prom
     () => ajouterEntree(ou, demande),
   );
   filesParPortee.set(ou, suivant);
+  return suivant;
+}
+
+/** Appends several chained entries inside a caller's transaction (bulk creation). */
+export function journaliserLot(p: Portee, demandes: readonly DemandeJournal[]): Promise<EntreeJournal[]> {
+  const precedent = filesParPortee.get(p) ?? Promise.resolve();
+  const suivant = precedent.then(
+    () => ajouterEntrees(p, demandes),
+    () => ajouterEntrees(p, demandes),
+  );
+  filesParPortee.set(p, suivant);
   return suivant;
 }
 

@@ -14,7 +14,7 @@ const utf8 = (t: string) => new TextEncoder().encode(t);
 const MAINTENANT = new Date(2026, 10, 28, 9, 30);
 
 /** Imports into an array, as the screen's save path would into the store. */
-async function importer(octets: Uint8Array, module = module1, sauver?: (v: Valeurs) => Promise<boolean>) {
+async function importer(octets: Uint8Array, module = module1, sauver?: (lot: Valeurs[]) => Promise<number>) {
   const sauvees: Valeurs[] = [];
   const r = await importerCsv({
     module,
@@ -23,9 +23,9 @@ async function importer(octets: Uint8Array, module = module1, sauver?: (v: Valeu
     maintenant: () => MAINTENANT,
     sauver:
       sauver ??
-      (async (v) => {
-        sauvees.push(v);
-        return true;
+      (async (lot) => {
+        sauvees.push(...lot);
+        return lot.length;
       }),
   });
   return { ...r, sauvees };
@@ -192,55 +192,57 @@ describe('fichiers refusés sans rien importer', () => {
       module: module1,
       octets: utf8('Date\n1\n'),
       peutEcrire: false,
-      sauver: async () => ++appels > 0,
+      sauver: async () => ++appels,
     });
     expect(r).toEqual({ ok: false, importees: 0, message: MESSAGE_IMPORT_LECTEUR });
     expect(appels).toBe(0);
   });
 });
 
-describe('enregistrement ligne à ligne', () => {
-  it('saute une ligne refusée et s’arrête sur une panne du magasin en gardant le début', async () => {
-    const csv = utf8('Montant\n1\n2\n3\n4\n5\n');
-    let n = 0;
-    const r = await importer(csv, module1, async (v) => {
-      n++;
-      if (v.montant_mvt === 2) return false;
-      if (v.montant_mvt === 4) throw new Error('QuotaExceededError');
-      return true;
+describe('enregistrement par lots', () => {
+  it('compte les lignes gardées et s’arrête sur une panne du magasin en gardant les lots déjà écrits', async () => {
+    const lots: number[][] = [];
+    const r = await importerCsv({
+      module: module1,
+      octets: utf8('Montant\n1\n2\n3\n4\n5\n6\n7\n'),
+      peutEcrire: true,
+      tailleLot: 3,
+      sauver: async (lot) => {
+        lots.push(lot.map((v) => Number(v.montant_mvt)));
+        if (lots.length === 2) return lot.length - 1; // one line refused by the host
+        if (lots.length === 3) throw new Error('QuotaExceededError');
+        return lot.length;
+      },
     });
-    expect(n).toBe(4);
+    expect(lots).toEqual([[1, 2, 3], [4, 5, 6], [7]]);
     expect(r).toMatchObject({
       ok: false,
-      importees: 2,
-      message: `${MESSAGE_IMPORT_ILLISIBLE} 2 ligne(s) importée(s) avant l'erreur.`,
+      importees: 5,
+      message: `${MESSAGE_IMPORT_ILLISIBLE} 5 ligne(s) importée(s) avant l'erreur.`,
     });
   });
 
-  it('rend la main à la boucle d’événements et annonce sa progression', async () => {
-    const lignes = Array.from({ length: 60 }, (_, i) => String(i)).join('\n');
+  it('rend la main à la boucle d’événements entre deux lots et annonce sa progression', async () => {
+    const lignes = Array.from({ length: 10 }, (_, i) => String(i)).join('\n');
     let minuteurPasse = false;
     setTimeout(() => (minuteurPasse = true), 0);
-    const vuAvantFin: boolean[] = [];
+    const vuParLot: boolean[] = [];
     const progressions: number[] = [];
+    // Saves that never wait on anything: without an explicit yield the timer could not run.
     const r = await importerCsv({
       module: module1,
       octets: utf8(`Montant\n${lignes}`),
       peutEcrire: true,
+      tailleLot: 4,
       progression: (p) => progressions.push(p.faites),
-      sauver: async () => {
-        // A slow store: each save costs about a millisecond of work.
-        const fin = performance.now() + 1;
-        while (performance.now() < fin);
-        vuAvantFin.push(minuteurPasse);
-        return true;
+      sauver: async (lot) => {
+        vuParLot.push(minuteurPasse);
+        return lot.length;
       },
     });
-    expect(r.importees).toBe(60);
-    expect(vuAvantFin.at(-1)).toBe(true);
-    expect(progressions[0]).toBe(0);
-    expect(progressions.at(-1)).toBe(60);
-    expect(progressions.length).toBeGreaterThan(2);
+    expect(r.importees).toBe(10);
+    expect(vuParLot).toEqual([false, true, true]);
+    expect(progressions).toEqual([0, 4, 8, 10]);
   });
 });
 

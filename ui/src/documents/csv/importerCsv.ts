@@ -1,6 +1,7 @@
 // Creating records from a CSV file. The whole file is read and checked before the first save, so
 // a file in another encoding or with a quote never closed imports nothing. Saving then runs in
-// slices that give the event loop back, so the screen repaints its progress and stays usable.
+// batches, one store transaction each, giving the event loop back between them so the screen
+// repaints its progress and stays usable.
 import { calculerChamps, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../../core';
 import { analyserCsv, decoderCsv, LIMITE_OCTETS_CSV, type ErreurLecture } from './lireCsv';
 
@@ -77,12 +78,14 @@ export interface OptionsImport {
   octets: Uint8Array;
   peutEcrire: boolean;
   /**
-   * Saves one new record through the screen's save path. Resolves false when that save was
-   * refused (the line is skipped); rejects when the store itself fails (the import stops).
+   * Saves a batch of new records through the screen's save path and resolves with how many were
+   * kept (a refused line is skipped); rejects when the store itself fails (the import stops).
    */
-  sauver(valeurs: Valeurs): Promise<boolean>;
+  sauver(lot: Valeurs[]): Promise<number>;
   progression?(p: ProgressionImport): void;
   maintenant?: () => Date;
+  /** Lines per batch. */
+  tailleLot?: number;
 }
 
 export interface ResultatImport {
@@ -91,8 +94,7 @@ export interface ResultatImport {
   message: string;
 }
 
-/** Longest stretch of saving before the event loop gets a turn (ms). */
-const TRANCHE_MS = 12;
+const TAILLE_LOT = 200;
 
 function cederLaMain(): Promise<void> {
   return new Promise((ok) => setTimeout(ok, 0));
@@ -112,22 +114,19 @@ export async function importerCsv(options: OptionsImport): Promise<ResultatImpor
 
   const colonnes = correspondanceColonnes(module, entete);
   const total = lignes.length;
+  const taille = Math.max(1, options.tailleLot ?? TAILLE_LOT);
   let importees = 0;
-  let debutTranche = performance.now();
   progression?.({ faites: 0, total });
-  for (const [i, ligne] of lignes.entries()) {
+  for (let debut = 0; debut < total; debut += taille) {
+    const lot = lignes.slice(debut, debut + taille).map((l) => valeursImportees(module, colonnes, l, maintenant()));
     try {
-      if (await sauver(valeursImportees(module, colonnes, ligne, maintenant()))) importees++;
+      importees += await sauver(lot);
     } catch {
       const deja = importees > 0 ? ` ${importees} ligne(s) importée(s) avant l'erreur.` : '';
       return { ok: false, importees, message: MESSAGE_IMPORT_ILLISIBLE + deja };
     }
-    if (performance.now() - debutTranche >= TRANCHE_MS) {
-      progression?.({ faites: i + 1, total });
-      await cederLaMain();
-      debutTranche = performance.now();
-    }
+    progression?.({ faites: Math.min(total, debut + taille), total });
+    await cederLaMain();
   }
-  progression?.({ faites: total, total });
   return { ok: true, importees, message: messageImportReussi(importees) };
 }

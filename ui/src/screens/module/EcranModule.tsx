@@ -8,6 +8,7 @@ import {
   basculerSelectionTout,
   basculerTri,
   chargerFiches,
+  creerFiches,
   fichesAffichees,
   memoriserEtatListe,
   moduleParId,
@@ -15,9 +16,12 @@ import {
   type DefinitionModule,
   type EtatListe,
   type Fiche,
+  type Valeurs,
 } from '../../core';
 import { libelleSelection, referenceFiche, texteCompte } from '../../presentation';
 import { stockageLocal } from '../../platform/stockage';
+import { OutilsCsv } from '../../documents/csv/OutilsCsv';
+import { partagerRecapitulatif } from '../../documents/partage/recapitulatif';
 import { useCadre } from '../contexte';
 import { useModeFormation } from '../modeFormation';
 import type { ContexteAction } from './actions/contexte';
@@ -74,6 +78,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     etatRef.current = transitionModule(etatRef.current, ev);
     setEtatModule(etatRef.current);
   };
+  const afficherMessage = (texte: string) => envoyer({ type: 'message', texte });
   const { fiches, selection, vue, ficheOuverte, formulaire, suppression, feuille, message } = etatModule;
 
   const [etat, setEtat] = useState<EtatListe>(() => ({ ...rappelerEtatListe(module.id), scrollY: 0 }));
@@ -88,8 +93,14 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     affichees,
     compact,
     message,
-    afficherMessage: (texte) => envoyer({ type: 'message', texte }),
+    afficherMessage,
+    partagerFiche,
   });
+
+  /** The record summary on WhatsApp, from the record sheet or a one-record viewer; every role may. */
+  function partagerFiche(fiche: Fiche) {
+    void partagerRecapitulatif(module, fiche, structure).then((r) => afficherMessage(r.message));
+  }
 
   const lire = () => (magasin ? chargerFiches(magasin, module, modeFormation) : Promise.resolve(AUCUNE));
 
@@ -158,6 +169,16 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     vueCadrePrecedente.current = vueCadre;
     if (avant !== 'liste' && vueCadre === 'liste' && vue !== 'liste') revenirListe(ctx);
   }, [vueCadre]);
+
+  async function recharger() {
+    envoyer({ type: 'fiches-lues', fiches: await lire() });
+  }
+
+  /** The save path of imported lines: new records with their journal entries, one transaction a batch. */
+  async function sauverImportees(lot: Valeurs[]): Promise<number> {
+    if (!magasin) return 0;
+    return (await creerFiches(magasin, module.table, lot, compte.identifiant, modeFormation)).length;
+  }
 
   // Back: the screen's dialogs first, then the way back to the list.
   const retourPropre = useRef<() => boolean>(() => false);
@@ -252,7 +273,22 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
         )}
       </header>
 
-      {vue === 'liste' && <OutilsModule telephone={telephone}>{docs.outilsListe}</OutilsModule>}
+      {vue === 'liste' && (
+        <OutilsModule telephone={telephone}>
+          <OutilsCsv
+            module={module}
+            affichees={affichees}
+            peutEcrire={droits.peutEcrire}
+            sauver={sauverImportees}
+            apresImport={async () => {
+              await recharger();
+              await cadre.rafraichirCompteurs();
+            }}
+            afficherMessage={afficherMessage}
+          />
+          {docs.outilsListe}
+        </OutilsModule>
+      )}
 
       {message && (
         <div class="korvel-message-module" data-testid="message-info-module" role="status">
@@ -322,6 +358,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           peutSupprimer={droits.peutSupprimer}
           supprimer={() => demanderSuppression(ctx, [ficheOuverte.id], `cette fiche (${module.objetCentral})`)}
           modifier={() => modifierFiche(ctx, ficheOuverte)}
+          partager={() => partagerFiche(ficheOuverte)}
           actionsDocuments={docs.actionsFiche(ficheOuverte)}
         />
       )}

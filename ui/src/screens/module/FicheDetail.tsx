@@ -14,6 +14,8 @@ interface Props {
   peutSupprimer: boolean;
   supprimer(): void;
   modifier(): void;
+  /** Shares the record summary on WhatsApp; offered to every role. */
+  partager(): void;
   actionsDocuments?: ComponentChildren;
 }
 
@@ -28,6 +30,7 @@ export function FicheDetail({
   peutSupprimer,
   supprimer,
   modifier,
+  partager,
   actionsDocuments,
 }: Props) {
   const statut = texteValeur(fiche.statut);
@@ -86,6 +89,14 @@ export function FicheDetail({
             Modifier
           </button>
         )}
+        <button
+          type="button"
+          class="korvel-bouton-secondaire"
+          data-testid={`whatsapp-fiche-${module.id}`}
+          onClick={partager}
+        >
+          WhatsApp
+        </button>
         {actionsDocuments}
       </div>
     </article>

@@ -23,15 +23,14 @@ export function OutilsModule({ telephone, children }: { telephone: boolean; chil
       >
         {ouvert ? 'Outils ▴' : 'Outils ▾'}
       </button>
-      {ouvert && (
-        <div
-          class="korvel-outils-module korvel-outils-documents"
-          data-testid="outils-module"
-          onClick={(e) => (e.target as HTMLElement).closest('button') && setOuvert(false)}
-        >
-          {children}
-        </div>
-      )}
+      {/* Kept mounted while closed: a CSV import started from the menu keeps its chooser and progress. */}
+      <div
+        class={`korvel-outils-module korvel-outils-documents${ouvert ? '' : ' korvel-outils-fermes'}`}
+        data-testid="outils-module"
+        onClick={(e) => (e.target as HTMLElement).closest('button') && setOuvert(false)}
+      >
+        {children}
+      </div>
     </div>
   );
 }

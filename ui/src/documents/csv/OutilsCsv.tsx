@@ -1,0 +1,103 @@
+// The list tools "Importer CSV" and "CSV" of a module screen, with the import's progress line.
+import { useRef, useState } from 'preact/hooks';
+import type { DefinitionModule, Valeurs } from '../../core';
+import { exporterCsv } from './ecrireCsv';
+import { importerCsv, MESSAGE_IMPORT_ILLISIBLE, messageErreurLecture, type ProgressionImport } from './importerCsv';
+import { LIMITE_OCTETS_CSV } from './lireCsv';
+import './csv.css';
+
+export interface PropsOutilsCsv {
+  module: DefinitionModule;
+  /** The records as the list shows them (search, filter and sort applied). */
+  affichees: readonly Valeurs[];
+  peutEcrire: boolean;
+  /** The screen's save path for new records: how many were kept; throws when the store fails. */
+  sauver(lot: Valeurs[]): Promise<number>;
+  /** Reloads the list and tells the frame that data changed. */
+  apresImport(): Promise<void>;
+  afficherMessage(message: string): void;
+}
+
+export function OutilsCsv(props: PropsOutilsCsv) {
+  const { module, affichees, peutEcrire } = props;
+  const champ = useRef<HTMLInputElement>(null);
+  const [progression, setProgression] = useState<ProgressionImport | null>(null);
+
+  async function importer(fichier: File) {
+    // A file far above the limit is refused before it is read into memory.
+    if (fichier.size > LIMITE_OCTETS_CSV) {
+      props.afficherMessage(messageErreurLecture({ type: 'taille', octets: fichier.size }));
+      return;
+    }
+    setProgression({ faites: 0, total: 0 });
+    try {
+      let octets: Uint8Array;
+      try {
+        octets = new Uint8Array(await fichier.arrayBuffer());
+      } catch {
+        props.afficherMessage(MESSAGE_IMPORT_ILLISIBLE);
+        return;
+      }
+      const r = await importerCsv({ module, octets, peutEcrire, sauver: props.sauver, progression: setProgression });
+      if (r.importees > 0) await props.apresImport().catch(() => undefined);
+      props.afficherMessage(r.message);
+    } finally {
+      setProgression(null);
+    }
+  }
+
+  return (
+    <>
+      {peutEcrire && (
+        <>
+          <input
+            ref={champ}
+            type="file"
+            accept=".csv,text/csv"
+            class="korvel-fichier-cache"
+            tabIndex={-1}
+            aria-hidden="true"
+            data-testid={`fichier-csv-${module.id}`}
+            onChange={(e) => {
+              const fichier = e.currentTarget.files?.[0];
+              // Cleared at once, so the same file can be chosen again.
+              e.currentTarget.value = '';
+              if (fichier) void importer(fichier);
+            }}
+          />
+          <button
+            type="button"
+            class="korvel-bouton-secondaire"
+            data-testid={`csv-import-${module.id}`}
+            disabled={progression !== null}
+            onClick={() => champ.current?.click()}
+          >
+            Importer CSV
+          </button>
+        </>
+      )}
+      <button
+        type="button"
+        class="korvel-bouton-secondaire"
+        data-testid={`csv-export-${module.id}`}
+        disabled={affichees.length === 0}
+        onClick={async () => {
+          const r = await exporterCsv(module, affichees);
+          if (r) props.afficherMessage(r.message);
+        }}
+      >
+        CSV
+      </button>
+      {progression && (
+        <div class="korvel-progression-csv" role="status" data-testid={`progression-import-${module.id}`}>
+          <span>
+            {progression.total === 0
+              ? 'Lecture du fichier CSV…'
+              : `Import CSV : ${progression.faites} / ${progression.total} ligne(s)…`}
+          </span>
+          <progress max={progression.total || 1} value={progression.faites} aria-label="Progression de l'import CSV" />
+        </div>
+      )}
+    </>
+  );
+}
