@@ -32,6 +32,7 @@ import { CadrePrincipal } from './Cadre';
 import './commun.css';
 import { stockageLocal, stockageSession } from '../platform/stockage';
 import { useFenetre } from './fenetre';
+import { NOM_PRODUIT } from '../core/produit';
 import {
   type PreferencesFormulaire,
   type Theme,
@@ -44,7 +45,7 @@ import {
   themeDuCompte,
 } from './preferences';
 
-const TEXTE_CHARGEMENT = 'Chargement de KORVEL Pécule Pro...';
+const TEXTE_CHARGEMENT = `Chargement de ${NOM_PRODUIT}...`;
 
 function appliquerTheme(theme: Theme) {
   document.documentElement.setAttribute('data-theme', theme);

@@ -39,8 +39,8 @@ import { type PreferencesFormulaire, type ProfilAffichage, type Theme, largeurDi
 import { barreBasVisible, registreEcrans } from './registre';
 import logoKorvel from './logo-korvel.svg';
 import './cadre.css';
+import { NOM_PRODUIT } from '../core/produit';
 
-const NOM_PRODUIT = 'KORVEL Pécule Pro';
 const TAILLE_JOURNAL = 80;
 
 interface Props {
@@ -298,7 +298,7 @@ export function CadrePrincipal(props: Props) {
               class="korvel-logo-app"
               src="/favicon.svg"
               data-testid="logo-app-hdr"
-              alt="Logo HDR KORVEL Pécule Pro"
+              alt={`Logo HDR ${NOM_PRODUIT}`}
               width={32}
               height={32}
             />
