@@ -56,7 +56,7 @@ TEST(Commandes, LaTableDuPontEstCompleteEtVerifieSesArguments) {
                                       {"nomFichier", ""},
                                       {"contenuBase64", ""},
                                       {"ouvrirApres", false},
-                                      {"port", 0},
+                                      {"port", 0u},
                                       {"snapshotJson", "{}"}});
     ASSERT_TRUE(appel.ok()) << nom << ": " << appel.erreur();
     EXPECT_TRUE(appel.valeur().bloquant) << nom;
