@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fails when a C++ file of host/, commun/ or lan/ differs from clang-format 14's output (the
+# Fails when a C++ file of host/, commun/, lan/ or bench/ differs from clang-format 14's output (the
 # repository's .clang-format), or when the interface's files differ from prettier's.
 set -uo pipefail
 RACINE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,7 +22,7 @@ esac
 
 echec=0
 mapfile -d '' fichiers < <(git ls-files -z --cached --others --exclude-standard -- \
-  'host/*.cpp' 'host/*.hpp' 'commun/*.cpp' 'commun/*.hpp' 'lan/*.cpp' 'lan/*.hpp')
+  'host/*.cpp' 'host/*.hpp' 'commun/*.cpp' 'commun/*.hpp' 'lan/*.cpp' 'lan/*.hpp' 'bench/*.cpp')
 if ! "$FORMATEUR" --dry-run --Werror "${fichiers[@]}"; then
   echo "C++ format: run clang-format -i on the files above" >&2
   echec=1

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     webkit_web_context_set_automation_allowed(ctx, TRUE);
     g_signal_connect(ctx, "automation-started", G_CALLBACK(surAutomatisation), nullptr);
   }
-  vue = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "is-controlled-by-automation", automatise, nullptr));
+  vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "is-controlled-by-automation",
+                                     automatise, nullptr));
   g_signal_connect(vue, "close", G_CALLBACK(surFermeture), nullptr);
   fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(fenetre), 1200, 800);
