@@ -11,7 +11,7 @@ import { nettoyerChampPin } from './champPin';
 import { marquerPremierEcran } from './premierEcran';
 import { PAYS_DEVISES, type Structure, libelleOptionPays } from './structure';
 import { stockageLocal } from '../platform/stockage';
-import { NOM_PRODUIT } from '../core/produit';
+import { NOM_PRODUIT } from '../platform/produit';
 import './acces.css';
 
 const CHAMPS_STRUCTURE = [

@@ -5,7 +5,7 @@ import { nettoyerChampPin } from './champPin';
 import { marquerPremierEcran } from './premierEcran';
 import { MESSAGE_PIN_INCORRECT, etatSaisiePin, preparerDeverrouillage } from './session';
 import './acces.css';
-import { NOM_PRODUIT } from '../core/produit';
+import { NOM_PRODUIT } from '../platform/produit';
 
 interface Props {
   comptes: readonly Compte[];

@@ -2,7 +2,7 @@ import fs from 'node:fs';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CHEMIN_DESCRIPTION, CHEMIN_MODULE, moduleCommandesNatives } from '../../outils/commandesNatives.mjs';
 import paquet from '../../package.json';
-import { PRODUIT } from '../core/produit';
+import { PRODUIT } from './produit';
 import { invoke } from './pont';
 
 afterEach(() => vi.unstubAllGlobals());

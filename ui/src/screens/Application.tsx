@@ -32,7 +32,7 @@ import { CadrePrincipal } from './Cadre';
 import './commun.css';
 import { stockageLocal, stockageSession } from '../platform/stockage';
 import { useFenetre } from './fenetre';
-import { NOM_PRODUIT } from '../core/produit';
+import { NOM_PRODUIT } from '../platform/produit';
 import {
   type PreferencesFormulaire,
   type Theme,

@@ -39,7 +39,7 @@ import { type PreferencesFormulaire, type ProfilAffichage, type Theme, largeurDi
 import { barreBasVisible, registreEcrans } from './registre';
 import logoKorvel from './logo-korvel.svg';
 import './cadre.css';
-import { NOM_PRODUIT } from '../core/produit';
+import { NOM_PRODUIT } from '../platform/produit';
 
 const TAILLE_JOURNAL = 80;
 

@@ -1,5 +1,5 @@
 // Publisher constants, from the product description the native host's link allow-list reads too.
-import { PRODUIT } from '../../core/produit';
+import { PRODUIT } from '../../platform/produit';
 
 export const NOM_PRODUIT = PRODUIT.nom;
 export const BASE_CLIC_POUR_DISCUTER = PRODUIT.baseClicPourDiscuter;
