@@ -70,9 +70,16 @@ async function unDemarrage(pilote, binaire) {
       `performance.getEntriesByName('${MARQUE}').length > 0`,
       120000,
     );
-    const fin = await session.executer(`
-      arguments[arguments.length - 1](performance.timeOrigin + performance.getEntriesByName('${MARQUE}')[0].startTime);`);
-    return fin - debut;
+    const { origine, marque } = await session.executer(`
+      arguments[arguments.length - 1]({ origine: performance.timeOrigin,
+        marque: performance.timeOrigin + performance.getEntriesByName('${MARQUE}')[0].startTime });`);
+    // Where the time goes: up to the page's navigation start (process, toolkit, web processes),
+    // then from there to the painted screen (page files, scripts, storage, layout).
+    return {
+      total: marque - debut,
+      avantPage: origine - debut,
+      page: marque - origine,
+    };
   } finally {
     await session.fermer().catch(() => {});
     for (let i = 0; i < 100 && pilote.programmes(binaire).length > 0; i++)
@@ -127,12 +134,23 @@ try {
   // Rounds alternate the two programs so both meet the same load; the first round only warms up.
   const fenetre = [];
   const nue = [];
+  const parties = {
+    fenetre: { avantPage: [], page: [] },
+    nue: { avantPage: [], page: [] },
+  };
   for (let i = 0; i <= TOURS; i++) {
     const f = await unDemarrage(pilote, programme);
     const n = await unDemarrage(pilote, fenetreNue);
     if (i === 0) continue;
-    fenetre.push(f);
-    nue.push(n);
+    fenetre.push(f.total);
+    nue.push(n.total);
+    for (const [nom, r] of [
+      ["fenetre", f],
+      ["nue", n],
+    ]) {
+      parties[nom].avantPage.push(r.avantPage);
+      parties[nom].page.push(r.page);
+    }
   }
   const f = mediane(fenetre);
   const n = mediane(nue);
