@@ -164,6 +164,15 @@ try {
   console.log(
     `  fenêtre WebKitGTK nue, page d'une ligne      : ${n.toFixed(0)} ms   [${liste(nue)}]`,
   );
+  for (const [nom, libelle] of [
+    ["fenetre", "programme"],
+    ["nue", "fenêtre nue"],
+  ]) {
+    console.log(
+      `  ${libelle} : ${mediane(parties[nom].avantPage).toFixed(0)} ms jusqu'au début de la page, ` +
+        `${mediane(parties[nom].page).toFixed(0)} ms de la page à l'écran peint`,
+    );
+  }
   console.log(
     `  rapport programme / fenêtre nue : ${(f / n).toFixed(2)} (objectif ≤ 1,50)`,
   );
