@@ -221,6 +221,8 @@ Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableC
 
   WebKitWebContext* ctx = creerContexteWeb(f);
   f.vue = creerVue(f, ctx);
+  // The web processes start loading the page while the window is being built.
+  webkit_web_view_load_uri(f.vue, contexte.adresseDemarrage().c_str());
 
   f.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(f.fenetre, std::string(contexte.libelleFenetre).c_str());
@@ -231,12 +233,19 @@ Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableC
   limites.min_height = contexte.hauteurMin;
   gtk_window_set_geometry_hints(GTK_WINDOW(f.fenetre), nullptr, &limites, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(GTK_WINDOW(f.fenetre), GTK_WIN_POS_CENTER);
-  poserIcone(GTK_WINDOW(f.fenetre), *contexte.fichiers);
   gtk_container_add(GTK_CONTAINER(f.fenetre), GTK_WIDGET(f.vue));
   g_signal_connect(f.fenetre, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  webkit_web_view_load_uri(f.vue, contexte.adresseDemarrage().c_str());
   gtk_widget_show_all(f.fenetre);
+  // Decoding the icon loads an image module: after the first frames, not before them.
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer p) -> gboolean {
+        auto* fen = static_cast<Fenetre*>(p);
+        poserIcone(GTK_WINDOW(fen->fenetre), *fen->contexte.fichiers);
+        return G_SOURCE_REMOVE;
+      },
+      &f, nullptr);
   gtk_main();
   g_object_unref(ctx);
   return Rien{};
