@@ -19,6 +19,7 @@ suite() {
 xvfb() { xvfb-run -a -s "-screen 0 1400x900x24" "$@"; }
 
 suite "Native unit tests (CTest)" ctest --test-dir "$CONSTRUCTION" --output-on-failure -j2
+suite "Format check (clang-format, prettier)" "$RACINE/scripts/verifier-format.sh"
 if [ -x "$RACINE/scripts/fuzz-lan.sh" ]; then
   suite "Request reader fuzzing (libFuzzer, bounded)" "$RACINE/scripts/fuzz-lan.sh"
 fi

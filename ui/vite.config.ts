@@ -1,9 +1,31 @@
-import { defineConfig } from 'vitest/config';
+import { defineConfig, type Plugin } from 'vitest/config';
+import produit from '../commun/description/produit.json' with { type: 'json' };
+
+const echapperAttribut = (texte: string) =>
+  texte.replaceAll('&', '&amp;').replaceAll('"', '&quot;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
+
+// The product name and the content security policy come from the description the native build reads too.
+function descriptionProduit(): Plugin {
+  const valeurs: Record<string, string> = {
+    '%KORVEL_NOM%': echapperAttribut(produit.nom),
+    '%KORVEL_CSP%': echapperAttribut(produit.politiqueSecurite),
+  };
+  return {
+    name: 'korvel-description-produit',
+    transformIndexHtml: {
+      order: 'pre',
+      handler: (html) => html.replace(/%KORVEL_(NOM|CSP)%/g, (cle) => valeurs[cle] ?? cle),
+    },
+  };
+}
 
 // The desktop host embeds every file of dist/ into the executable, so the build must be
 // self-contained: relative-free absolute paths, no external CDN, the PDF engine in its own chunk.
 export default defineConfig({
   base: '/',
+  plugins: [descriptionProduit()],
+  // The shared descriptions live beside the native sources, outside this folder.
+  server: { fs: { allow: ['.', '../commun/description'] } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -20,9 +20,8 @@ std::optional<FichierEmbarque> MagasinFichiers::lire(std::string_view chemin) co
   if (!entree) return std::nullopt;
   std::string octets(entree->tailleOriginale, '\0');
   std::size_t taille = octets.size();
-  BrotliDecoderResult r =
-      BrotliDecoderDecompress(entree->tailleCompressee, entree->compresse, &taille,
-                              reinterpret_cast<std::uint8_t*>(octets.data()));
+  BrotliDecoderResult r = BrotliDecoderDecompress(entree->tailleCompressee, entree->compresse, &taille,
+                                                  reinterpret_cast<std::uint8_t*>(octets.data()));
   if (r != BROTLI_DECODER_RESULT_SUCCESS || taille != entree->tailleOriginale) return std::nullopt;
   return FichierEmbarque{std::move(octets), typeMediaSelonChemin(chemin)};
 }

@@ -1,10 +1,10 @@
+#include "korvel/magasin_fichiers.hpp"
+
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "korvel/magasin_fichiers.hpp"
 
 namespace korvel {
 namespace {

@@ -12,7 +12,6 @@ import {
   ouvrirSession,
   attendre,
   portLibre,
-  tuerProgramme,
 } from "./webdriver.mjs";
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
@@ -42,9 +41,9 @@ before(async () => {
 });
 
 after(async () => {
-  pilote?.arreter();
   // A window left behind by a failed test would keep writing its caches into the folder.
-  if (binaire) await tuerProgramme(binaire);
+  await pilote?.tuerProgrammes();
+  pilote?.arreter();
   // WebKit's helper processes may still be flushing caches for a moment after the window closed.
   if (temp)
     fs.rmSync(temp, {
@@ -69,11 +68,7 @@ function fichiersSous(dossier) {
 // Closing the window must end the program, or the restart below would talk to the same process.
 async function attendreFinProcessus() {
   for (let i = 0; i < 50; i++) {
-    try {
-      execFileSync("pgrep", ["-f", binaire]);
-    } catch {
-      return;
-    }
+    if (pilote.programmes(binaire).length === 0) return;
     await new Promise((r) => setTimeout(r, 100));
   }
   assert.fail("the program is still running after its window was closed");
@@ -106,9 +101,7 @@ test("la fenêtre garde ses données d’un lancement à l’autre et répond pa
     assert.equal(violation, "connect-src");
 
     // No other page may load in the view (it would reach the bridge).
-    await session.executer(
-      `const fini = arguments[arguments.length - 1]; location.href = 'http://127.0.0.2:9/'; setTimeout(fini, 500);`,
-    );
+    await session.naviguer("http://127.0.0.2:9/").catch(() => {});
     assert.equal(await session.adresse(), "korvel://app/index.html");
 
     const ecrit = await session.executer(`
@@ -354,3 +347,104 @@ test("le serveur Wi-Fi démarré par le pont sert l’interface et s’arrête a
     if (!fermee) await session.fermer();
   }
 });
+
+// Bytes the page writes below, rebuilt here to compare with what reached the disk.
+const octetsEssai = (taille) =>
+  Buffer.from(Uint8Array.from({ length: taille }, (_, i) => (i * 7 + 3) % 251));
+
+test(
+  "le pont répond et les minuteries tournent pendant qu’une commande native attend",
+  { timeout: 240_000 },
+  async () => {
+    const session = await ouvrirSession(pilote, binaire);
+    try {
+      await attendre(session, "document.readyState === 'complete'");
+      const [pid] = pilote.programmes(binaire);
+      assert.ok(pid, "the window's process id");
+
+      // The save writes beside its target first; a named pipe there holds the writer until this
+      // test reads, so the command stays blocked exactly as long as the test wants.
+      const dossier = path.join(temp, "maison", "Documents", "Lent");
+      fs.mkdirSync(dossier, { recursive: true });
+      const tuyau = path.join(dossier, `.gros.pdf.partiel-${pid}`);
+      execFileSync("mkfifo", [tuyau]);
+
+      const TAILLE = 4 * 1024 * 1024;
+      await session.executer(`
+      const fini = arguments[arguments.length - 1];
+      const octets = new Uint8Array(${TAILLE});
+      for (let i = 0; i < octets.length; i++) octets[i] = (i * 7 + 3) % 251;
+      let binaire = '';
+      for (let i = 0; i < octets.length; i += 0x8000) binaire += String.fromCharCode(...octets.subarray(i, i + 0x8000));
+      window.essai = { tics: 0, fin: null };
+      setInterval(() => window.essai.tics++, 10);
+      window.webkit.messageHandlers.invoke
+        .postMessage(JSON.stringify({ commande: 'enregistrer_fichier_local', arguments: {
+          dossierApp: 'Lent', nomFichier: 'gros.pdf', contenuBase64: btoa(binaire), ouvrirApres: false } }))
+        .then((valeur) => (window.essai.fin = { ok: true, valeur }), (e) => (window.essai.fin = { ok: false, erreur: e.message }));
+      fini(true);`);
+
+      // The save is blocked on the pipe: the page's timers still fire and another command is answered.
+      const tics = await session.executer(
+        `arguments[arguments.length - 1](window.essai.tics)`,
+      );
+      await attendre(
+        session,
+        `window.essai.tics > ${tics + 5} && window.essai.fin === null`,
+      );
+      const etat = await session.executer(appelPont("etat_serveur_wifi", {}));
+      assert.equal(etat.ok, true, etat.erreur);
+      assert.equal(JSON.parse(etat.valeur).actif, false);
+      assert.equal(
+        await session.executer(
+          `arguments[arguments.length - 1](window.essai.fin)`,
+        ),
+        null,
+      );
+
+      assert.deepEqual(await fs.promises.readFile(tuyau), octetsEssai(TAILLE));
+      await attendre(session, "window.essai.fin !== null");
+      assert.deepEqual(
+        await session.executer(
+          `arguments[arguments.length - 1](window.essai.fin)`,
+        ),
+        {
+          ok: true,
+          valeur: path.join(dossier, "gros.pdf"),
+        },
+      );
+
+      // A restart waits for the previous listener and reads a large snapshot off the window's
+      // thread: a status call sent after it is answered first.
+      const port = await portLibre();
+      const demarre = await session.executer(
+        appelPont("demarrer_serveur_wifi", { port, snapshotJson: "{}" }),
+      );
+      assert.equal(demarre.ok, true, demarre.erreur);
+      const ordre = await session.executer(`
+      const fini = arguments[arguments.length - 1];
+      const lignes = Array.from({ length: 150000 }, (_, i) => ({ id: 'r' + i, libelle: 'Dépense ' + i, montant: i }));
+      const snapshotJson = JSON.stringify({ structure: { nomOrganisme: 'Essai' }, tables: { depenses: lignes } });
+      const appel = (commande, args) => window.webkit.messageHandlers.invoke.postMessage(JSON.stringify({ commande, arguments: args }));
+      const ordre = [];
+      const tics = window.essai.tics;
+      appel('arreter_serveur_wifi', {});
+      const redemarrage = appel('demarrer_serveur_wifi', { port: ${port}, snapshotJson }).then((v) => {
+        ordre.push('redemarrage');
+        return JSON.parse(v);
+      });
+      const etat = appel('etat_serveur_wifi', {}).then(() => ordre.push('etat'));
+      Promise.all([redemarrage, etat]).then(([statut]) => fini({ ordre, actif: statut.actif, port: statut.port,
+        tics: window.essai.tics > tics }), (e) => fini({ erreur: e.message }));`);
+      assert.deepEqual(ordre, {
+        ordre: ["etat", "redemarrage"],
+        actif: true,
+        port,
+        tics: true,
+      });
+      assert.equal((await fetch(`http://127.0.0.1:${port}/`)).status, 200);
+    } finally {
+      await session.fermer();
+    }
+  },
+);

@@ -1,5 +1,6 @@
 // A small W3C WebDriver client for WebKitWebDriver, which drives the real desktop window.
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
+import fs from "node:fs";
 import net from "node:net";
 import { setTimeout as pause } from "node:timers/promises";
 
@@ -41,6 +42,63 @@ async function lancerPilote(env) {
   throw new Error(`WebKitWebDriver did not start:\n${journal}`);
 }
 
+// Every process below `racine` (its children, theirs…), read from /proc: the program the driver
+// launched and WebKit's helper processes.
+export function descendants(racine) {
+  const enfants = new Map();
+  for (const nom of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(nom)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${nom}/stat`, "utf8");
+    } catch {
+      continue; // ended meanwhile
+    }
+    // "pid (command) state ppid …": the command may hold spaces and parentheses.
+    const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    if (!enfants.has(parent)) enfants.set(parent, []);
+    enfants.get(parent).push(Number(nom));
+  }
+  const trouves = [];
+  const aVoir = [...(enfants.get(racine) ?? [])];
+  while (aVoir.length) {
+    const pid = aVoir.pop();
+    trouves.push(pid);
+    aVoir.push(...(enfants.get(pid) ?? []));
+  }
+  return trouves;
+}
+
+function enVie(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function executable(pid) {
+  try {
+    return fs.readlinkSync(`/proc/${pid}/exe`);
+  } catch {
+    return null;
+  }
+}
+
+// Kills the given processes by id and waits until they are gone (a zombie still counts until
+// its parent reaps it, so the wait is bounded).
+async function tuer(pids) {
+  for (const pid of pids) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  }
+  for (let i = 0; i < 50 && pids.some(enVie); i++) await pause(100);
+}
+
 // The driver can be restarted: a browser launch that never attaches its automation session
 // leaves the driver waiting for good, so the only way on is a fresh driver.
 export async function demarrerPilote(env) {
@@ -51,28 +109,20 @@ export async function demarrerPilote(env) {
     },
     journal: () => courant.journal(),
     arreter: () => courant.processus.kill("SIGTERM"),
+    // Ids of the running copies of `binaire` this driver started: never a copy started elsewhere.
+    programmes: (binaire) =>
+      descendants(courant.processus.pid).filter(
+        (pid) => executable(pid) === fs.realpathSync(binaire),
+      ),
+    // Kills what this driver started (the program and its helpers), by id, then the driver's
+    // own children are gone too.
+    tuerProgrammes: () => tuer(descendants(courant.processus.pid)),
     async relancer() {
-      courant.processus.kill("SIGKILL");
+      const anciens = descendants(courant.processus.pid);
+      await tuer([...anciens, courant.processus.pid]);
       courant = await lancerPilote(env);
     },
   };
-}
-
-// Kills every process started from `binaire` and waits until they are gone.
-export async function tuerProgramme(binaire) {
-  try {
-    execFileSync("pkill", ["-KILL", "-f", binaire]);
-  } catch {
-    return; // none running
-  }
-  for (let i = 0; i < 50; i++) {
-    try {
-      execFileSync("pgrep", ["-f", binaire]);
-    } catch {
-      return;
-    }
-    await pause(100);
-  }
 }
 
 async function requete(methode, url, corps, signal) {
@@ -118,7 +168,6 @@ export async function ouvrirSession(pilote, binaire) {
     } catch (e) {
       raisons.push(`${e.name}: ${e.message}`);
       echecs.push(`${e.name}: ${e.message}\n${pilote.journal()}`);
-      await tuerProgramme(binaire);
       await pilote.relancer();
     }
   }
@@ -133,6 +182,8 @@ function sessionOuverte(pilote, sessionId) {
     executer: (script, args = []) =>
       requete("POST", `${url}/execute/async`, { script, args }),
     adresse: () => requete("GET", `${url}/url`),
+    // Resolves once the driver saw the navigation end, loaded or refused.
+    naviguer: (adresse) => requete("POST", `${url}/url`, { url: adresse }),
     titre: () => requete("GET", `${url}/title`),
     rectangle: () => requete("GET", `${url}/window/rect`),
     redimensionner: (width, height) =>

@@ -10,25 +10,19 @@ namespace {
 std::string texte(const nlohmann::json& a, const char* cle) { return a.at(cle).get<std::string>(); }
 
 void enregistrerSortieFichiers(TableCommandes& table, ServicesHote& s) {
-  table.enregistrer("enregistrer_fichier_local",
-                    {{"dossierApp", TypeArgument::Texte},
-                     {"nomFichier", TypeArgument::Texte},
-                     {"contenuBase64", TypeArgument::Texte},
-                     {"ouvrirApres", TypeArgument::Booleen}},
-                    [&s](const nlohmann::json& a) -> Resultat<Reponse> {
-                      DemandeEnregistrement d{texte(a, "dossierApp"), texte(a, "nomFichier"),
-                                              texte(a, "contenuBase64"), a.at("ouvrirApres").get<bool>()};
-                      Resultat<std::string> chemin = enregistrerFichierLocal(d, s.dossiers, s.lanceur);
-                      if (!chemin) return echec(chemin.erreur());
-                      return Reponse{std::move(chemin).valeur()};
-                    });
+  table.enregistrerDecrite("enregistrer_fichier_local", [&s](const nlohmann::json& a) -> Resultat<Reponse> {
+    DemandeEnregistrement d{texte(a, "dossierApp"), texte(a, "nomFichier"), texte(a, "contenuBase64"),
+                            a.at("ouvrirApres").get<bool>()};
+    Resultat<std::string> chemin = enregistrerFichierLocal(d, s.dossiers, s.lanceur);
+    if (!chemin) return echec(chemin.erreur());
+    return Reponse{std::move(chemin).valeur()};
+  });
 
-  table.enregistrer("ouvrir_url_externe", {{"url", TypeArgument::Texte}},
-                    [&s](const nlohmann::json& a) -> Resultat<Reponse> {
-                      Resultat<Rien> r = ouvrirUrlExterne(texte(a, "url"), s.contexte.liensAutorises(), s.lanceur);
-                      if (!r) return echec(r.erreur());
-                      return Reponse{};
-                    });
+  table.enregistrerDecrite("ouvrir_url_externe", [&s](const nlohmann::json& a) -> Resultat<Reponse> {
+    Resultat<Rien> r = ouvrirUrlExterne(texte(a, "url"), s.contexte.liensAutorises(), s.lanceur);
+    if (!r) return echec(r.erreur());
+    return Reponse{};
+  });
 }
 
 Resultat<Reponse> versReponse(Resultat<std::string> r) {
@@ -39,30 +33,27 @@ Resultat<Reponse> versReponse(Resultat<std::string> r) {
 void enregistrerCommandesWifi(TableCommandes& table, ServicesHote& s) {
   lan::WifiRuntime& wifi = s.wifi;
   const MagasinFichiers& fichiers = *s.contexte.fichiers;
-  table.enregistrer("demarrer_serveur_wifi", {{"port", TypeArgument::Port}, {"snapshotJson", TypeArgument::Texte}},
-                    [&wifi, &fichiers](const nlohmann::json& a) {
-                      return versReponse(lan::demarrerServeurWifi(
-                          wifi, fichiers, a.at("port").get<std::uint16_t>(), texte(a, "snapshotJson")));
-                    });
-  table.enregistrer("arreter_serveur_wifi", {}, [&wifi](const nlohmann::json&) -> Resultat<Reponse> {
+  table.enregistrerDecrite("demarrer_serveur_wifi", [&wifi, &fichiers](const nlohmann::json& a) {
+    return versReponse(lan::demarrerServeurWifi(wifi, fichiers, a.at("port").get<std::uint16_t>(),
+                                                texte(a, "snapshotJson")));
+  });
+  table.enregistrerDecrite("arreter_serveur_wifi", [&wifi](const nlohmann::json&) -> Resultat<Reponse> {
     lan::arreterServeurWifi(wifi);
     return Reponse{};
   });
-  table.enregistrer("etat_serveur_wifi", {}, [&wifi](const nlohmann::json&) -> Resultat<Reponse> {
+  table.enregistrerDecrite("etat_serveur_wifi", [&wifi](const nlohmann::json&) -> Resultat<Reponse> {
     return Reponse{lan::etatServeurWifi(wifi)};
   });
-  table.enregistrer("maj_snapshot_wifi", {{"snapshotJson", TypeArgument::Texte}},
-                    [&wifi](const nlohmann::json& a) {
-                      return versReponse(lan::majSnapshotWifi(wifi, texte(a, "snapshotJson")));
-                    });
-  table.enregistrer("tirer_mutations_wifi", {}, [&wifi](const nlohmann::json&) -> Resultat<Reponse> {
+  table.enregistrerDecrite("maj_snapshot_wifi", [&wifi](const nlohmann::json& a) {
+    return versReponse(lan::majSnapshotWifi(wifi, texte(a, "snapshotJson")));
+  });
+  table.enregistrerDecrite("tirer_mutations_wifi", [&wifi](const nlohmann::json&) -> Resultat<Reponse> {
     return Reponse{lan::tirerMutationsWifi(wifi)};
   });
-  table.enregistrer("revoquer_session_wifi", {{"token", TypeArgument::Texte}},
-                    [&wifi](const nlohmann::json& a) -> Resultat<Reponse> {
-                      lan::revoquerSessionWifi(wifi, texte(a, "token"));
-                      return Reponse{};
-                    });
+  table.enregistrerDecrite("revoquer_session_wifi", [&wifi](const nlohmann::json& a) -> Resultat<Reponse> {
+    lan::revoquerSessionWifi(wifi, texte(a, "token"));
+    return Reponse{};
+  });
 }
 
 }  // namespace

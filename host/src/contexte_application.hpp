@@ -13,10 +13,10 @@ namespace korvel {
 struct ContexteApplication {
   std::string_view nomProduit;
   std::string_view version;
-  std::string_view identifiant;       // also names the web view's data folder
-  std::string_view libelleFenetre;    // "main"
-  std::string_view pageDemarrage;     // path in the embedded store
-  std::string_view schemaApplication; // custom URI scheme serving the embedded store
+  std::string_view identifiant;        // also names the web view's data folder
+  std::string_view libelleFenetre;     // "main"
+  std::string_view pageDemarrage;      // path in the embedded store
+  std::string_view schemaApplication;  // custom URI scheme serving the embedded store
   std::string_view hoteApplication;
   int largeur, hauteur, largeurMin, hauteurMin;
   std::string politiqueSecurite;

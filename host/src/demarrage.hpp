@@ -3,4 +3,4 @@
 namespace korvel {
 // Start-up of the desktop process; answers the process exit code.
 int demarrer();
-}
+}  // namespace korvel

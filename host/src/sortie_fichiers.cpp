@@ -1,10 +1,10 @@
 #include "sortie_fichiers.hpp"
 
+#include <unistd.h>
+
 #include <array>
 #include <fstream>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace korvel {
 
@@ -133,7 +133,8 @@ bool ListeLiensAutorises::autorise(std::string_view url) const {
   return url.starts_with(baseClicPourDiscuter) || url.starts_with(adresseEditeur);
 }
 
-Resultat<Rien> ouvrirUrlExterne(std::string_view url, const ListeLiensAutorises& liste, const Lanceur& lanceur) {
+Resultat<Rien> ouvrirUrlExterne(std::string_view url, const ListeLiensAutorises& liste,
+                                const Lanceur& lanceur) {
   if (!liste.autorise(url)) {
     return echec("Ouverture refusée : seuls les liens WhatsApp que vous ouvrez vous-même sont autorisés.");
   }

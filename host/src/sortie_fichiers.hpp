@@ -22,10 +22,10 @@ Resultat<std::string> decoderBase64(std::string_view texte);
 
 // Where the Documents folder lies; each field empty when unknown on this machine.
 struct EnvironnementDossiers {
-  std::optional<std::filesystem::path> documents;        // the desktop's own Documents folder
-  std::optional<std::filesystem::path> personnel;        // the user's home folder
-  std::optional<std::filesystem::path> donneesLocales;   // per-user application data
-  std::filesystem::path courant;                         // working directory
+  std::optional<std::filesystem::path> documents;       // the desktop's own Documents folder
+  std::optional<std::filesystem::path> personnel;       // the user's home folder
+  std::optional<std::filesystem::path> donneesLocales;  // per-user application data
+  std::filesystem::path courant;                        // working directory
 };
 std::filesystem::path dossierBase(const EnvironnementDossiers& env);
 
@@ -48,6 +48,7 @@ struct ListeLiensAutorises {
   bool autorise(std::string_view url) const;
 };
 
-Resultat<Rien> ouvrirUrlExterne(std::string_view url, const ListeLiensAutorises& liste, const Lanceur& lanceur);
+Resultat<Rien> ouvrirUrlExterne(std::string_view url, const ListeLiensAutorises& liste,
+                                const Lanceur& lanceur);
 
 }  // namespace korvel

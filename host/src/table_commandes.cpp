@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "korvel/commandes_natives.hpp"
+
 namespace korvel {
 
 namespace {
@@ -39,22 +41,36 @@ std::string_view nomDuType(TypeArgument type) {
 }  // namespace
 
 void TableCommandes::enregistrer(std::string nom, std::vector<Parametre> parametres,
-                                 Gestionnaire gestionnaire) {
-  if (!m_commandes.emplace(std::move(nom), Commande{std::move(parametres), std::move(gestionnaire)}).second) {
+                                 Gestionnaire gestionnaire, bool bloquant) {
+  if (!m_commandes.emplace(std::move(nom), Commande{std::move(parametres), std::move(gestionnaire), bloquant})
+           .second) {
     throw std::logic_error("commande enregistrée deux fois");
   }
 }
 
-Resultat<Reponse> TableCommandes::appeler(std::string_view message) const {
+void TableCommandes::enregistrer(const DescriptionCommande& d, Gestionnaire gestionnaire) {
+  enregistrer(std::string(d.nom), {d.parametres.begin(), d.parametres.end()}, std::move(gestionnaire),
+              d.bloquante);
+}
+
+void TableCommandes::enregistrerDecrite(std::string_view nom, Gestionnaire gestionnaire) {
+  for (const DescriptionCommande& d : commandes_natives::kToutes) {
+    if (d.nom == nom) return enregistrer(d, std::move(gestionnaire));
+  }
+  throw std::logic_error("commande non décrite : " + std::string(nom));
+}
+
+Resultat<AppelPrepare> TableCommandes::preparer(std::string_view message) const {
   nlohmann::json m = nlohmann::json::parse(message, nullptr, false);
   if (m.is_discarded() || !m.is_object() || !m.contains("commande") || !m["commande"].is_string()) {
     return echec("Message du pont mal formé.");
   }
   nlohmann::json arguments = m.value("arguments", nlohmann::json::object());
-  return appeler(m["commande"].get<std::string>(), arguments);
+  return preparer(m["commande"].get<std::string>(), arguments);
 }
 
-Resultat<Reponse> TableCommandes::appeler(const std::string& nom, const nlohmann::json& arguments) const {
+Resultat<AppelPrepare> TableCommandes::preparer(const std::string& nom,
+                                                const nlohmann::json& arguments) const {
   auto it = m_commandes.find(nom);
   if (it == m_commandes.end()) return echec("Commande inconnue : " + nom);
   if (!arguments.is_object()) return echec("Arguments invalides pour " + nom + " : objet attendu.");
@@ -68,7 +84,19 @@ Resultat<Reponse> TableCommandes::appeler(const std::string& nom, const nlohmann
                    std::string(nomDuType(p.type)) + " attendu)");
     }
   }
-  return it->second.gestionnaire(arguments);
+  return AppelPrepare{&it->second.gestionnaire, arguments, it->second.bloquant};
+}
+
+Resultat<Reponse> TableCommandes::appeler(std::string_view message) const {
+  Resultat<AppelPrepare> appel = preparer(message);
+  if (!appel) return echec(appel.erreur());
+  return appel.valeur().executer();
+}
+
+Resultat<Reponse> TableCommandes::appeler(const std::string& nom, const nlohmann::json& arguments) const {
+  Resultat<AppelPrepare> appel = preparer(nom, arguments);
+  if (!appel) return echec(appel.erreur());
+  return appel.valeur().executer();
 }
 
 std::vector<std::string> TableCommandes::noms() const {

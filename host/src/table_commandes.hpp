@@ -10,26 +10,35 @@
 #include <string_view>
 #include <vector>
 
+#include "description_commande.hpp"
 #include "korvel/resultat.hpp"
 
 namespace korvel {
-
-enum class TypeArgument { Texte, Booleen, Port };
-
-struct Parametre {
-  std::string_view nom;
-  TypeArgument type;
-};
 
 // A command answers a text, or nothing (nullopt), or a French error text.
 using Reponse = std::optional<std::string>;
 using Gestionnaire = std::function<Resultat<Reponse>(const nlohmann::json& arguments)>;
 
+// A checked call, ready to run on whichever thread suits it.
+struct AppelPrepare {
+  const Gestionnaire* gestionnaire;
+  nlohmann::json arguments;
+  bool bloquant;
+  Resultat<Reponse> executer() const { return (*gestionnaire)(arguments); }
+};
+
 class TableCommandes {
  public:
-  void enregistrer(std::string nom, std::vector<Parametre> parametres, Gestionnaire gestionnaire);
+  void enregistrer(std::string nom, std::vector<Parametre> parametres, Gestionnaire gestionnaire,
+                   bool bloquant = false);
+  // A described command: its arguments and whether it blocks come from the description.
+  void enregistrer(const DescriptionCommande& description, Gestionnaire gestionnaire);
+  // By name, from the generated table of the host's commands; throws for an undescribed name.
+  void enregistrerDecrite(std::string_view nom, Gestionnaire gestionnaire);
 
   // `message` is the page's JSON text {"commande": name, "arguments": {...}}.
+  Resultat<AppelPrepare> preparer(std::string_view message) const;
+  Resultat<AppelPrepare> preparer(const std::string& nom, const nlohmann::json& arguments) const;
   Resultat<Reponse> appeler(std::string_view message) const;
   Resultat<Reponse> appeler(const std::string& nom, const nlohmann::json& arguments) const;
 
@@ -39,6 +48,7 @@ class TableCommandes {
   struct Commande {
     std::vector<Parametre> parametres;
     Gestionnaire gestionnaire;
+    bool bloquant;
   };
   std::map<std::string, Commande, std::less<>> m_commandes;
 };

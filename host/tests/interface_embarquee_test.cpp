@@ -34,10 +34,19 @@ TEST(InterfaceEmbarquee, ConfigurationIntegree) {
   EXPECT_EQ(c.version, "1.0.1");
   EXPECT_EQ(c.identifiant, "com.korvel.pecule");
   EXPECT_EQ(c.adresseDemarrage(), "korvel://app/index.html");
-  EXPECT_TRUE(c.politiqueSecurite.starts_with(
-      "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self' "));
-  EXPECT_NE(c.politiqueSecurite.find("ipc: http://ipc.localhost https://ipc.localhost korvel://app http://127.0.0.1:* http://localhost:*;"),
+  EXPECT_TRUE(
+      c.politiqueSecurite.starts_with("default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src "
+                                      "'self' data: blob:; font-src 'self' data:; connect-src 'self' "));
+  EXPECT_NE(c.politiqueSecurite.find("ipc: http://ipc.localhost https://ipc.localhost korvel://app "
+                                     "http://127.0.0.1:* http://localhost:*;"),
             std::string::npos);
+
+  // The interface build writes the same policy and name from the shared description.
+  const std::string html = magasinInterface().lire("/index.html")->octets;
+  EXPECT_NE(html.find("<meta http-equiv=\"Content-Security-Policy\" content=\"" + c.politiqueSecurite + "\""),
+            std::string::npos)
+      << html.substr(0, 600);
+  EXPECT_NE(html.find("<title>" + std::string(c.nomProduit) + "</title>"), std::string::npos);
 
   const std::vector<EntreeMagasin> vide;
   EXPECT_THROW(construireContexte(MagasinFichiers{vide}), std::runtime_error);

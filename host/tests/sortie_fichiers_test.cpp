@@ -1,11 +1,11 @@
+#include "sortie_fichiers.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
 #include <vector>
-
-#include "sortie_fichiers.hpp"
 
 namespace korvel {
 namespace {
@@ -45,7 +45,7 @@ TEST(DecoderBase64, CasDeTextes) {
   } cas[] = {
       {"SGVsbG8=", true, "Hello"},
       {"SGVs bG8\r\n\t\f", true, "Hello"},
-      {"SGVsbA", true, "Hell"},          // no padding
+      {"SGVsbA", true, "Hell"},            // no padding
       {"SGVsbG8=ignoré!", true, "Hello"},  // stops at the first "="
       {"SGVsbG8", true, "Hello"},
       {"S", true, ""},  // six bits do not make a byte
@@ -114,7 +114,8 @@ TEST_F(Enregistrement, EcritRemplaceEtOuvreSurDemande) {
   EXPECT_EQ(lire(attendu), std::string("\x00\x01\x02", 3));
   EXPECT_TRUE(lances.empty());
 
-  auto second = enregistrerFichierLocal({"KORVEL Pecule Pro", "Relevé.pdf", "SGVs\nbG8=", true}, env, lanceur);
+  auto second =
+      enregistrerFichierLocal({"KORVEL Pecule Pro", "Relevé.pdf", "SGVs\nbG8=", true}, env, lanceur);
   ASSERT_TRUE(second.ok()) << "a failing opener must not fail the save";
   EXPECT_EQ(lire(attendu), "Hello");
   EXPECT_EQ(lances, std::vector<std::string>{attendu.string()});
@@ -175,7 +176,8 @@ TEST(ListeLiens, SeulsLesPrefixesAutorisesSortent) {
     auto r = ouvrirUrlExterne(c.url, liste, lanceur);
     EXPECT_EQ(r.ok(), c.autorise) << c.url;
     if (!c.autorise) {
-      EXPECT_EQ(r.erreur(), "Ouverture refusée : seuls les liens WhatsApp que vous ouvrez vous-même sont autorisés.");
+      EXPECT_EQ(r.erreur(),
+                "Ouverture refusée : seuls les liens WhatsApp que vous ouvrez vous-même sont autorisés.");
     }
   }
   EXPECT_EQ(lances.size(), 3u);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "table_commandes.hpp"
+
+#include <gtest/gtest.h>
 
 namespace korvel {
 namespace {
@@ -16,8 +16,9 @@ struct TableEssai : ::testing::Test {
       ++appels;
       return Reponse{};
     });
-    table.enregistrer("echouer", {{"ouvrir", TypeArgument::Booleen}},
-                      [](const nlohmann::json&) -> Resultat<Reponse> { return echec("Écriture impossible"); });
+    table.enregistrer(
+        "echouer", {{"ouvrir", TypeArgument::Booleen}},
+        [](const nlohmann::json&) -> Resultat<Reponse> { return echec("Écriture impossible"); });
   }
   TableCommandes table;
   int appels = 0;
@@ -59,11 +60,13 @@ TEST_F(TableEssai, RefuseAvantDExecuterLesAppelsMalFormes) {
 }
 
 TEST_F(TableEssai, ExecuteLesAppelsBienFormes) {
-  auto r = table.appeler(std::string_view(R"({"commande":"demarrer","arguments":{"port":0,"snapshotJson":"{}","x":1}})"));
+  auto r = table.appeler(
+      std::string_view(R"({"commande":"demarrer","arguments":{"port":0,"snapshotJson":"{}","x":1}})"));
   ASSERT_TRUE(r.ok()) << r.erreur();
   EXPECT_EQ(*r.valeur(), "0");
 
-  auto entier = table.appeler(std::string_view(R"({"commande":"demarrer","arguments":{"port":8080.0,"snapshotJson":""}})"));
+  auto entier = table.appeler(
+      std::string_view(R"({"commande":"demarrer","arguments":{"port":8080.0,"snapshotJson":""}})"));
   ASSERT_TRUE(entier.ok()) << entier.erreur();
 
   auto rien = table.appeler(std::string_view(R"({"commande":"arreter"})"));
@@ -79,8 +82,9 @@ TEST_F(TableEssai, LErreurDUneCommandeRemonteTelleQuelle) {
 }
 
 TEST_F(TableEssai, UnNomNeSEnregistreQuUneFois) {
-  EXPECT_THROW(table.enregistrer("arreter", {}, [](const nlohmann::json&) -> Resultat<Reponse> { return Reponse{}; }),
-               std::logic_error);
+  EXPECT_THROW(
+      table.enregistrer("arreter", {}, [](const nlohmann::json&) -> Resultat<Reponse> { return Reponse{}; }),
+      std::logic_error);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "../../src/executeur_commandes.hpp"
 #include "../plateforme.hpp"
+#include "korvel/produit.hpp"
 
 namespace korvel::plateforme {
 
@@ -16,7 +19,7 @@ namespace {
 
 struct Fenetre {
   const ContexteApplication& contexte;
-  const TableCommandes& commandes;
+  ExecuteurCommandes& commandes;
   ListeLiensAutorises liens;
   std::string prefixeApplication;  // "korvel://"
   GtkWidget* fenetre = nullptr;
@@ -60,6 +63,33 @@ void servirFichier(WebKitURISchemeRequest* requete, gpointer donnees) {
   g_bytes_unref(octets);
 }
 
+// Runs a task on the window's thread; callable from any thread.
+void versFilPrincipal(std::function<void()> tache) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(tache)),
+      [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+// The reply may come after a command ran on the worker: keep the reply and the script context
+// alive until then. Runs on the window's thread.
+void repondrePont(WebKitScriptMessageReply* reponse, JSCContext* ctx, const Resultat<Reponse>& r) {
+  if (!r) {
+    webkit_script_message_reply_return_error_message(reponse, r.erreur().c_str());
+  } else {
+    JSCValue* resultat =
+        r.valeur() ? jsc_value_new_string(ctx, r.valeur()->c_str()) : jsc_value_new_null(ctx);
+    webkit_script_message_reply_return_value(reponse, resultat);
+    g_object_unref(resultat);
+  }
+  webkit_script_message_reply_unref(reponse);
+  g_object_unref(ctx);
+}
+
 gboolean surMessagePont(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMessageReply* reponse,
                         gpointer donnees) {
   auto* f = static_cast<Fenetre*>(donnees);
@@ -68,16 +98,11 @@ gboolean surMessagePont(WebKitUserContentManager*, JSCValue* valeur, WebKitScrip
     return TRUE;
   }
   gchar* texte = jsc_value_to_string(valeur);
-  Resultat<Reponse> r = f->commandes.appeler(std::string_view(texte));
+  const std::string message(texte);
   g_free(texte);
-  if (!r) {
-    webkit_script_message_reply_return_error_message(reponse, r.erreur().c_str());
-    return TRUE;
-  }
-  JSCContext* ctx = jsc_value_get_context(valeur);
-  JSCValue* resultat = r.valeur() ? jsc_value_new_string(ctx, r.valeur()->c_str()) : jsc_value_new_null(ctx);
-  webkit_script_message_reply_return_value(reponse, resultat);
-  g_object_unref(resultat);
+  webkit_script_message_reply_ref(reponse);
+  auto* ctx = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(valeur)));
+  f->commandes.soumettre(message, [reponse, ctx](Resultat<Reponse> r) { repondrePont(reponse, ctx, r); });
   return TRUE;
 }
 
@@ -96,7 +121,8 @@ gboolean surDecision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolic
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string_view adresse = uri ? uri : "";
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && resteDansLApplication(adresse, *f)) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && resteDansLApplication(adresse, *f))
+    return FALSE;
   if (f->liens.autorise(adresse)) (void)lancerSansAttendre(std::string(adresse));
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -110,7 +136,8 @@ void surAutomatisation(WebKitWebContext*, WebKitAutomationSession* session, gpoi
   auto* f = static_cast<Fenetre*>(donnees);
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, std::string(f->contexte.nomProduit).c_str());
-  webkit_application_info_set_version(info, 1, 0, 1);
+  webkit_application_info_set_version(info, produit::versionMajeure, produit::versionMineure,
+                                      produit::versionCorrective);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(surCreationVueAutomatisee), f);
@@ -129,8 +156,8 @@ WebKitWebContext* creerContexteWeb(Fenetre& f) {
   const std::string id(f.contexte.identifiant);
   gchar* donnees = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
   gchar* cache = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
-  WebKitWebsiteDataManager* gestionnaire = webkit_website_data_manager_new(
-      "base-data-directory", donnees, "base-cache-directory", cache, nullptr);
+  WebKitWebsiteDataManager* gestionnaire =
+      webkit_website_data_manager_new("base-data-directory", donnees, "base-cache-directory", cache, nullptr);
   g_free(donnees);
   g_free(cache);
   WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(gestionnaire);
@@ -154,9 +181,9 @@ WebKitWebView* creerVue(Fenetre& f, WebKitWebContext* ctx) {
   g_signal_connect(contenu, "script-message-with-reply-received::invoke", G_CALLBACK(surMessagePont), &f);
   webkit_user_content_manager_register_script_message_handler_with_reply(contenu, "invoke", nullptr);
 
-  auto* vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager",
-                                           contenu, "is-controlled-by-automation", sousAutomatisation(),
-                                           nullptr));
+  auto* vue =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", contenu,
+                                   "is-controlled-by-automation", sousAutomatisation(), nullptr));
   g_object_unref(contenu);
 
   WebKitSettings* reglages = webkit_web_view_get_settings(vue);
@@ -173,8 +200,8 @@ void poserIcone(GtkWindow* fenetre, const MagasinFichiers& fichiers) {
   auto png = fichiers.lire("/icon-256.png");
   if (!png) return;
   GdkPixbufLoader* chargeur = gdk_pixbuf_loader_new();
-  if (gdk_pixbuf_loader_write(chargeur, reinterpret_cast<const guchar*>(png->octets.data()), png->octets.size(),
-                              nullptr) &&
+  if (gdk_pixbuf_loader_write(chargeur, reinterpret_cast<const guchar*>(png->octets.data()),
+                              png->octets.size(), nullptr) &&
       gdk_pixbuf_loader_close(chargeur, nullptr)) {
     gtk_window_set_icon(fenetre, gdk_pixbuf_loader_get_pixbuf(chargeur));
   }
@@ -188,10 +215,14 @@ Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableC
   if (!gtk_init_check(nullptr, nullptr)) {
     return echec("aucun affichage graphique disponible (DISPLAY ou WAYLAND_DISPLAY)");
   }
-  Fenetre f{contexte, commandes, contexte.liensAutorises(), std::string(contexte.schemaApplication) + "://"};
+  // Declared first so that it outlives the view: closing the window finishes the accepted calls.
+  ExecuteurCommandes executeur(commandes, versFilPrincipal);
+  Fenetre f{contexte, executeur, contexte.liensAutorises(), std::string(contexte.schemaApplication) + "://"};
 
   WebKitWebContext* ctx = creerContexteWeb(f);
   f.vue = creerVue(f, ctx);
+  // The web processes start loading the page while the window is being built.
+  webkit_web_view_load_uri(f.vue, contexte.adresseDemarrage().c_str());
 
   f.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(f.fenetre, std::string(contexte.libelleFenetre).c_str());
@@ -202,12 +233,19 @@ Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableC
   limites.min_height = contexte.hauteurMin;
   gtk_window_set_geometry_hints(GTK_WINDOW(f.fenetre), nullptr, &limites, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(GTK_WINDOW(f.fenetre), GTK_WIN_POS_CENTER);
-  poserIcone(GTK_WINDOW(f.fenetre), *contexte.fichiers);
   gtk_container_add(GTK_CONTAINER(f.fenetre), GTK_WIDGET(f.vue));
   g_signal_connect(f.fenetre, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-  webkit_web_view_load_uri(f.vue, contexte.adresseDemarrage().c_str());
   gtk_widget_show_all(f.fenetre);
+  // Decoding the icon loads an image module: after the first frames, not before them.
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer p) -> gboolean {
+        auto* fen = static_cast<Fenetre*>(p);
+        poserIcone(GTK_WINDOW(fen->fenetre), *fen->contexte.fichiers);
+        return G_SOURCE_REMOVE;
+      },
+      &f, nullptr);
   gtk_main();
   g_object_unref(ctx);
   return Rien{};

@@ -13,8 +13,8 @@ Resultat<Rien> lancerSansAttendre(const std::string& cheminOuUrl) {
   // argv, not a shell: the path or address is one argument whatever characters it holds.
   gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(cheminOuUrl.c_str()), nullptr};
   GError* erreur = nullptr;
-  const auto options = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                                G_SPAWN_STDERR_TO_DEV_NULL);
+  const auto options =
+      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
   if (!g_spawn_async(nullptr, argv, nullptr, options, nullptr, nullptr, nullptr, &erreur)) {
     std::string message = erreur ? erreur->message : "g_spawn_async";
     g_clear_error(&erreur);

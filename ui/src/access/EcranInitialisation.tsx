@@ -8,8 +8,10 @@ import {
   validerInitialisation,
 } from './initialisation';
 import { nettoyerChampPin } from './champPin';
+import { marquerPremierEcran } from './premierEcran';
 import { PAYS_DEVISES, type Structure, libelleOptionPays } from './structure';
 import { stockageLocal } from '../platform/stockage';
+import { NOM_PRODUIT } from '../platform/produit';
 import './acces.css';
 
 const CHAMPS_STRUCTURE = [
@@ -26,6 +28,7 @@ interface Props {
 
 export function EcranInitialisation({ creer }: Props) {
   const [form, setForm] = useState<FormulaireInitialisation>(() => lireBrouillon(stockageLocal()));
+  useEffect(marquerPremierEcran, []);
   const [pin, setPin] = useState('');
   const [erreur, setErreur] = useState('');
   const [enCours, setEnCours] = useState(false);
@@ -72,9 +75,9 @@ export function EcranInitialisation({ creer }: Props) {
     <main class="korvel-acces" data-testid="ecran-initialisation">
       <form class="korvel-acces-carte" onSubmit={soumettre} noValidate>
         <div class="korvel-acces-marque">
-          <img src="/favicon.svg" alt="Logo HDR KORVEL Pécule Pro" width={48} height={48} />
+          <img src="/favicon.svg" alt={`Logo HDR ${NOM_PRODUIT}`} width={48} height={48} />
           <div>
-            <h1>KORVEL Pécule Pro</h1>
+            <h1>{NOM_PRODUIT}</h1>
             <p class="korvel-acces-sous-titre">Initialisation de l'appareil maître</p>
           </div>
         </div>

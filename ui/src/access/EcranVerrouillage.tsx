@@ -2,8 +2,10 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { BORNES_TITRE_VERROUILLAGE, ajusterElementTitre } from '../presentation';
 import { type Compte, comptesActifs, identifiantInitial } from './comptes';
 import { nettoyerChampPin } from './champPin';
+import { marquerPremierEcran } from './premierEcran';
 import { MESSAGE_PIN_INCORRECT, etatSaisiePin, preparerDeverrouillage } from './session';
 import './acces.css';
+import { NOM_PRODUIT } from '../platform/produit';
 
 interface Props {
   comptes: readonly Compte[];
@@ -16,6 +18,7 @@ interface Props {
 export function EcranVerrouillage({ comptes, raison, verifierPin, ouvrirSession }: Props) {
   const actifs = comptesActifs(comptes);
   const [identifiant, setIdentifiant] = useState(() => identifiantInitial(comptes));
+  useEffect(marquerPremierEcran, []);
   const [pin, setPin] = useState('');
   const [erreur, setErreur] = useState('');
   const [verification, setVerification] = useState(false);
@@ -68,8 +71,8 @@ export function EcranVerrouillage({ comptes, raison, verifierPin, ouvrirSession 
   return (
     <div class="korvel-acces-page">
       <header class="korvel-acces-entete">
-        <img src="/favicon.svg" alt="Logo HDR KORVEL Pécule Pro" width={32} height={32} />
-        <span>KORVEL Pécule Pro</span>
+        <img src="/favicon.svg" alt={`Logo HDR ${NOM_PRODUIT}`} width={32} height={32} />
+        <span>{NOM_PRODUIT}</span>
       </header>
       <main class="korvel-acces" data-testid="ecran-connexion">
         <form class="korvel-acces-carte korvel-verrou" onSubmit={deverrouiller} noValidate>
@@ -79,7 +82,7 @@ export function EcranVerrouillage({ comptes, raison, verifierPin, ouvrirSession 
             </svg>
           </div>
           <h1 ref={titre} class="korvel-verrou-titre">
-            KORVEL Pécule Pro
+            {NOM_PRODUIT}
           </h1>
           <p class="korvel-acces-sous-titre" data-testid="raison-verrouillage">
             {raison || 'Session verrouillée — Déverrouillage local par PIN'}

@@ -2,6 +2,8 @@
 // injects a script message handler; in a plain browser (a phone on the Wi-Fi, the preview)
 // there is none and each caller falls back on what a web page can do.
 
+import type { CommandesNatives } from './commandesNatives';
+
 interface CanalNatif {
   postMessage(message: string): Promise<unknown>;
 }
@@ -12,7 +14,12 @@ declare global {
   }
 }
 
-export type ArgumentsCommande = Record<string, string | number | boolean>;
+export type NomCommande = keyof CommandesNatives;
+export type ArgumentsCommande<N extends NomCommande> = CommandesNatives[N]['arguments'];
+export type ResultatCommande<N extends NomCommande> = CommandesNatives[N]['resultat'];
+// Commands without arguments may be called without the object.
+type ArgumentsInvoke<N extends NomCommande> =
+  Record<string, never> extends ArgumentsCommande<N> ? [args?: ArgumentsCommande<N>] : [args: ArgumentsCommande<N>];
 
 function canalNatif(): CanalNatif | undefined {
   if (typeof window === 'undefined') return undefined;
@@ -27,9 +34,12 @@ export function pontDisponible(): boolean {
  * Calls a native command by name. Resolves with its text answer ("" when it answers nothing);
  * rejects with an Error whose message is the host's French error text.
  */
-export async function invoke(nom: string, args: ArgumentsCommande = {}): Promise<string> {
+export async function invoke<N extends NomCommande>(
+  nom: N,
+  ...[args]: ArgumentsInvoke<N>
+): Promise<ResultatCommande<N>> {
   const canal = canalNatif();
   if (!canal) throw new Error('Pont natif indisponible dans ce navigateur.');
-  const reponse = await canal.postMessage(JSON.stringify({ commande: nom, arguments: args }));
-  return typeof reponse === 'string' ? reponse : '';
+  const reponse = await canal.postMessage(JSON.stringify({ commande: nom, arguments: args ?? {} }));
+  return (typeof reponse === 'string' ? reponse : '') as ResultatCommande<N>;
 }

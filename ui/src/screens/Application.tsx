@@ -26,6 +26,7 @@ import { chargerCompteurs } from './compteurs';
 import './commun.css';
 import { stockageLocal, stockageSession } from '../platform/stockage';
 import { useFenetre } from './fenetre';
+import { NOM_PRODUIT } from '../platform/produit';
 import {
   type PreferencesFormulaire,
   type Theme,
@@ -38,7 +39,7 @@ import {
   themeDuCompte,
 } from './preferences';
 
-const TEXTE_CHARGEMENT = 'Chargement de KORVEL Pécule Pro...';
+const TEXTE_CHARGEMENT = `Chargement de ${NOM_PRODUIT}...`;
 
 function appliquerTheme(theme: Theme) {
   document.documentElement.setAttribute('data-theme', theme);

@@ -38,8 +38,7 @@ import { oublierJournalRecent } from './journalRecent';
 import { BanniereFormation, FournisseurModeFormation } from './modeFormation';
 import logoKorvel from './logo-korvel.svg';
 import './cadre.css';
-
-const NOM_PRODUIT = 'KORVEL Pécule Pro';
+import { NOM_PRODUIT } from '../platform/produit';
 
 interface Props {
   magasin: Magasin | null;
@@ -332,7 +331,7 @@ export function CadrePrincipal(props: Props) {
                 class="korvel-logo-app"
                 src="/favicon.svg"
                 data-testid="logo-app-hdr"
-                alt="Logo HDR KORVEL Pécule Pro"
+                alt={`Logo HDR ${NOM_PRODUIT}`}
                 width={32}
                 height={32}
               />
