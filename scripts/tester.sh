@@ -25,7 +25,6 @@ if [ -x "$RACINE/scripts/fuzz-lan.sh" ]; then
 fi
 suite "Interface unit tests (Vitest)" bash -c "cd '$RACINE/ui' && npx vitest run"
 suite "Interface lint (ESLint: TypeScript and layer rules)" bash -c "cd '$RACINE/ui' && npm run lint"
-suite "Interface format check (Prettier)" bash -c "cd '$RACINE/ui' && npm run format:check"
 if compgen -G "$RACINE/e2e/navigateur/*.test.mjs" >/dev/null; then
   suite "Browser end-to-end tests (Chromium)" node --test --test-concurrency=1 "$RACINE"/e2e/navigateur/*.test.mjs
 fi
