@@ -14,7 +14,7 @@ export interface IdentiteEditeur {
   titreManager: string;
   villeSignature: string;
   objetProduit: string;
-  /** Artwork served by the interface (SVG, usable both on screen and in PDFs). */
+  /** Artwork served by the interface (SVG, usable both on screen and in PDFs); the icon is the program's own. */
   medias: { logo: string; icone: string; signature: string; cachet: string };
 }
 
@@ -32,7 +32,7 @@ export const EDITEUR: IdentiteEditeur = Object.freeze({
     'Maîtrisez 100 % hors ligne vos finances personnelles et le budget du foyer urbain : dépenses quotidiennes, revenus irréguliers, épargne multi-canaux, achats durables, crédits, dettes, créances et objectifs 3 à 10 ans.',
   medias: Object.freeze({
     logo: '/medias/logo-editeur.svg',
-    icone: '/medias/icone-programme.svg',
+    icone: '/favicon.svg',
     signature: '/medias/signature-manager.svg',
     cachet: '/medias/cachet-editeur.svg',
   }),
