@@ -93,6 +93,12 @@ describe("formation", () => {
     );
     await chargerExemples(page);
     const reellesAvant = await lireTable(page, "budget_depenses_perso");
+    const totalAccueil = await page
+      .locator(id("kpi-total-fiches"))
+      .textContent();
+    const compteurModule1 = await page
+      .locator(id("compteur-module1"))
+      .textContent();
     const journalAvant = await lireTable(page, "journal");
 
     await allerA(page, "formation");
@@ -215,6 +221,22 @@ describe("formation", () => {
         .map((f) => f.libelle_operation),
       ["Exercice marché"],
     );
+    // Home counts leave training records out: back home, the figures are those of before.
+    await page
+      .locator(id("dialogue-titre"))
+      .getByRole("button", { name: "Fermer" })
+      .click();
+    await page.locator(id("btn-accueil-contextuel")).click();
+    await page.locator(id("accueil")).waitFor();
+    await page.waitForFunction(
+      ([total, module1]) =>
+        document.querySelector('[data-testid="kpi-total-fiches"]')
+          ?.textContent === total &&
+        document.querySelector('[data-testid="compteur-module1"]')
+          ?.textContent === module1,
+      [totalAccueil, compteurModule1],
+    );
+    assert.notEqual(totalAccueil, "0");
     assert.deepEqual(erreurs, []);
     await contexte.close();
   });
