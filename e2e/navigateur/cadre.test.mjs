@@ -280,6 +280,10 @@ describe("roles", () => {
       "drawer-module3",
       "drawer-module4",
       "drawer-module5",
+      // Training, help and about are open to every role.
+      "drawer-formation",
+      "drawer-aide",
+      "drawer-apropos",
       "drawer-theme",
       "drawer-verrouiller",
     ]);
@@ -291,6 +295,9 @@ describe("roles", () => {
       "plus-module4",
       "plus-module5",
       "plus-accueil",
+      "plus-formation",
+      "plus-aide",
+      "plus-apropos",
       "plus-theme",
       "plus-verrouiller",
     ]);

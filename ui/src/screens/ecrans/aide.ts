@@ -1,4 +1,5 @@
 import { definirEcran, BARRES_OUTIL } from '../ecran';
+import { EcranAideCadre } from '../EcransFormation';
 
 export const aide = definirEcran({
   id: 'aide',
@@ -11,5 +12,6 @@ export const aide = definirEcran({
   },
   gardeSaisie: false,
   retourPropre: false,
+  composant: EcranAideCadre,
   barres: BARRES_OUTIL,
 });

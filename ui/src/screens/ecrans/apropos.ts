@@ -1,4 +1,5 @@
 import { definirEcran, BARRES_OUTIL } from '../ecran';
+import { EcranAPropos } from '../EcransFormation';
 
 export const apropos = definirEcran({
   id: 'apropos',
@@ -11,5 +12,6 @@ export const apropos = definirEcran({
   },
   gardeSaisie: false,
   retourPropre: false,
+  composant: EcranAPropos,
   barres: BARRES_OUTIL,
 });

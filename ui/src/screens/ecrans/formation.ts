@@ -1,4 +1,5 @@
 import { definirEcran, BARRES_OUTIL } from '../ecran';
+import { EcranFormationCadre } from '../EcransFormation';
 
 export const formation = definirEcran({
   id: 'formation',
@@ -11,5 +12,6 @@ export const formation = definirEcran({
   },
   gardeSaisie: false,
   retourPropre: false,
+  composant: EcranFormationCadre,
   barres: BARRES_OUTIL,
 });
