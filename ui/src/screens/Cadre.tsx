@@ -283,7 +283,7 @@ export function CadrePrincipal(props: Props) {
                   type="button"
                   class={`korvel-bouton-menu${nav.menuModulesOuvert ? ' ouvert' : ''}`}
                   data-testid="bouton-menu-mobile"
-                  aria-label="Modules — menu principal"
+                  aria-label="Menu principal"
                   aria-expanded={nav.menuModulesOuvert}
                   onClick={() => basculerMenu('modules')}
                 >
