@@ -2,22 +2,14 @@
 // no serious or critical violation beyond the few that colours fixed by the product cause.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { preparerSuite, verifierAccessibilite } from "./outils.mjs";
+import {
+  EXCEPTIONS_PRODUIT,
+  preparerSuite,
+  verifierAccessibilite,
+} from "./outils.mjs";
 import { parcourirEcrans } from "./parcours.mjs";
 
 const suite = preparerSuite();
-
-/**
- * Violations that texts fixed by the product impose, each with its reason. Nothing else is excused.
- */
-const EXCEPTIONS_PRODUIT = [
-  {
-    regle: "label-content-name-mismatch",
-    cible: 'data-testid="bouton-menu-mobile"',
-    raison:
-      'the phone menu button reads "Modules" while its accessible name is "Menu principal": both texts are fixed',
-  },
-];
 
 const TAILLES = [
   { nom: "bureau", viewport: { width: 1280, height: 800 }, telephone: false },

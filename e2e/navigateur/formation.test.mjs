@@ -3,13 +3,14 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { createRequire } from "node:module";
 import path from "node:path";
 import {
   dossierResultats,
   lireTable,
   racineUi,
   preparerSuite,
+  EXCEPTIONS_PRODUIT,
+  verifierAccessibilite,
 } from "./outils.mjs";
 import {
   BUREAU,
@@ -21,9 +22,6 @@ import {
 } from "./module-outils.mjs";
 
 const suite = preparerSuite();
-const axe = createRequire(path.join(racineUi, "package.json")).resolve(
-  "axe-core/axe.min.js",
-);
 
 async function allerA(page, ecran) {
   const lateral = page.locator(id(`nav-${ecran}`));
@@ -40,17 +38,6 @@ async function redimensionner(page, vue) {
   await page.setViewportSize(vue);
   const largeur = vue.width < 640 ? "telephone" : "bureau";
   await page.locator(`.korvel-app[data-largeur="${largeur}"]`).waitFor();
-}
-
-async function violationsGraves(page) {
-  if (!(await page.evaluate(() => "axe" in window)))
-    await page.addScriptTag({ path: axe });
-  return page.evaluate(async () => {
-    const r = await window.axe.run(document);
-    return r.violations
-      .filter((v) => v.impact === "serious" || v.impact === "critical")
-      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(" ")}`);
-  });
 }
 
 /** Presses the download button and keeps the file; returns its path and pdftotext's text. */
@@ -144,7 +131,7 @@ describe("formation", () => {
     );
     assert.equal(await page.locator(id("quiz-formation")).count(), 1);
     await photo(page, "formation-quiz-390x844.png");
-    assert.deepEqual(await violationsGraves(page), []);
+    await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
 
     // Three right answers: 12/20, to be taken again.
     await repondre(page, BONNES, ["q4", "q5"]);
@@ -186,7 +173,7 @@ describe("formation", () => {
       new RegExp(`Réf\\. : ${ligne.reference}`),
     );
     await photo(page, "formation-certificat-390x844.png");
-    assert.deepEqual(await violationsGraves(page), []);
+    await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
     const { telechargement, texte, infos } = await telechargerPdf(
       page,
       "certificat-formation.pdf",
@@ -348,11 +335,7 @@ describe("formation", () => {
             ),
           );
           await photo(page, `${ecran}-${taille}-${theme}.png`);
-          assert.deepEqual(
-            await violationsGraves(page),
-            [],
-            `${ecran} ${taille} ${theme}`,
-          );
+          await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
         }
       }
     }

@@ -223,6 +223,18 @@ export function capture(page, nom) {
 const cheminAxe = path.join(racineUi, "node_modules/axe-core/axe.min.js");
 
 /**
+ * Violations that texts fixed by the product impose, each with its reason. Nothing else is excused.
+ */
+export const EXCEPTIONS_PRODUIT = [
+  {
+    regle: "label-content-name-mismatch",
+    cible: 'data-testid="bouton-menu-mobile"',
+    raison:
+      'the phone menu button reads "Modules" while its accessible name is "Menu principal": both texts are fixed',
+  },
+];
+
+/**
  * Runs axe-core on the page as it stands and fails on any serious or critical violation,
  * except those listed: `exceptions` is a list of `{ regle, cible, raison }` where `cible` is a
  * text found in the failing element's selector or HTML. Returns the violations kept aside.
