@@ -7,7 +7,6 @@ import path from "node:path";
 import {
   dossierResultats,
   lireTable,
-  racineUi,
   preparerSuite,
   EXCEPTIONS_PRODUIT,
   verifierAccessibilite,
