@@ -257,7 +257,11 @@ describe("formation", () => {
     await allerA(page, "formation");
     await page.locator(id("carte-diplome")).waitFor();
     const references = [];
+    // The reference follows the clock's milliseconds: two presses at set instants, so the
+    // check never depends on how fast the machine is.
+    const instants = ["2026-12-14T10:00:01.234Z", "2026-12-14T10:00:05.678Z"];
     for (let i = 0; i < 2; i++) {
+      await page.clock.setFixedTime(new Date(instants[i]));
       await page.locator(id("ouvrir-diplome")).click();
       const apercu = await page.locator(id("apercu-titre")).textContent();
       references.push(apercu.match(/Réf\. : (DIPL-PCL-\d{4})/)[1]);
@@ -269,7 +273,7 @@ describe("formation", () => {
           .click();
       }
     }
-    assert.notEqual(references[0], references[1]);
+    assert.deepEqual(references, ["DIPL-PCL-1234", "DIPL-PCL-5678"]);
     const { telechargement, texte } = await telechargerPdf(
       page,
       "diplome-formation.pdf",
