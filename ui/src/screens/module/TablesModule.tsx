@@ -1,6 +1,6 @@
 // The two list tables. Both draw only the rows near the visible part of the window; the
 // selection, the header box and the totals work on every shown record.
-import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import {
   calculerTotaux,
   champParCle,
@@ -44,6 +44,16 @@ export interface PropsTable {
 function styleAlignement(s: StyleEffectif) {
   return { textAlign: s.h, verticalAlign: s.v, padding: PADDING_CSS[s.pad] };
 }
+
+const RANGEMENT_FLEX = { left: 'flex-start', center: 'center', right: 'flex-end' } as const;
+
+/** A header's sort button fills its cell, so the cell's padding and alignment are drawn inside it. */
+function styleBoutonEntete(s: StyleEffectif) {
+  return { textAlign: s.h, justifyContent: RANGEMENT_FLEX[s.h], padding: PADDING_CSS[s.pad] };
+}
+
+// Time for a second press to make a double click (alignment) before a single one opens the sheet.
+const DELAI_DOUBLE_CLIC_MS = 300;
 
 function CaseTout({
   selection,
@@ -124,9 +134,11 @@ export function TableComplete(props: PropsTable) {
   // Sideways scrolling only when needed: a scrolling frame would stop the header from sticking.
   const defilant = reparti !== null && reparti.total > largeur - autour;
   const al = props.alignement;
-  // A tap opens the sheet so touch users read a cut value whole; a mouse keeps the double-click
-  // for alignment and reads cut values in the tooltip.
+  // A press on a cell opens the sheet, where a cut value reads whole (touch users have no
+  // tooltip). A mouse press waits for a possible second one: a double click targets alignment.
   const pointeur = useRef('');
+  const ouvertureDifferee = useRef<number | undefined>(undefined);
+  useEffect(() => () => window.clearTimeout(ouvertureDifferee.current), []);
 
   return (
     <div ref={cadre} class={`korvel-table-cadre${defilant ? ' defilant' : ''}`}>
@@ -156,7 +168,7 @@ export function TableComplete(props: PropsTable) {
                   scope="col"
                   class={active ? 'cell-align-active' : undefined}
                   data-col-key={cle}
-                  style={style ? styleAlignement(style) : undefined}
+                  style={style ? { textAlign: style.h, verticalAlign: style.v } : undefined}
                   title={
                     al?.actif ? 'Cliquer pour aligner cette colonne' : 'Cliquer pour trier (double-clic pour aligner)'
                   }
@@ -168,7 +180,7 @@ export function TableComplete(props: PropsTable) {
                   <button
                     type="button"
                     class="korvel-entete-tri"
-                    style={style ? { textAlign: style.h } : undefined}
+                    style={style ? styleBoutonEntete(style) : undefined}
                     onClick={() => (al?.actif ? al.cibler(ID_ENTETE, cle) : props.trier(cle))}
                   >
                     {enteteComplete(champ?.libelle ?? cle, cle, etat)}
@@ -203,9 +215,15 @@ export function TableComplete(props: PropsTable) {
                         data-align-v={st.v}
                         data-align-pad={st.pad}
                         onPointerDown={(e) => (pointeur.current = e.pointerType)}
-                        onClick={() => {
+                        onClick={(e) => {
+                          window.clearTimeout(ouvertureDifferee.current);
                           if (al.actif) al.cibler(fiche.id, cle);
                           else if (pointeur.current === 'touch') props.ouvrir(fiche);
+                          else if (e.detail <= 1)
+                            ouvertureDifferee.current = window.setTimeout(
+                              () => props.ouvrir(fiche),
+                              DELAI_DOUBLE_CLIC_MS,
+                            );
                         }}
                         onDblClick={() => al.cibler(fiche.id, cle)}
                       >
