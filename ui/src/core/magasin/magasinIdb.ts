@@ -5,6 +5,22 @@ import { type DefinitionTable, NOM_BASE, VERSION_BASE, schemaBase } from './sche
 
 type Transaction = IDBPTransaction<unknown, string[], IDBTransactionMode>;
 
+/**
+ * Starts one request per item in the same transaction. A request refused at once (a value the
+ * store cannot clone) aborts the transaction: the requests already started then fail too, and
+ * are observed here so that the abort surfaces once, as the refusal.
+ */
+async function toutesLesRequetes<T>(elements: readonly T[], lancer: (e: T) => Promise<unknown>): Promise<void> {
+  const lancees: Promise<unknown>[] = [];
+  try {
+    for (const e of elements) lancees.push(lancer(e));
+  } catch (erreur) {
+    for (const p of lancees) p.catch(() => undefined);
+    throw erreur;
+  }
+  await Promise.all(lancees);
+}
+
 class PorteeIdb implements Portee {
   constructor(private readonly tx: Transaction) {}
 
@@ -26,11 +42,11 @@ class PorteeIdb implements Portee {
   }
   async mettreLot(table: string, valeurs: readonly unknown[]): Promise<void> {
     const t = this.table(table);
-    await Promise.all(valeurs.map((v) => t.put!(v)));
+    await toutesLesRequetes(valeurs, (v) => t.put!(v));
   }
   async supprimerLot(table: string, cles: readonly CleMagasin[]): Promise<void> {
     const t = this.table(table);
-    await Promise.all(cles.map((c) => t.delete!(c)));
+    await toutesLesRequetes(cles, (c) => t.delete!(c));
   }
   async vider(table: string): Promise<void> {
     await this.table(table).clear!();
