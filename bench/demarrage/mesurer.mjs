@@ -6,12 +6,13 @@
 // Both programs are started by WebKitWebDriver; the start is the process's own start time
 // (/proc), the end a performance mark the page sets once the screen has been painted. Needs
 // WebKitWebDriver; starts its own Xvfb when no display is set.
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { setTimeout as pause } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
+import { affichage, mediane } from "../commun/fenetre.mjs";
 import {
   attendre,
   demarrerPilote,
@@ -30,23 +31,6 @@ const MARQUE = "korvel-ecran-pret";
 const TICS_PAR_SECONDE = Number(
   execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }),
 );
-
-const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
-
-async function affichage() {
-  if (process.env.DISPLAY) return { env: {}, arreter: () => {} };
-  const numero = 90 + Math.floor(Math.random() * 100);
-  const xvfb = spawn(
-    "Xvfb",
-    [`:${numero}`, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-    { stdio: "ignore" },
-  );
-  await pause(800);
-  return {
-    env: { DISPLAY: `:${numero}` },
-    arreter: () => xvfb.kill("SIGTERM"),
-  };
-}
 
 // The process's start as a wall-clock time in ms (the kernel counts it in ticks since boot).
 function debutProcessus(pid) {

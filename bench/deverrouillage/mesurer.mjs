@@ -5,12 +5,12 @@
 //   KORVEL_BINAIRE=/path/to/korvel-pecule node bench/deverrouillage/mesurer.mjs
 //
 // Needs WebKitWebDriver and openssl; starts its own Xvfb when no display is set.
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { setTimeout as pause } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
+import { affichage, mediane } from "../commun/fenetre.mjs";
 import {
   attendre,
   demarrerPilote,
@@ -26,23 +26,7 @@ const binaire =
 const TOURS = 11;
 const PIN = "135790";
 
-const mediane = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const ms = (v) => `${v.toFixed(1)} ms`;
-
-async function affichage() {
-  if (process.env.DISPLAY) return { env: {}, arreter: () => {} };
-  const numero = 90 + Math.floor(Math.random() * 100);
-  const xvfb = spawn(
-    "Xvfb",
-    [`:${numero}`, "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-    { stdio: "ignore" },
-  );
-  await pause(800);
-  return {
-    env: { DISPLAY: `:${numero}` },
-    arreter: () => xvfb.kill("SIGTERM"),
-  };
-}
 
 // Types into a field the way the page sees typing (an input event after the value changes).
 const saisir = (testid, valeur) => `
