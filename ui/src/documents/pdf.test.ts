@@ -1,6 +1,6 @@
 // Real PDF files, written to disk and read back with poppler's tools, as a user's reader would.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,6 +13,8 @@ import { definitionPdf, rendrePdfOctets } from './pdf';
 
 const dossier = mkdtempSync(path.join(tmpdir(), 'korvel-pdf-'));
 const resultats = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../e2e/resultats');
+// Ignored by git, so a fresh clone does not have it yet.
+mkdirSync(resultats, { recursive: true });
 const module1 = moduleParId('module1')!;
 const QUAND = new Date(2026, 10, 20, 10, 0, 0);
 
