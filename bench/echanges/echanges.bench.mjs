@@ -77,6 +77,8 @@ try {
         restore: [],
         restoreRef: [],
         analyse: [],
+        exportComplet: [],
+        restoreComplet: [],
       };
       let texte = "";
       let octets;
@@ -145,6 +147,36 @@ try {
           ),
         );
         brut.analyse.push(await chrono(() => s.lireEnveloppe(texte)));
+        // The same work done bare: the records read, serialised and encrypted; then the file
+        // parsed, decrypted and the records written back in one transaction.
+        brut.exportComplet.push(
+          await chrono(async () => {
+            const contenu = {};
+            for (const t of tables) contenu[t] = await m.lireTout(t);
+            await crypto.subtle.encrypt(
+              { name: "AES-GCM", iv },
+              await deriver(),
+              new TextEncoder().encode(JSON.stringify(contenu)),
+            );
+          }),
+        );
+        brut.restoreComplet.push(
+          await chrono(async () => {
+            JSON.parse(texte);
+            const clair2 = await crypto.subtle.decrypt(
+              { name: "AES-GCM", iv },
+              await deriver(),
+              chiffre,
+            );
+            const contenu = JSON.parse(new TextDecoder().decode(clair2));
+            await m.transaction(tables, async (portee) => {
+              for (const t of tables) {
+                await portee.vider(t);
+                await portee.mettreLot(t, contenu[t]);
+              }
+            });
+          }),
+        );
         brut.restoreRef.push(
           await chrono(async () => {
             await crypto.subtle.decrypt(
@@ -214,6 +246,12 @@ try {
   ligne("Export sauvegarde 5 × 2 000", md.export, md.exportRef, 1.5);
   ligne("Restauration sauvegarde 5 × 2 000", md.restore, md.restoreRef, 1.5);
   ligne("Import paquet 10 000 fiches", md.import, md.importRef, 2);
+  console.log(
+    `Contre le même travail fait à nu (tables lues, JSON, chiffrement ; fichier analysé, déchiffré, tables réécrites en une transaction) :`,
+  );
+  console.log(
+    `  export ${(md.export / md.exportComplet).toFixed(2)}× (${md.exportComplet.toFixed(0)} ms), restauration ${(md.restore / md.restoreComplet).toFixed(2)}× (${md.restoreComplet.toFixed(0)} ms)`,
+  );
   console.log(
     `Détail : lecture des 5 tables ${md.lecture.toFixed(0)} ms, octets du fichier + Base64 ${md.fichier.toFixed(0)} ms, analyse JSON du fichier ${md.analyse.toFixed(0)} ms`,
   );
