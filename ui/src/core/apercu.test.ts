@@ -109,10 +109,7 @@ describe('month budget', () => {
   });
 
   it('rounds as the amount format does, the balance from the exact difference', () => {
-    const demi = resumeBudget(
-      [op('02/03/2027', 'Entrée', 0.5), op('03/03/2027', 'Sortie', 0.4)],
-      LE_31_MARS,
-    );
+    const demi = resumeBudget([op('02/03/2027', 'Entrée', 0.5), op('03/03/2027', 'Sortie', 0.4)], LE_31_MARS);
     // 0.5 → 1 (halves upwards), 0.4 → 0, 0.5 − 0.4 = 0.1 → 0 (not 1 − 0).
     expect([demi.entrees, demi.sorties, demi.solde]).toEqual([1, 0, 0]);
     const negatif = resumeBudget([op('02/03/2027', 'Sortie', 2.5)], LE_31_MARS);
@@ -127,13 +124,7 @@ describe('month budget', () => {
     expect(ind.slice(0, 3).map((i) => Math.round(i.valeur))).toEqual([r.entrees, r.sorties, r.solde]);
     expect(duMois).toHaveLength(7);
     expect(filtrerPeriode(charges, 'date_operation', 'TOUS', LE_31_MARS)).toBe(charges);
-    expect(moisPresents(charges, 'date_operation')).toEqual([
-      '2027-04',
-      '2027-03',
-      '2027-02',
-      '2026-10',
-      '2026-09',
-    ]);
+    expect(moisPresents(charges, 'date_operation')).toEqual(['2027-04', '2027-03', '2027-02', '2026-10', '2026-09']);
   });
 
   it('reads examples only while no real record exists, and never training records', () => {
@@ -232,7 +223,11 @@ describe('due dates', () => {
   it('offers a WhatsApp reminder for claims with a number only, with the amount still due', () => {
     const possibles = liste.filter(rappelPossible).map((e) => e.date);
     expect(possibles).toEqual(['31/03/2027', '02/04/2027']);
-    const sansNumero = echeancesAVenir([], [dossier('01/04/2027', CREANCE, 'En cours', { telephone: 'néant' })], aujourdhui);
+    const sansNumero = echeancesAVenir(
+      [],
+      [dossier('01/04/2027', CREANCE, 'En cours', { telephone: 'néant' })],
+      aujourdhui,
+    );
     expect(sansNumero.filter(rappelPossible)).toEqual([]);
     const message = messageRappel(liste[2]!, 'Foyer Mabiala', 'FCFA');
     expect(message).toBe(

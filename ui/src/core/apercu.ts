@@ -62,7 +62,20 @@ export const NOMS_MOIS = [
   'Décembre',
 ] as const;
 
-const NOMS_MOIS_COURTS = ['janv.', 'févr.', 'mars', 'avr.', 'mai', 'juin', 'juil.', 'août', 'sept.', 'oct.', 'nov.', 'déc.'];
+const NOMS_MOIS_COURTS = [
+  'janv.',
+  'févr.',
+  'mars',
+  'avr.',
+  'mai',
+  'juin',
+  'juil.',
+  'août',
+  'sept.',
+  'oct.',
+  'nov.',
+  'déc.',
+];
 
 /** "Décembre 2026". */
 export function libelleMois(cle: CleMois): string {
@@ -197,7 +210,10 @@ function resteModule5(f: Valeurs): number {
 }
 
 function resteCredit(f: Valeurs): number {
-  return Math.max(0, Math.max(0, nombreOuZero(f.quantite) * nombreOuZero(f.prix_unitaire)) - nombreOuZero(f.montant_verse));
+  return Math.max(
+    0,
+    Math.max(0, nombreOuZero(f.quantite) * nombreOuZero(f.prix_unitaire)) - nombreOuZero(f.montant_verse),
+  );
 }
 
 /**
