@@ -12,6 +12,7 @@ import {
   texteDelai,
   textePourcentage,
 } from './apercu';
+import { verifierDate } from './dates';
 import { calculerIndicateurs, fichesAffichees } from './liste';
 import { etatListeInitial } from './etatListe';
 import { moduleParId } from './modules';
@@ -57,6 +58,18 @@ describe('months', () => {
     [undefined, null],
     [20261214, null],
   ])('date %j belongs to month %j', (date, mois) => expect(moisDeDate(date)).toBe(mois));
+
+  it('reads a month exactly where the saving check accepts the date', () => {
+    const ecarts: string[] = [];
+    for (const annee of ['1899', '1900', '2000', '2024', '2027', '2100', '2101'])
+      for (let m = 0; m <= 13; m++)
+        for (let j = 0; j <= 32; j++) {
+          const date = `${String(j).padStart(2, '0')}/${String(m).padStart(2, '0')}/${annee}`;
+          const v = verifierDate(date);
+          if (moisDeDate(date) !== (v.valide ? v.iso.slice(0, 7) : null)) ecarts.push(date);
+        }
+    expect(ecarts).toEqual([]);
+  });
 
   it('this month and last month on the 31st and across a new year', () => {
     expect(moisDePeriode(PERIODE_MOIS_COURANT, LE_31_MARS)).toBe('2027-03');

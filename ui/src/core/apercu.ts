@@ -25,14 +25,44 @@ export function moisDe(maintenant: Date): CleMois {
 
 /** The month `n` months after (negative: before) `cle`; counted on year and month, never on days. */
 export function decalerMois(cle: CleMois, n: number): CleMois {
-  const total = Number(cle.slice(0, 4)) * 12 + (Number(cle.slice(5, 7)) - 1) + n;
-  return cleMois(Math.floor(total / 12), (total % 12) + 1);
+  return cleDIndex(indexMois(cle) + n);
+}
+
+const chiffre = (s: string, i: number) => s.charCodeAt(i) - 48;
+const estChiffre = (s: string, i: number) => chiffre(s, i) >= 0 && chiffre(s, i) <= 9;
+
+/**
+ * The month of a JJ/MM/AAAA date as year × 12 + month − 1, or −1 when the date is empty or would
+ * be refused at saving (same rules as verifierDate). Read once per record on every arrival home,
+ * so it allocates nothing.
+ */
+export function indexMoisDeDate(valeur: unknown): number {
+  if (typeof valeur !== 'string') return -1;
+  const s = valeur.length === 10 ? valeur : valeur.trim();
+  if (s.length !== 10 || s.charCodeAt(2) !== 47 || s.charCodeAt(5) !== 47) return -1;
+  for (const i of [0, 1, 3, 4, 6, 7, 8, 9]) if (!estChiffre(s, i)) return -1;
+  const jour = chiffre(s, 0) * 10 + chiffre(s, 1);
+  const mois = chiffre(s, 3) * 10 + chiffre(s, 4);
+  const annee = chiffre(s, 6) * 1000 + chiffre(s, 7) * 100 + chiffre(s, 8) * 10 + chiffre(s, 9);
+  if (mois < 1 || mois > 12 || annee < 1900 || annee > 2100 || jour < 1) return -1;
+  const bissextile = (annee % 4 === 0 && annee % 100 !== 0) || annee % 400 === 0;
+  const jours = mois === 2 ? (bissextile ? 29 : 28) : mois === 4 || mois === 6 || mois === 9 || mois === 11 ? 30 : 31;
+  return jour > jours ? -1 : annee * 12 + mois - 1;
+}
+
+function indexMois(cle: CleMois): number {
+  return Number(cle.slice(0, 4)) * 12 + Number(cle.slice(5, 7)) - 1;
+}
+
+/** The month of an index from indexMoisDeDate. */
+export function cleDIndex(index: number): CleMois {
+  return cleMois(Math.floor(index / 12), (index % 12) + 1);
 }
 
 /** The month of a JJ/MM/AAAA date, or null for an empty or invalid one (ignored by the figures). */
 export function moisDeDate(valeur: unknown): CleMois | null {
-  const v = verifierDate(texteValeur(valeur));
-  return v.valide ? v.iso.slice(0, 7) : null;
+  const i = indexMoisDeDate(valeur);
+  return i < 0 ? null : cleDIndex(i);
 }
 
 /** Days since 1970-01-01 of a JJ/MM/AAAA date (calendar days, no time zone), or null. */
@@ -130,37 +160,41 @@ export const SANS_CATEGORIE = 'Sans catégorie';
 /** Budget records (already through `baseApercu`): active ones, by month of `date_operation`. */
 export function resumeBudget(fiches: readonly Valeurs[], maintenant: Date, nbMois = 6): ResumeBudget {
   const courant = moisDe(maintenant);
-  const premier = decalerMois(courant, -(nbMois - 1));
-  const parMois = new Map<CleMois, { entrees: number; sorties: number }>();
+  const fin = indexMois(courant);
+  const debut = fin - (nbMois - 1);
+  // Per month of the window, oldest first.
+  const entrees = new Float64Array(nbMois);
+  const sorties = new Float64Array(nbMois);
   const categories = new Map<string, number>();
   for (const f of fiches) {
-    if (!estActive(f)) continue;
-    const mois = moisDeDate(f.date_operation);
-    if (mois === null || mois < premier || mois > courant) continue;
+    const mois = indexMoisDeDate(f.date_operation);
+    if (mois < debut || mois > fin || !estActive(f)) continue;
     const montant = nombreOuZero(f.montant_mvt);
-    let m = parMois.get(mois);
-    if (!m) parMois.set(mois, (m = { entrees: 0, sorties: 0 }));
-    if (estEntree(f)) m.entrees += montant;
+    const i = mois - debut;
+    if (estEntree(f)) entrees[i] = (entrees[i] as number) + montant;
     else {
-      m.sorties += montant;
-      if (mois === courant) {
+      sorties[i] = (sorties[i] as number) + montant;
+      if (mois === fin) {
         const cat = texteValeur(f.categorie).trim() || SANS_CATEGORIE;
         categories.set(cat, (categories.get(cat) ?? 0) + montant);
       }
     }
   }
   const serie: MoisBudget[] = [];
-  for (let i = nbMois - 1; i >= 0; i--) {
-    const mois = decalerMois(courant, -i);
-    const m = parMois.get(mois);
-    serie.push({ mois, entrees: arrondirMontant(m?.entrees ?? 0), sorties: arrondirMontant(m?.sorties ?? 0) });
+  for (let i = 0; i < nbMois; i++) {
+    serie.push({
+      mois: cleDIndex(debut + i),
+      entrees: arrondirMontant(entrees[i] as number),
+      sorties: arrondirMontant(sorties[i] as number),
+    });
   }
-  const ceMois = parMois.get(courant) ?? { entrees: 0, sorties: 0 };
+  const e = entrees[nbMois - 1] as number;
+  const s = sorties[nbMois - 1] as number;
   return {
     mois: courant,
-    entrees: arrondirMontant(ceMois.entrees),
-    sorties: arrondirMontant(ceMois.sorties),
-    solde: arrondirMontant(ceMois.entrees - ceMois.sorties),
+    entrees: arrondirMontant(e),
+    sorties: arrondirMontant(s),
+    solde: arrondirMontant(e - s),
     serie,
     categories: [...categories]
       .map(([categorie, montant]) => ({ categorie, montant: arrondirMontant(montant) }))

@@ -1,7 +1,7 @@
 // The period filter of the budget list: all records, this month, last month or one chosen month.
 // It narrows the loaded records before search, status filter and sort, so the indicators, the
 // count and the totals describe the period shown.
-import { decalerMois, moisDe, moisDeDate, type CleMois } from './apercu';
+import { cleDIndex, decalerMois, indexMoisDeDate, moisDe, type CleMois } from './apercu';
 import type { Fiche } from './types';
 
 export const PERIODE_TOUS = 'TOUS';
@@ -47,7 +47,8 @@ export function filtrerPeriode(
   const cle = `${cleDate}|${mois}`;
   let liste = parMois.get(cle);
   if (!liste) {
-    liste = Object.freeze(fiches.filter((f) => moisDeDate(f[cleDate]) === mois));
+    const cible = Number(mois.slice(0, 4)) * 12 + Number(mois.slice(5, 7)) - 1;
+    liste = Object.freeze(fiches.filter((f) => indexMoisDeDate(f[cleDate]) === cible));
     parMois.set(cle, liste);
   }
   return liste;
@@ -55,12 +56,10 @@ export function filtrerPeriode(
 
 /** Months that hold at least one record, newest first: the choices of "a chosen month". */
 export function moisPresents(fiches: readonly Fiche[], cleDate: string): CleMois[] {
-  const mois = new Set<CleMois>();
-  for (const f of fiches) {
-    const m = moisDeDate(f[cleDate]);
-    if (m !== null) mois.add(m);
-  }
-  return [...mois].sort().reverse();
+  const mois = new Set<number>();
+  for (const f of fiches) mois.add(indexMoisDeDate(f[cleDate]));
+  mois.delete(-1);
+  return [...mois].sort((a, b) => b - a).map(cleDIndex);
 }
 
 // Remembered per module for the life of the window, as the rest of the list state.
