@@ -15,7 +15,10 @@ import path from "node:path";
 import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
 
-const racineUi = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../ui");
+const racineUi = path.resolve(
+  path.dirname(fileURLToPath(import.meta.url)),
+  "../../ui",
+);
 const requireUi = createRequire(path.join(racineUi, "package.json"));
 const { chromium } = requireUi("playwright-core");
 const { createServer } = await import(requireUi.resolve("vite"));
@@ -23,12 +26,22 @@ const { createServer } = await import(requireUi.resolve("vite"));
 const TAILLES = process.argv[2] ? [Number(process.argv[2])] : [10_000, 50_000];
 const ESSAIS = 7;
 
-const serveur = await createServer({ root: racineUi, logLevel: "error", server: { host: "127.0.0.1", port: 0 } });
+const serveur = await createServer({
+  root: racineUi,
+  logLevel: "error",
+  server: { host: "127.0.0.1", port: 0 },
+});
 await serveur.listen();
 const adresse = `http://127.0.0.1:${serveur.httpServer.address().port}/`;
 const navigateur = await chromium.launch({
   executablePath: "/usr/bin/chromium",
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
+  args: [
+    "--headless",
+    "--no-sandbox",
+    "--disable-gpu",
+    "--no-first-run",
+    "--disable-background-networking",
+  ],
 });
 
 const mediane = (l) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)];
@@ -43,23 +56,39 @@ try {
       async ({ n, essais }) => {
         const core = await import("/src/core/index.ts");
         const apercu = await import("/src/core/apercu.ts");
-        const { calculerApercu } = await import("/src/screens/accueil/useApercu.ts");
-        const { PanneauMois } = await import("/src/screens/accueil/PanneauMois.tsx");
-        const { PanneauEcheances } = await import("/src/screens/accueil/PanneauEcheances.tsx");
-        const { PanneauObjectifs } = await import("/src/screens/accueil/PanneauObjectifs.tsx");
+        const { calculerApercu } =
+          await import("/src/screens/accueil/useApercu.ts");
+        const { PanneauMois } =
+          await import("/src/screens/accueil/PanneauMois.tsx");
+        const { PanneauEcheances } =
+          await import("/src/screens/accueil/PanneauEcheances.tsx");
+        const { PanneauObjectifs } =
+          await import("/src/screens/accueil/PanneauObjectifs.tsx");
         // The same optimised Preact the components were given (a bare name does not resolve here).
         const source = await (await fetch("/src/screens/contexte.ts")).text();
-        const { h, render } = await import(/from "(\/node_modules\/\.vite\/deps\/preact\.js[^"]*)"/.exec(source)[1]);
+        const { h, render } = await import(
+          /from "(\/node_modules\/\.vite\/deps\/preact\.js[^"]*)"/.exec(
+            source,
+          )[1]
+        );
 
         const magasin = await core.ouvrirMagasin({ nom: `bench-apercu-${n}` });
         const module1 = core.moduleParId("module1");
-        const categories = module1.champs.find((c) => c.cle === "categorie").options;
+        const categories = module1.champs.find(
+          (c) => c.cle === "categorie",
+        ).options;
         const maintenant = new Date();
         const lot = [];
         for (let i = 0; i < n; i++) {
           // Two years of records back from today, a few per day.
-          const jour = new Date(maintenant.getFullYear(), maintenant.getMonth(), maintenant.getDate() - (i % 730));
-          const instant = new Date(Date.UTC(2026, 0, 1) + i * 60_000).toISOString();
+          const jour = new Date(
+            maintenant.getFullYear(),
+            maintenant.getMonth(),
+            maintenant.getDate() - (i % 730),
+          );
+          const instant = new Date(
+            Date.UTC(2026, 0, 1) + i * 60_000,
+          ).toISOString();
           lot.push({
             id: crypto.randomUUID(),
             op_uuid: crypto.randomUUID(),
@@ -79,14 +108,17 @@ try {
             observations: `Note ${i}`,
           });
         }
-        for (let i = 0; i < n; i += 5000) await magasin.mettreLot(module1.table, lot.slice(i, i + 5000));
+        for (let i = 0; i < n; i += 5000)
+          await magasin.mettreLot(module1.table, lot.slice(i, i + 5000));
         // A household's worth of the other modules.
         for (const m of ["module2", "module3", "module4", "module5"]) {
           const def = core.moduleParId(m);
           await magasin.mettreLot(
             def.table,
             Array.from({ length: 40 }, (_, i) => ({
-              ...core.calculerChamps(def, { ...def.exemples[i % def.exemples.length] }),
+              ...core.calculerChamps(def, {
+                ...def.exemples[i % def.exemples.length],
+              }),
               id: `${m}-${i}`,
               op_uuid: `op-${m}-${i}`,
               version_enregistrement: 1,
@@ -99,22 +131,45 @@ try {
 
         let plusLongue = 0;
         const obs = new PerformanceObserver((l) => {
-          for (const e of l.getEntries()) plusLongue = Math.max(plusLongue, e.duration);
+          for (const e of l.getEntries())
+            plusLongue = Math.max(plusLongue, e.duration);
         });
         obs.observe({ type: "longtask", buffered: false });
-        const image = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+        const image = () =>
+          new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
         const hote = document.createElement("div");
         document.body.append(hote);
 
         async function panneaux() {
           const t0 = performance.now();
-          const a = await calculerApercu((t) => magasin.lireTout(t), new Date());
+          const a = await calculerApercu(
+            (t) => magasin.lireTout(t),
+            new Date(),
+          );
           render(
             h("div", null, [
-              h(PanneauMois, { budget: a.budget, devise: "FCFA", ajouter: () => {}, ouvrirMois: () => {} }),
-              h(PanneauEcheances, { echeances: a.echeances, devise: "FCFA", ouvrir: () => {}, rappeler: () => {} }),
+              h(PanneauMois, {
+                budget: a.budget,
+                devise: "FCFA",
+                ajouter: () => {},
+                ouvrirMois: () => {},
+              }),
+              h(PanneauEcheances, {
+                echeances: a.echeances,
+                devise: "FCFA",
+                ouvrir: () => {},
+                rappeler: () => {},
+              }),
               h(PanneauObjectifs, {
-                groupes: [{ moduleId: "module2", titre: "É", libelleVerse: "D", libelleCible: "O", objectifs: a.epargne }],
+                groupes: [
+                  {
+                    moduleId: "module2",
+                    titre: "É",
+                    libelleVerse: "D",
+                    libelleCible: "O",
+                    objectifs: a.epargne,
+                  },
+                ],
                 devise: "FCFA",
                 ouvrir: () => {},
               }),
@@ -122,7 +177,12 @@ try {
             hote,
           );
           const duree = performance.now() - t0;
-          if (!hote.querySelector('[data-testid="graphique-mois"] rect[data-valeur]')) throw new Error("rien dessiné");
+          if (
+            !hote.querySelector(
+              '[data-testid="graphique-mois"] rect[data-valeur]',
+            )
+          )
+            throw new Error("rien dessiné");
           render(null, hote);
           return { duree, entrees: a.budget.entrees };
         }
@@ -130,11 +190,24 @@ try {
           const t0 = performance.now();
           const chargees = await core.chargerFiches(magasin, module1, false);
           const etat = core.etatListeInitial(module1);
-          const ind = core.calculerIndicateurs(module1, core.fichesAffichees(chargees, etat, module1));
-          return { duree: performance.now() - t0, n: chargees.length, total: ind[0].valeur };
+          const ind = core.calculerIndicateurs(
+            module1,
+            core.fichesAffichees(chargees, etat, module1),
+          );
+          return {
+            duree: performance.now() - t0,
+            n: chargees.length,
+            total: ind[0].valeur,
+          };
         }
 
-        const r = { panneaux: [], liste: [], tachePanneaux: [], tacheListe: [], calcul: [] };
+        const r = {
+          panneaux: [],
+          liste: [],
+          tachePanneaux: [],
+          tacheListe: [],
+          calcul: [],
+        };
         for (let e = 0; e < essais; e++) {
           await image();
           plusLongue = 0;
@@ -164,11 +237,21 @@ try {
     );
     const p = mediane(mesures.panneaux);
     const l = mediane(mesures.liste);
-    console.log(`\n${mesures.n} fiches du budget (entrées du mois : ${mesures.entreesMois})`);
-    console.log(`  panneaux de l'accueil (lecture + calcul + dessin) : ${mesures.panneaux.map(ms).join(", ")} → médiane ${ms(p)}`);
-    console.log(`  indicateurs de la liste (chargerFiches + affichées + indicateurs) : ${mesures.liste.map(ms).join(", ")} → médiane ${ms(l)}`);
-    console.log(`  rapport panneaux / liste = ${(p / l).toFixed(2)}× (cible ≤ 1,5×)`);
-    console.log(`  calcul seul du mois (resumeBudget, sans lecture) : médiane ${ms(mediane(mesures.calcul))}, max ${ms(Math.max(...mesures.calcul))}`);
+    console.log(
+      `\n${mesures.n} fiches du budget (entrées du mois : ${mesures.entreesMois})`,
+    );
+    console.log(
+      `  panneaux de l'accueil (lecture + calcul + dessin) : ${mesures.panneaux.map(ms).join(", ")} → médiane ${ms(p)}`,
+    );
+    console.log(
+      `  indicateurs de la liste (chargerFiches + affichées + indicateurs) : ${mesures.liste.map(ms).join(", ")} → médiane ${ms(l)}`,
+    );
+    console.log(
+      `  rapport panneaux / liste = ${(p / l).toFixed(2)}× (cible ≤ 1,5×)`,
+    );
+    console.log(
+      `  calcul seul du mois (resumeBudget, sans lecture) : médiane ${ms(mediane(mesures.calcul))}, max ${ms(Math.max(...mesures.calcul))}`,
+    );
     console.log(
       `  plus longue tâche du fil principal : panneaux ${ms(Math.max(...mesures.tachePanneaux))}, liste ${ms(Math.max(...mesures.tacheListe))} (0 = aucune tâche ≥ 50 ms)`,
     );

@@ -22,7 +22,10 @@ export function ApercuAccueil() {
   const devise = structure.devise || 'FCFA';
   const compteurs = useCompteurs();
   const lire = useMemo(() => sourceApercu(magasin), [magasin]);
-  const { apercu, erreur } = useApercu(lire, compteurs);
+  // Read again when the counts change (examples loaded, a record added or deleted). The refresh
+  // that follows every arrival gives equal counts: that one does not read the tables twice.
+  const signature = JSON.stringify(compteurs);
+  const { apercu, erreur } = useApercu(lire, signature);
   const [message, setMessage] = useState('');
 
   if (!lire) return null;
