@@ -2,6 +2,7 @@ import { useState } from 'preact/hooks';
 import { libelleRole } from '../access/roles';
 import { paysParCode } from '../access/structure';
 import { catalogueModules, genererExemples } from '../core';
+import { ApercuAccueil } from './accueil/ApercuAccueil';
 import { Icone } from './Icone';
 import { useCompteurs } from './compteurs';
 import { useCadre } from './contexte';
@@ -105,6 +106,8 @@ export function EcranAccueil() {
           </div>
         )}
       </div>
+
+      <ApercuAccueil />
 
       <h3 class="korvel-sous-titre">Accès rapide aux cinq modules</h3>
       <div class="korvel-acces-rapide">

@@ -49,6 +49,9 @@ import { ListeModule } from './ListeModule';
 import { FeuilleActions } from './TablesModule';
 import { OutilsModule } from './OutilsModule';
 import { useDocumentsModule } from '../../documents/useDocumentsModule';
+import { champPeriode, filtrerPeriode, PERIODE_TOUS, memoriserPeriode, rappelerPeriode } from '../../core/periode';
+import { useDemandeAccueil } from '../accueil/demandes';
+import { FiltrePeriode } from './FiltrePeriode';
 import './module.css';
 
 export function EcranModule() {
@@ -86,7 +89,18 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   etatListeRef.current = etat;
 
   const charges = fiches ?? AUCUNE;
-  const affichees = useMemo(() => fichesAffichees(charges, etat, module), [charges, etat, module]);
+  // A dated list may be narrowed to a month first; search, filter, sort and indicators follow.
+  const cleDate = champPeriode(module.id);
+  const [periode, setPeriode] = useState(() => rappelerPeriode(module.id));
+  const changerPeriode = (p: string) => {
+    memoriserPeriode(module.id, p);
+    setPeriode(p);
+  };
+  const periodeChargee = useMemo(
+    () => (cleDate ? filtrerPeriode(charges, cleDate, periode, new Date()) : charges),
+    [charges, cleDate, periode],
+  );
+  const affichees = useMemo(() => fichesAffichees(periodeChargee, etat, module), [periodeChargee, etat, module]);
   const docs = useDocumentsModule({
     module,
     structure,
@@ -156,6 +170,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   };
   const ctxRef = useRef(ctx);
   ctxRef.current = ctx;
+  useDemandeAccueil(ctx, fiches);
 
   // One press at a time: a second "Enregistrer" or "Confirmer" while the first runs is ignored.
   const [enregistrerUneFois] = useState(() => unSeulAppui((c: ContexteAction) => enregistrer(c), false));
@@ -317,6 +332,18 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           compact={compact}
           nombreChargees={charges.length}
           changerEtat={changerEtat}
+          filtrePeriode={
+            cleDate && (
+              <FiltrePeriode
+                moduleId={module.id}
+                fiches={charges}
+                cleDate={cleDate}
+                periode={periode}
+                changer={changerPeriode}
+              />
+            )
+          }
+          effacerPeriode={cleDate ? () => changerPeriode(PERIODE_TOUS) : undefined}
           ajouter={() => nouvelleFiche(ctx)}
           supprimerSelection={() => demanderSuppression(ctx, [...selection], libelleSelection(selection.size))}
           trier={(cle) => changerEtat(basculerTri(etat, cle))}

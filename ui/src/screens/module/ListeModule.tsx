@@ -18,6 +18,10 @@ interface Props extends PropsTable {
   actions(fiche: Fiche): void;
   barreAlignement?: ComponentChildren;
   exporterSelection(): void;
+  /** The period filter of a dated list, beside the status filter. */
+  filtrePeriode?: ComponentChildren;
+  /** "Effacer les filtres" also brings the period back to all records. */
+  effacerPeriode?(): void;
   /** The tools row (PDF, CSV…), under the search bar. */
   outils?: ComponentChildren;
 }
@@ -62,6 +66,7 @@ export function ListeModule(props: Props) {
             </option>
           ))}
         </select>
+        {props.filtrePeriode}
         {peutEcrire && (
           <button
             type="button"
@@ -122,7 +127,10 @@ export function ListeModule(props: Props) {
             <button
               type="button"
               class="korvel-bouton-secondaire"
-              onClick={() => props.changerEtat({ recherche: '', filtreStatut: FILTRE_TOUS })}
+              onClick={() => {
+                props.changerEtat({ recherche: '', filtreStatut: FILTRE_TOUS });
+                props.effacerPeriode?.();
+              }}
             >
               Effacer les filtres
             </button>

@@ -1,0 +1,263 @@
+// Home panels at 10 000 and 50 000 budget records, in Chromium, against the budget list's own
+// indicator work measured in the same page and run:
+//  - panneaux : read the five tables, compute the month, due-date and goal figures, draw the
+//    three panels (Preact render into the page, SVG chart included);
+//  - liste : the list screen's load (chargerFiches: read, sort, search index, indicator shares),
+//    its shown records and its four indicators.
+// Both are timed inside the page, alternated, seven times each; medians and their ratio are
+// printed. The longest main-thread task (PerformanceObserver "longtask", ≥ 50 ms) seen during
+// each is printed too: a keystroke arriving then waits at most that long. The pure computation
+// of the month figures (no read) is timed alone. Modules run from the development server (the
+// page imports them), so absolute times are those of unminified code; the ratio compares like
+// with like.
+// Run from the repository root:  node bench/accueil/apercu.bench.mjs [records]
+import path from "node:path";
+import { createRequire } from "node:module";
+import { fileURLToPath } from "node:url";
+
+const racineUi = path.resolve(
+  path.dirname(fileURLToPath(import.meta.url)),
+  "../../ui",
+);
+const requireUi = createRequire(path.join(racineUi, "package.json"));
+const { chromium } = requireUi("playwright-core");
+const { createServer } = await import(requireUi.resolve("vite"));
+
+const TAILLES = process.argv[2] ? [Number(process.argv[2])] : [10_000, 50_000];
+const ESSAIS = 7;
+
+const serveur = await createServer({
+  root: racineUi,
+  logLevel: "error",
+  server: { host: "127.0.0.1", port: 0 },
+});
+await serveur.listen();
+const adresse = `http://127.0.0.1:${serveur.httpServer.address().port}/`;
+const navigateur = await chromium.launch({
+  executablePath: "/usr/bin/chromium",
+  args: [
+    "--headless",
+    "--no-sandbox",
+    "--disable-gpu",
+    "--no-first-run",
+    "--disable-background-networking",
+  ],
+});
+
+const mediane = (l) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)];
+const ms = (x) => `${x.toFixed(1)} ms`;
+
+try {
+  for (const n of TAILLES) {
+    const contexte = await navigateur.newContext();
+    const page = await contexte.newPage();
+    await page.goto(adresse);
+    const mesures = await page.evaluate(
+      async ({ n, essais }) => {
+        const core = await import("/src/core/index.ts");
+        const apercu = await import("/src/core/apercu.ts");
+        const { calculerApercu } =
+          await import("/src/screens/accueil/useApercu.ts");
+        const { PanneauMois } =
+          await import("/src/screens/accueil/PanneauMois.tsx");
+        const { PanneauEcheances } =
+          await import("/src/screens/accueil/PanneauEcheances.tsx");
+        const { PanneauObjectifs } =
+          await import("/src/screens/accueil/PanneauObjectifs.tsx");
+        // The same optimised Preact the components were given (a bare name does not resolve here).
+        const source = await (await fetch("/src/screens/contexte.ts")).text();
+        const { h, render } = await import(
+          /from "(\/node_modules\/\.vite\/deps\/preact\.js[^"]*)"/.exec(
+            source,
+          )[1]
+        );
+
+        const magasin = await core.ouvrirMagasin({ nom: `bench-apercu-${n}` });
+        const module1 = core.moduleParId("module1");
+        const categories = module1.champs.find(
+          (c) => c.cle === "categorie",
+        ).options;
+        const maintenant = new Date();
+        const lot = [];
+        for (let i = 0; i < n; i++) {
+          // Two years of records back from today, a few per day.
+          const jour = new Date(
+            maintenant.getFullYear(),
+            maintenant.getMonth(),
+            maintenant.getDate() - (i % 730),
+          );
+          const instant = new Date(
+            Date.UTC(2026, 0, 1) + i * 60_000,
+          ).toISOString();
+          lot.push({
+            id: crypto.randomUUID(),
+            op_uuid: crypto.randomUUID(),
+            version_enregistrement: 1,
+            cree_le: instant,
+            modifie_le: instant,
+            est_exemple: false,
+            est_formation: false,
+            numero_mvt: `CAI-${i}`,
+            date_operation: core.dateDuJour(jour),
+            type_mouvement: i % 3 === 0 ? "Entrée" : "Sortie",
+            categorie: categories[i % categories.length],
+            libelle_operation: `Opération ${i}`,
+            montant_mvt: 500 + ((i * 7919) % 200_000),
+            mode_paiement: "Espèces",
+            statut: i % 50 === 0 ? "Annulée" : "Validée",
+            observations: `Note ${i}`,
+          });
+        }
+        for (let i = 0; i < n; i += 5000)
+          await magasin.mettreLot(module1.table, lot.slice(i, i + 5000));
+        // A household's worth of the other modules.
+        for (const m of ["module2", "module3", "module4", "module5"]) {
+          const def = core.moduleParId(m);
+          await magasin.mettreLot(
+            def.table,
+            Array.from({ length: 40 }, (_, i) => ({
+              ...core.calculerChamps(def, {
+                ...def.exemples[i % def.exemples.length],
+              }),
+              id: `${m}-${i}`,
+              op_uuid: `op-${m}-${i}`,
+              version_enregistrement: 1,
+              cree_le: "2026-01-01T00:00:00.000Z",
+              modifie_le: "2026-01-01T00:00:00.000Z",
+              est_exemple: false,
+            })),
+          );
+        }
+
+        let plusLongue = 0;
+        const obs = new PerformanceObserver((l) => {
+          for (const e of l.getEntries())
+            plusLongue = Math.max(plusLongue, e.duration);
+        });
+        obs.observe({ type: "longtask", buffered: false });
+        const image = () =>
+          new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+        const hote = document.createElement("div");
+        document.body.append(hote);
+
+        async function panneaux() {
+          const t0 = performance.now();
+          const a = await calculerApercu(
+            (t) => magasin.lireTout(t),
+            new Date(),
+          );
+          render(
+            h("div", null, [
+              h(PanneauMois, {
+                budget: a.budget,
+                devise: "FCFA",
+                ajouter: () => {},
+                ouvrirMois: () => {},
+              }),
+              h(PanneauEcheances, {
+                echeances: a.echeances,
+                devise: "FCFA",
+                ouvrir: () => {},
+                rappeler: () => {},
+              }),
+              h(PanneauObjectifs, {
+                groupes: [
+                  {
+                    moduleId: "module2",
+                    titre: "É",
+                    libelleVerse: "D",
+                    libelleCible: "O",
+                    objectifs: a.epargne,
+                  },
+                ],
+                devise: "FCFA",
+                ouvrir: () => {},
+              }),
+            ]),
+            hote,
+          );
+          const duree = performance.now() - t0;
+          if (
+            !hote.querySelector(
+              '[data-testid="graphique-mois"] rect[data-valeur]',
+            )
+          )
+            throw new Error("rien dessiné");
+          render(null, hote);
+          return { duree, entrees: a.budget.entrees };
+        }
+        async function liste() {
+          const t0 = performance.now();
+          const chargees = await core.chargerFiches(magasin, module1, false);
+          const etat = core.etatListeInitial(module1);
+          const ind = core.calculerIndicateurs(
+            module1,
+            core.fichesAffichees(chargees, etat, module1),
+          );
+          return {
+            duree: performance.now() - t0,
+            n: chargees.length,
+            total: ind[0].valeur,
+          };
+        }
+
+        const r = {
+          panneaux: [],
+          liste: [],
+          tachePanneaux: [],
+          tacheListe: [],
+          calcul: [],
+        };
+        for (let e = 0; e < essais; e++) {
+          await image();
+          plusLongue = 0;
+          const p = await panneaux();
+          await image();
+          r.panneaux.push(p.duree);
+          r.tachePanneaux.push(plusLongue);
+          plusLongue = 0;
+          const l = await liste();
+          await image();
+          r.liste.push(l.duree);
+          r.tacheListe.push(plusLongue);
+          r.n = l.n;
+          r.entreesMois = p.entrees;
+        }
+        const base = apercu.baseApercu(await magasin.lireTout(module1.table));
+        for (let e = 0; e < essais; e++) {
+          const t0 = performance.now();
+          apercu.resumeBudget(base, new Date());
+          r.calcul.push(performance.now() - t0);
+        }
+        obs.disconnect();
+        magasin.fermer();
+        return r;
+      },
+      { n, essais: ESSAIS },
+    );
+    const p = mediane(mesures.panneaux);
+    const l = mediane(mesures.liste);
+    console.log(
+      `\n${mesures.n} fiches du budget (entrées du mois : ${mesures.entreesMois})`,
+    );
+    console.log(
+      `  panneaux de l'accueil (lecture + calcul + dessin) : ${mesures.panneaux.map(ms).join(", ")} → médiane ${ms(p)}`,
+    );
+    console.log(
+      `  indicateurs de la liste (chargerFiches + affichées + indicateurs) : ${mesures.liste.map(ms).join(", ")} → médiane ${ms(l)}`,
+    );
+    console.log(
+      `  rapport panneaux / liste = ${(p / l).toFixed(2)}× (cible ≤ 1,5×)`,
+    );
+    console.log(
+      `  calcul seul du mois (resumeBudget, sans lecture) : médiane ${ms(mediane(mesures.calcul))}, max ${ms(Math.max(...mesures.calcul))}`,
+    );
+    console.log(
+      `  plus longue tâche du fil principal : panneaux ${ms(Math.max(...mesures.tachePanneaux))}, liste ${ms(Math.max(...mesures.tacheListe))} (0 = aucune tâche ≥ 50 ms)`,
+    );
+    await contexte.close();
+  }
+} finally {
+  await navigateur.close();
+  await serveur.close();
+}
