@@ -41,8 +41,9 @@ export function BanniereAppareil({ client }: { client: ClientAppareil }) {
       <p data-testid="statut-wifi-secondaire" aria-live="polite">
         {client.enLigne ? 'Connecté au Wi-Fi équipe' : 'Hors ligne (brouillons locaux actifs)'}
         {compte && ` · ${compte.nom_complet} (${libelleRole(compte.role)})`}
+        {attente > 0 && ' '}
         {attente > 0 && (
-          <strong data-testid="compteur-brouillons-wifi">{` · ${attente} opération(s) en attente`}</strong>
+          <strong data-testid="compteur-brouillons-wifi">{`· ${attente} opération(s) en attente`}</strong>
         )}
       </p>
       <div class="korvel-banniere-wifi-boutons">
