@@ -3,6 +3,7 @@
 // the settings received from the host. Until it is plugged in, every window is a main device.
 
 import type { ComponentType } from 'preact';
+import type { Fiche } from '../core';
 import type { Compte } from './comptes';
 import type { Structure } from './structure';
 
@@ -14,7 +15,32 @@ export interface SessionAppareilRejoint {
   enLigne: boolean;
 }
 
-export interface ClientAppareilRejoint {
+/** A save or a deletion sent to the host instead of the local store. */
+export type ChangementHote =
+  | { type: 'upsert'; table: string; record: Fiche; base_version?: number }
+  | { type: 'delete'; table: string; id: string };
+
+export interface ResultatMutation {
+  ok: boolean;
+  /** The host could not be reached: the change waits in the device's queue. */
+  horsLigne?: boolean;
+  /** Version conflict: the conflict dialog now holds the item. */
+  conflit?: boolean;
+  record?: Fiche;
+  /** French text to show, when there is one. */
+  message?: string;
+}
+
+/** What the module screens of a joined device read and write in place of the local store. */
+export interface SourceHote {
+  /** The host's records of a table, the waiting changes laid over them. */
+  fiches(table: string): readonly Fiche[];
+  envoyerMutation(changement: ChangementHote): Promise<ResultatMutation>;
+  /** Called whenever the records or the link change (refresh, queue, conflict settled). */
+  abonnerDonnees(ecouteur: () => void): () => void;
+}
+
+export interface ClientAppareilRejoint extends SourceHote {
   /** Start-up step: a session when this window is a device joined to another one, else null. */
   detecter(): Promise<SessionAppareilRejoint | null>;
   EcranRejoindre: ComponentType<{ surConnexion(session: SessionAppareilRejoint): void }>;
@@ -23,6 +49,8 @@ export interface ClientAppareilRejoint {
   /** Per module id, the non-training records of the host's snapshot. */
   compterFiches(): Record<string, number>;
   deconnecter(message: string): Promise<void>;
+  /** Session changes decided by the client itself: link up or down, session ended by the host. */
+  abonnerSession(ecouteur: (session: SessionAppareilRejoint) => void): () => void;
 }
 
 let client: ClientAppareilRejoint | null = null;

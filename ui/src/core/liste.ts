@@ -43,7 +43,7 @@ function plusRecentDabord(a: Fiche, b: Fiche): number {
  * first keystroke.
  */
 export async function chargerFiches(
-  m: Magasin,
+  m: Pick<Magasin, 'lireTout'>,
   module: DefinitionModule,
   formation: boolean,
 ): Promise<readonly Fiche[]> {

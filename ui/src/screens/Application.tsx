@@ -123,6 +123,25 @@ export function Application() {
     };
   }, []);
 
+  // On a joined device the client itself reports the link to the host and a session the host
+  // ended (revocation, expiry); the home counts follow the host's data.
+  const estRejoint = rejoint !== null;
+  useEffect(() => {
+    const client = clientReseau();
+    if (!estRejoint || !client) return undefined;
+    const finSession = client.abonnerSession((s) => {
+      setRejoint((avant) =>
+        avant && avant.enLigne === s.enLigne && (avant.compte === null) === (s.compte === null) ? avant : s,
+      );
+      if (!s.compte) setSession({ courant: null, verrouille: false, raison: '' });
+    });
+    const finDonnees = client.abonnerDonnees(() => void chargerCompteurs(null, true));
+    return () => {
+      finSession();
+      finDonnees();
+    };
+  }, [estRejoint]);
+
   const rechargerComptes = useCallback(async () => {
     if (magasin.current) setComptes(trierComptes(await magasin.current.lireTout<Compte>(TABLE_COMPTES)));
   }, []);

@@ -22,7 +22,10 @@ import { libelleSelection, referenceFiche, texteCompte } from '../../presentatio
 import { stockageLocal } from '../../platform/stockage';
 import { OutilsCsv } from '../../documents/csv/OutilsCsv';
 import { partagerRecapitulatif } from '../../documents/partage/recapitulatif';
+import { clientReseau } from '../../access/reseau';
 import { useCadre } from '../contexte';
+import { magasinAppareilOuvert, ouvrirMagasinAppareil } from '../magasinAppareil';
+import { lireSurHote } from './actions/enregistrerHote';
 import { useModeFormation } from '../modeFormation';
 import type { ContexteAction } from './actions/contexte';
 import { modifierFiche, nouvelleFiche, ouvrirFiche } from './actions/ouvrir';
@@ -68,8 +71,12 @@ const AUCUNE: readonly Fiche[] = Object.freeze([]);
 function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const cadre = useCadre();
   const formation = useModeFormation();
-  const { droits, magasin, compte, structure } = cadre;
+  const { droits, compte, structure } = cadre;
   const modeFormation = formation.actif;
+  // A joined device: real records on the host, training ones in the device's own store.
+  const hote = cadre.appareilRejoint && !modeFormation ? clientReseau() : null;
+  const rejointFormation = cadre.appareilRejoint && modeFormation;
+  const magasin = rejointFormation ? magasinAppareilOuvert() : cadre.magasin;
   const devise = structure.devise || 'FCFA';
   const telephone = cadre.largeur === 'telephone';
   const compact = cadre.profil === 'compact';
@@ -116,7 +123,11 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     void partagerRecapitulatif(module, fiche, structure).then((r) => afficherMessage(r.message));
   }
 
-  const lire = () => (magasin ? chargerFiches(magasin, module, modeFormation) : Promise.resolve(AUCUNE));
+  const lire = (): Promise<readonly Fiche[]> => {
+    if (rejointFormation) return ouvrirMagasinAppareil().then((m) => chargerFiches(m, module, true));
+    if (magasin) return chargerFiches(magasin, module, modeFormation);
+    return hote ? lireSurHote(hote, { module }) : Promise.resolve(AUCUNE);
+  };
 
   // The first read starts with the first render rather than after it is painted.
   const [premiereLecture] = useState(() => {
@@ -149,6 +160,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const ctx: ContexteAction = {
     module,
     magasin,
+    hote,
     utilisateur: compte.identifiant,
     droits,
     modeFormation,
@@ -188,6 +200,9 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   async function recharger() {
     envoyer({ type: 'fiches-lues', fiches: await lire() });
   }
+
+  // The host's data changes under a joined device (refresh, replayed queue, settled conflict).
+  useEffect(() => hote?.abonnerDonnees(() => void recharger()), [hote]);
 
   /** The save path of imported lines: new records with their journal entries, one transaction a batch. */
   async function sauverImportees(lot: Valeurs[]): Promise<number> {

@@ -1,6 +1,7 @@
 // What every action of the module screen works with. The screen builds it on each render; the
 // tests build one over a test store and a recorded list of events.
 
+import type { SourceHote } from '../../../access/reseau';
 import type { DroitsRole } from '../../../access/roles';
 import type { DefinitionModule, Fiche, Magasin } from '../../../core';
 import type { EtatModule, EvenementModule } from '../etatModule';
@@ -20,6 +21,8 @@ export interface ContexteAction {
   module: DefinitionModule;
   /** Null on a joined device, whose records live on the host. */
   magasin: Magasin | null;
+  /** On a joined device outside training: the host, which takes saves and deletions. */
+  hote?: SourceHote | null;
   /** The signed-in account's `identifiant`, written in the journal. */
   utilisateur: string;
   droits: DroitsRole;

@@ -5,6 +5,7 @@ import { calculerChamps, enregistrerFiche, validerFiche, type Fiche, type Valeur
 import { MESSAGES_ROLE, MESSAGE_CREE, MESSAGE_MODIFIE } from '../../../presentation';
 import { effacerBrouillon } from '../brouillon';
 import { texteErreur, type ContexteAction } from './contexte';
+import { enregistrerSurHote } from './enregistrerHote';
 
 /** True once the record is stored; otherwise the form stays open with every value. */
 export async function enregistrer(ctx: ContexteAction): Promise<boolean> {
@@ -20,6 +21,7 @@ export async function enregistrer(ctx: ContexteAction): Promise<boolean> {
     return false;
   }
   if (!ctx.magasin) {
+    if (ctx.hote) return enregistrerSurHote(ctx, ctx.hote, f);
     ctx.envoyer({ type: 'enregistrement-refuse', message: 'Enregistrement non appliqué.' });
     return false;
   }

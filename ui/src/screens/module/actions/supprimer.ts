@@ -4,6 +4,7 @@
 import { supprimerFiches } from '../../../core';
 import { MESSAGES_ROLE, texteSuppression } from '../../../presentation';
 import { texteErreur, type ContexteAction } from './contexte';
+import { supprimerSurHote } from './enregistrerHote';
 
 export function demanderSuppression(ctx: ContexteAction, ids: string[], libelle: string): void {
   if (!ctx.droits.peutSupprimer) {
@@ -17,6 +18,7 @@ export async function confirmerSuppression(ctx: ContexteAction): Promise<void> {
   const demande = ctx.etat().suppression;
   if (!demande) return;
   if (!ctx.magasin) {
+    if (ctx.hote) return supprimerSurHote(ctx, ctx.hote, demande.ids);
     ctx.envoyer({ type: 'suppression-annulee' });
     return;
   }

@@ -1,0 +1,72 @@
+// Saves and deletions of a device joined over the Wi-Fi: sent to the host (or queued while it is
+// out of reach) instead of the local store. The list then shows the host's records, the waiting
+// changes laid over them.
+import type { EtatFormulaire } from '../etatModule';
+import type { SourceHote } from '../../../access/reseau';
+import { calculerChamps, chargerFiches, nouvelUuid, type Fiche } from '../../../core';
+import { MESSAGE_CREE, MESSAGE_MODIFIE, texteSuppression } from '../../../presentation';
+import { effacerBrouillon } from '../brouillon';
+import type { ContexteAction } from './contexte';
+
+/** The host's records of the module as the list reads them. */
+export function lireSurHote(hote: SourceHote, ctx: Pick<ContexteAction, 'module'>): Promise<readonly Fiche[]> {
+  const table = ctx.module.table;
+  return chargerFiches({ lireTout: async <T>() => [...hote.fiches(table)] as T[] }, ctx.module, false);
+}
+
+export async function enregistrerSurHote(ctx: ContexteAction, hote: SourceHote, f: EtatFormulaire): Promise<boolean> {
+  const existante = f.editionId !== null ? hote.fiches(ctx.module.table).find((x) => x.id === f.editionId) : undefined;
+  // Fields the form does not show stay as the host has them.
+  const record = {
+    ...existante,
+    ...calculerChamps(ctx.module, f.valeurs),
+    id: f.editionId ?? nouvelUuid(),
+    est_exemple: existante?.est_exemple === true,
+    est_formation: false,
+  } as Fiche;
+  const r = await hote.envoyerMutation(
+    f.editionId !== null
+      ? { type: 'upsert', table: ctx.module.table, record, base_version: f.versionBase }
+      : { type: 'upsert', table: ctx.module.table, record },
+  );
+  if (!r.ok && !r.conflit) {
+    ctx.envoyer({ type: 'enregistrement-refuse', message: r.message ?? 'Enregistrement non appliqué.' });
+    return false;
+  }
+  if (f.editionId === null) effacerBrouillon(ctx.stockage, ctx.brouillon);
+  const fiches = await lireSurHote(hote, ctx).catch(() => null);
+  // A conflict leaves the choice to the conflict dialog, which opens over the list.
+  const message = r.horsLigne || r.conflit ? (r.message ?? '') : f.editionId === null ? MESSAGE_CREE : MESSAGE_MODIFIE;
+  ctx.envoyer({ type: 'enregistre', fiche: r.record ?? record, fiches, message });
+  ctx.defilement.restaurerPosition();
+  await ctx.rafraichirCompteurs();
+  return true;
+}
+
+export async function supprimerSurHote(ctx: ContexteAction, hote: SourceHote, ids: readonly string[]): Promise<void> {
+  ctx.envoyer({ type: 'suppression-lancee' });
+  const faits: string[] = [];
+  let horsLigne = '';
+  let refus = '';
+  for (const id of ids) {
+    const r = await hote.envoyerMutation({ type: 'delete', table: ctx.module.table, id });
+    if (r.ok) {
+      faits.push(id);
+      if (r.horsLigne) horsLigne = r.message ?? '';
+    } else {
+      refus = r.message ?? 'Suppression refusée.';
+      // The session ended or the role may not: the following ones would meet the same answer.
+      break;
+    }
+  }
+  if (faits.length === 0) {
+    ctx.envoyer({ type: 'suppression-echouee', message: refus });
+    return;
+  }
+  const fiches = await lireSurHote(hote, ctx).catch(() => null);
+  const avant = ctx.etat().vue;
+  const message = [texteSuppression(faits.length), horsLigne, refus].filter((t) => t !== '').join(' ');
+  ctx.envoyer({ type: 'supprime', ids: faits, fiches, message });
+  if (avant !== 'liste' && ctx.etat().vue === 'liste') ctx.defilement.restaurerPosition();
+  await ctx.rafraichirCompteurs();
+}
