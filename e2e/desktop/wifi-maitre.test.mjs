@@ -139,15 +139,21 @@ async function capturer(session, nom) {
   );
 }
 
+/** SIGKILL to the program and its helpers, and a fresh driver (the old one still holds its session). */
 async function tuerProgramme() {
-  await pilote.tuerProgrammes();
-  for (let i = 0; i < 50 && pilote.programmes(binaire).length > 0; i++)
-    await new Promise((r) => setTimeout(r, 100));
-  assert.equal(
-    pilote.programmes(binaire).length,
-    0,
-    "the program is still running",
-  );
+  const programmes = pilote.programmes(binaire);
+  assert.equal(programmes.length, 1, "one running program");
+  await pilote.relancer();
+  const enVie = (pid) => {
+    try {
+      return !/^\d+ \(.*\) Z/.test(
+        fs.readFileSync(`/proc/${pid}/stat`, "utf8"),
+      );
+    } catch {
+      return false;
+    }
+  };
+  assert.ok(!programmes.some(enVie), "the program is still running");
 }
 
 let jeton, base, sessionOuverte;
@@ -222,11 +228,12 @@ test(
         await session.redimensionner(largeur, hauteur);
         for (const theme of ["clair", "sombre"]) {
           await session.executer(
-            `document.documentElement.setAttribute('data-theme', ${JSON.stringify(theme)}); document.querySelector('[data-testid="ecran-equipe"]').scrollIntoView(); arguments[arguments.length - 1](true);`,
+            `document.documentElement.setAttribute('data-theme', ${JSON.stringify(theme)}); window.scrollTo(0, 0); arguments[arguments.length - 1](true);`,
           );
+          // Drawn in the new theme: no transition still running.
           await attendre(
             session,
-            `document.querySelector('[data-testid="appareil-ben"]')`,
+            `document.querySelector('[data-testid="appareil-ben"]') && document.getAnimations().length === 0`,
           );
           await capturer(session, `carte-wifi-${largeur}-${theme}`);
           assert.deepEqual(
@@ -237,6 +244,37 @@ test(
         }
       }
       await session.redimensionner(1280, 800);
+
+      // A reloaded window finds the running server and resumes its cycle without the toggle.
+      await session.naviguer("korvel://app/index.html");
+      await attendre(
+        session,
+        `document.querySelector('[data-testid="accueil"], [data-testid="ecran-connexion"]')`,
+        30000,
+      );
+      const verrouillee = await session.executer(
+        `arguments[arguments.length - 1](!!document.querySelector('[data-testid="ecran-connexion"]'))`,
+      );
+      if (verrouillee) await deverrouiller(session, ...PROPRIETAIRE);
+      const apresRechargement = await envoyer(
+        base,
+        jeton,
+        upsert("op-riz", "r-riz", "Riz"),
+      );
+      assert.equal(
+        apresRechargement.code,
+        200,
+        JSON.stringify(apresRechargement.corps),
+      );
+      const recharge = await attendreFiches(session, ["r-riz"]);
+      assert.equal(entrees(recharge, "CREATION", "r-riz").length, 1);
+      await ouvrirEquipe(session);
+      assert.match(
+        await session.texte(
+          await session.element('[data-testid="badge-serveur-wifi"]'),
+        ),
+        /^Actif · http:\/\//,
+      );
       // Still open: the next test kills it.
       sessionOuverte = session;
     } catch (e) {
@@ -266,12 +304,12 @@ test(
       await deverrouiller(session, ...PROPRIETAIRE);
       assert.deepEqual(
         (await lire(session)).fiches.map((f) => f.id).sort(),
-        ["r-pain"],
+        ["r-pain", "r-riz"],
         "the change was not pulled before the kill",
       );
       await ouvrirEquipe(session);
       ({ base } = await activerServeur(session));
-      const m = await attendreFiches(session, ["r-pain", "r-lait"]);
+      const m = await attendreFiches(session, ["r-pain", "r-riz", "r-lait"]);
       assert.equal(entrees(m, "CREATION", "r-lait").length, 1);
       assert.equal(m.fiches.find((f) => f.id === "r-lait").version, 1);
 
@@ -317,10 +355,10 @@ test(
       ({ base } = await activerServeur(session));
       const apres = await attendreFiches(
         session,
-        ["r-pain", "r-lait", ...ids],
+        ["r-pain", "r-riz", "r-lait", ...ids],
         180000,
       );
-      for (const id of ["r-pain", "r-lait", ...ids]) {
+      for (const id of ["r-pain", "r-riz", "r-lait", ...ids]) {
         assert.equal(
           entrees(apres, "CREATION", id).length,
           1,
@@ -332,7 +370,7 @@ test(
           `version 1 for ${id}`,
         );
       }
-      assert.equal(apres.fiches.length, N + 2);
+      assert.equal(apres.fiches.length, N + 3);
 
       // Revocation from the card, of a session the server reloaded from its state file.
       await attendre(

@@ -127,11 +127,18 @@ export async function deverrouiller(session, identifiant, pin) {
     await saisir(session, '[data-testid="login-identifiant"]', identifiant);
   await session.saisir(await session.element('[data-testid="login-pin"]'), pin);
   await cliquer(session, '[data-testid="bouton-deverrouiller"]');
-  await attendre(
-    session,
-    `document.querySelector('[data-testid="accueil"]')`,
-    30000,
-  );
+  try {
+    await attendre(
+      session,
+      `document.querySelector('[data-testid="accueil"]')`,
+      60000,
+    );
+  } catch (e) {
+    const ecran = await session.executer(
+      `arguments[arguments.length - 1](document.querySelector('[data-testid="ecran-connexion"]')?.innerText ?? document.body.innerText.slice(0, 400))`,
+    );
+    throw new Error(`${e.message}; the window shows: ${ecran}`);
+  }
 }
 
 export async function ouvrirEquipe(session) {

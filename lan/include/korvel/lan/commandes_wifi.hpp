@@ -1,5 +1,5 @@
 #pragma once
-// The six native commands of the local-network mode, as plain functions for the host's
+// The seven native commands of the local-network mode, as plain functions for the host's
 // command bridge. Answers are JSON texts with keys in ascending byte order; a failure is an Erreur
 // whose French text rejects the call.
 
