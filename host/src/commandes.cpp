@@ -50,6 +50,9 @@ void enregistrerCommandesWifi(TableCommandes& table, ServicesHote& s) {
   table.enregistrerDecrite("tirer_mutations_wifi", [&wifi](const nlohmann::json&) -> Resultat<Reponse> {
     return Reponse{lan::tirerMutationsWifi(wifi)};
   });
+  table.enregistrerDecrite("confirmer_mutations_wifi", [&wifi](const nlohmann::json& a) {
+    return versReponse(lan::confirmerMutationsWifi(wifi, texte(a, "accuseJson")));
+  });
   table.enregistrerDecrite("revoquer_session_wifi", [&wifi](const nlohmann::json& a) -> Resultat<Reponse> {
     lan::revoquerSessionWifi(wifi, texte(a, "token"));
     return Reponse{};

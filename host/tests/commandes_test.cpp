@@ -24,10 +24,10 @@ TEST(Commandes, LaTableDuPontEstCompleteEtVerifieSesArguments) {
   TableCommandes table;
   enregistrerCommandes(table, services);
 
-  EXPECT_EQ(table.noms(), (std::vector<std::string>{"arreter_serveur_wifi", "demarrer_serveur_wifi",
-                                                    "enregistrer_fichier_local", "etat_serveur_wifi",
-                                                    "maj_snapshot_wifi", "ouvrir_url_externe",
-                                                    "revoquer_session_wifi", "tirer_mutations_wifi"}));
+  EXPECT_EQ(table.noms(), (std::vector<std::string>{
+                              "arreter_serveur_wifi", "confirmer_mutations_wifi", "demarrer_serveur_wifi",
+                              "enregistrer_fichier_local", "etat_serveur_wifi", "maj_snapshot_wifi",
+                              "ouvrir_url_externe", "revoquer_session_wifi", "tirer_mutations_wifi"}));
 
   auto refus = table.appeler("demarrer_serveur_wifi", {{"port", "47820"}, {"snapshotJson", "{}"}});
   ASSERT_FALSE(refus.ok());

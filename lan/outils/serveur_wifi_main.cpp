@@ -1,5 +1,9 @@
 // korvel-serveur-wifi: the local-network server of the desktop program, alone, for end-to-end tests,
 // benchmarks and trying the API with curl. Usage in lan/README.md.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -33,15 +38,55 @@ const std::map<std::string, std::string> kPageIntegree{
      "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>KORVEL</title></head>"
      "<body><h1>KORVEL Pécule Pro</h1><p>Serveur Wi-Fi local de test.</p></body></html>\n"}};
 
-bool ajouterTirage(korvel::lan::WifiRuntime& rt, const std::string& fichier) {
-  const std::string texte = korvel::lan::tirerMutationsWifi(rt);
-  auto tirage = korvel::lan::lireJson(texte);
-  if (!tirage) return false;
-  std::ofstream out(fichier, std::ios::app | std::ios::binary);
-  for (const auto& m : (*tirage)["mutations"]) out << korvel::lan::jsonCompact(m) << '\n';
-  out.flush();
-  return static_cast<bool>(out);
-}
+// The harness's own receiver, as the owner's cycle is: pull, keep each change once (by op_uuid, so a
+// pull repeated after a kill appends nothing twice), make the file durable, then confirm.
+class Tirage {
+ public:
+  explicit Tirage(std::string fichier) : m_fichier(std::move(fichier)) {
+    std::ifstream in(m_fichier, std::ios::binary);
+    for (std::string ligne; std::getline(in, ligne);)
+      if (auto m = korvel::lan::lireJson(ligne); m && m->is_object())
+        m_recus.insert(korvel::lan::texteOu(*m, "op_uuid"));
+  }
+
+  bool tirer(korvel::lan::WifiRuntime& rt) {
+    auto tirage = korvel::lan::lireJson(korvel::lan::tirerMutationsWifi(rt));
+    if (!tirage) return false;
+    korvel::lan::Json accuse = (*tirage)["accuse"];
+    accuse["op_uuids"] = korvel::lan::Json::array();
+    std::string lignes;
+    for (const auto& m : (*tirage)["mutations"]) {
+      const std::string op = korvel::lan::texteOu(m, "op_uuid");
+      if (m_recus.insert(op).second) lignes += korvel::lan::jsonCompact(m) + '\n';
+      accuse["op_uuids"].push_back(op);
+    }
+    if (accuse["op_uuids"].empty()) return true;
+    if (!lignes.empty() && !ajouterDurablement(lignes)) return false;
+    auto r = korvel::lan::confirmerMutationsWifi(rt, korvel::lan::jsonCompact(accuse));
+    if (!r) std::cerr << "korvel-serveur-wifi: " << r.erreur() << '\n';
+    return static_cast<bool>(r);
+  }
+
+ private:
+  bool ajouterDurablement(const std::string& lignes) {
+    const int fd = ::open(m_fichier.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t ecrit = 0;
+    while (ecrit < lignes.size()) {
+      const ssize_t n = ::write(fd, lignes.data() + ecrit, lignes.size() - ecrit);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      ecrit += static_cast<std::size_t>(n);
+    }
+    const bool ok = ecrit == lignes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok) std::cerr << "korvel-serveur-wifi: write(" << m_fichier << "): " << std::strerror(errno) << '\n';
+    return ok;
+  }
+
+  std::string m_fichier;
+  std::set<std::string> m_recus;
+};
 
 }  // namespace
 
@@ -113,14 +158,16 @@ int main(int argc, char** argv) {
   }
   std::cout << statut.valeur() << std::endl;
 
+  std::optional<Tirage> tirage;
+  if (!tirerVers.empty()) tirage.emplace(tirerVers);
   for (;;) {
     timespec attente{intervalle / 1000, (intervalle % 1000) * 1000000};
-    const int sig = sigtimedwait(&signaux, nullptr, tirerVers.empty() ? nullptr : &attente);
+    const int sig = sigtimedwait(&signaux, nullptr, tirage ? &attente : nullptr);
     if (sig == SIGTERM || sig == SIGINT) break;
-    if (!tirerVers.empty()) ajouterTirage(*rt, tirerVers);
+    if (tirage) tirage->tirer(*rt);
   }
   korvel::lan::arreterServeurWifi(*rt);
-  if (!tirerVers.empty()) ajouterTirage(*rt, tirerVers);
+  if (tirage) tirage->tirer(*rt);
   rt.reset();  // joins the server's threads; the port is free when the process exits
   return 0;
 }

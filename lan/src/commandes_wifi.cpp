@@ -1,18 +1,24 @@
 #include "korvel/lan/commandes_wifi.hpp"
 
 #include <cstdio>
+#include <set>
+#include <utility>
 
 #include "korvel/lan/fichier_etat.hpp"
 #include "korvel/lan/reponse.hpp"
 #include "korvel/lan/routes.hpp"
 #include "korvel/lan/serveur.hpp"
 #include "korvel/lan/sessions.hpp"
+#include "korvel/lan/sha256.hpp"
 
 namespace korvel::lan {
 
 namespace {
 
 std::int64_t maintenant(WifiRuntime& rt) { return rt.horloge ? rt.horloge() : maintenantMs(); }
+
+// What the confirmation of a pull compares: the accounts or invitations as they were handed over.
+std::string empreinte(const Json& valeur) { return sha256Hex(jsonCompact(valeur)); }
 
 Json sessionsActives(const EtatServeurWifi& etat, std::int64_t now) {
   Json sessions = Json::array();
@@ -86,20 +92,53 @@ Json statutWifi(const EtatServeurWifi& etat, bool actif, std::int64_t now) {
 }
 
 Json tirerMutations(EtatServeurWifi& etat, std::int64_t now) {
-  Json r{{"mutations", std::move(etat.mutations)},
-         {"comptes_maj", etat.comptes_modifies ? etat.comptes : Json(nullptr)},
-         {"invitations_maj", etat.invitations_modifiees ? etat.invitations : Json(nullptr)},
-         {"sessions", sessionsActives(etat, now)},
-         {"revision", etat.revision}};
-  etat.mutations.clear();
-  etat.octetsEnAttente = 0;
   elaguerSessions(etat, now);
-  etat.comptes_modifies = false;
-  etat.invitations_modifiees = false;
-  // Saved at once: a change handed over here is not given back after a restart (exactly once). Should
-  // that fail, a restart gives them back; the owner's store skips a record whose op_uuid it holds.
-  if (auto s = sauverEtat(etat); !s) std::fprintf(stderr, "korvel-lan: %s\n", s.erreur().c_str());
-  return r;
+  Json mutations = Json::array();
+  for (const auto& m : etat.mutations) mutations.push_back(m);
+  return Json{
+      {"accuse",
+       {{"comptes", etat.comptes_modifies ? Json(empreinte(etat.comptes)) : Json(nullptr)},
+        {"invitations", etat.invitations_modifiees ? Json(empreinte(etat.invitations)) : Json(nullptr)}}},
+      {"mutations", std::move(mutations)},
+      {"comptes_maj", etat.comptes_modifies ? etat.comptes : Json(nullptr)},
+      {"invitations_maj", etat.invitations_modifiees ? etat.invitations : Json(nullptr)},
+      {"sessions", sessionsActives(etat, now)},
+      {"revision", etat.revision}};
+}
+
+Resultat<Json> confirmerMutations(EtatServeurWifi& etat, const Json& accuse, std::int64_t) {
+  std::set<std::string> confirmees;
+  if (auto it = accuse.find("op_uuids"); it != accuse.end() && it->is_array())
+    for (const auto& op : *it)
+      if (op.is_string()) confirmees.insert(op.get<std::string>());
+  const auto concorde = [&](const char* cle, const Json& tenu) {
+    return estTexte(accuse, cle) && accuse[cle].get_ref<const std::string&>() == empreinte(tenu);
+  };
+  const bool comptes = etat.comptes_modifies && concorde("comptes", etat.comptes);
+  const bool invitations = etat.invitations_modifiees && concorde("invitations", etat.invitations);
+  std::vector<Json> gardees;
+  std::size_t octets = 0;
+  for (const auto& m : etat.mutations)
+    if (!confirmees.contains(texteOu(m, "op_uuid"))) {
+      gardees.push_back(m);
+      octets += jsonCompact(m).size();
+    }
+  const auto reponse = [&] {
+    return Json{{"ok", true}, {"restantes", etat.mutations.size()}, {"revision", etat.revision}};
+  };
+  if (gardees.size() == etat.mutations.size() && !comptes && !invitations) return reponse();
+  std::vector<Json> avant = std::exchange(etat.mutations, std::move(gardees));
+  if (comptes) etat.comptes_modifies = false;
+  if (invitations) etat.invitations_modifiees = false;
+  if (auto s = sauverEtat(etat); !s) {
+    // Not durable: a restart would hand the changes over again, so nothing is confirmed.
+    etat.mutations = std::move(avant);
+    etat.comptes_modifies = etat.comptes_modifies || comptes;
+    etat.invitations_modifiees = etat.invitations_modifiees || invitations;
+    return echec("Accusé de réception non enregistré : " + s.erreur());
+  }
+  etat.octetsEnAttente = octets;
+  return reponse();
 }
 
 Resultat<std::string> demarrerServeurWifi(WifiRuntime& rt, const MagasinFichiers& magasin, std::uint16_t port,
@@ -156,6 +195,17 @@ Resultat<std::string> majSnapshotWifi(WifiRuntime& rt, const std::string& snapsh
 std::string tirerMutationsWifi(WifiRuntime& rt) {
   std::lock_guard<std::mutex> v(rt.verrou);
   return jsonCompact(tirerMutations(rt.etat, maintenant(rt)));
+}
+
+Resultat<std::string> confirmerMutationsWifi(WifiRuntime& rt, const std::string& accuseJson) {
+  std::string erreur;
+  auto accuse = lireJson(accuseJson, &erreur);
+  if (!accuse || !accuse->is_object())
+    return echec("Accusé de réception invalide : " + (accuse ? std::string("objet JSON attendu") : erreur));
+  std::lock_guard<std::mutex> v(rt.verrou);
+  auto r = confirmerMutations(rt.etat, *accuse, maintenant(rt));
+  if (!r) return echec(r.erreur());
+  return jsonCompact(r.valeur());
 }
 
 void revoquerSessionWifi(WifiRuntime& rt, const std::string& token) {

@@ -1,7 +1,10 @@
 // The native commands and appliquerInstantane: flags, replay of pending changes, revocations, pulls.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "korvel/lan/commandes_wifi.hpp"
+#include "korvel/lan/fichier_etat.hpp"
 #include "korvel/lan/routes.hpp"
 #include "magasin_dossier.hpp"
 #include "outils_test.hpp"
@@ -47,7 +50,11 @@ TEST_F(Commandes, DrapeauxProtegentLesChangementsDesAppareils) {
   Json tirage = tirerMutations(etat, T);
   EXPECT_EQ(tirage["comptes_maj"][3]["pin_hash_hex"], "p");
   EXPECT_EQ(tirage["invitations_maj"][0]["statut"], "reservee");
-  // Pulled: the next snapshot is taken again.
+  // Pulled but not yet confirmed: the owner may not have stored them, so a snapshot still leaves them.
+  appliquerInstantane(etat, test::instantaneExemple(T));
+  EXPECT_EQ(etat.comptes[3]["pin_hash_hex"], "p");
+  ASSERT_TRUE(confirmerMutations(etat, tirage["accuse"], T));
+  // Confirmed: the next snapshot is taken again.
   appliquerInstantane(etat, test::instantaneExemple(T));
   EXPECT_EQ(etat.comptes[3]["pin_hash_hex"], "pin-omar");
 }
@@ -70,7 +77,7 @@ TEST_F(Commandes, CleAbsenteOuDeMauvaisTypeGardeLeChamp) {
   EXPECT_EQ(etat.tables["t"], Json::array());
 }
 
-TEST_F(Commandes, TirerDeuxFoisDonneUneSeuleFois) {
+TEST_F(Commandes, TirerRendLesChangementsJusquALaConfirmation) {
   routeMutate(
       etat, ben,
       {{"type", "upsert"}, {"table", "budget_depenses_perso"}, {"op_uuid", "u1"}, {"record", {{"id", "n"}}}},
@@ -80,11 +87,64 @@ TEST_F(Commandes, TirerDeuxFoisDonneUneSeuleFois) {
   EXPECT_EQ(premier["mutations"].size(), 1u);
   EXPECT_TRUE(premier["invitations_maj"].is_array());
   EXPECT_TRUE(premier["comptes_maj"].is_null());
+  EXPECT_TRUE(premier["accuse"]["comptes"].is_null());
+  EXPECT_EQ(premier["accuse"]["invitations"].get<std::string>().size(), 64u);
   EXPECT_EQ(premier["sessions"].size(), 1u);
+  // A receiver that died before storing them pulls them again.
+  Json repris = tirerMutations(etat, T);
+  EXPECT_EQ(repris, premier);
+  Json accuse = premier["accuse"];
+  accuse["op_uuids"] = {"u1", "inconnu"};
+  auto confirme = confirmerMutations(etat, accuse, T);
+  ASSERT_TRUE(confirme) << confirme.erreur();
+  EXPECT_EQ(confirme.valeur()["restantes"], 0);
   Json second = tirerMutations(etat, T);
-  EXPECT_EQ(jsonCompact(second), R"({"comptes_maj":null,"invitations_maj":null,"mutations":[],"revision":)" +
-                                     std::to_string(etat.revision) + R"(,"sessions":)" +
-                                     jsonCompact(premier["sessions"]) + "}");
+  EXPECT_EQ(
+      jsonCompact(second),
+      R"({"accuse":{"comptes":null,"invitations":null},"comptes_maj":null,"invitations_maj":null,"mutations":[],"revision":)" +
+          std::to_string(etat.revision) + R"(,"sessions":)" + jsonCompact(premier["sessions"]) + "}");
+}
+
+TEST_F(Commandes, ConfirmationPartielleOuPerimeeGardeCeQuiNEstPasStocke) {
+  for (const char* op : {"u1", "u2", "u3"})
+    routeMutate(
+        etat, ben,
+        {{"type", "upsert"}, {"table", "budget_depenses_perso"}, {"op_uuid", op}, {"record", {{"id", op}}}},
+        T);
+  routeRejoindre(etat, {{"code", "INV-ACTIVE"}}, T);
+  Json tirage = tirerMutations(etat, T);
+  // A second device changes the invitations after the pull: that change is not confirmed by this one.
+  etat.invitations[0]["statut"] = "expiree";
+  Json accuse = tirage["accuse"];
+  accuse["op_uuids"] = {"u1", "u3"};
+  ASSERT_TRUE(confirmerMutations(etat, accuse, T));
+  Json suivant = tirerMutations(etat, T);
+  ASSERT_EQ(suivant["mutations"].size(), 1u);
+  EXPECT_EQ(suivant["mutations"][0]["op_uuid"], "u2");
+  EXPECT_EQ(suivant["invitations_maj"][0]["statut"], "expiree");
+  // Survives a restart as it stands.
+  EtatServeurWifi apres = test::etatExemple(T);
+  chargerEtat(apres, T);
+  ASSERT_EQ(apres.mutations.size(), 1u);
+  EXPECT_EQ(apres.mutations[0]["op_uuid"], "u2");
+  EXPECT_TRUE(apres.invitations_modifiees);
+}
+
+TEST_F(Commandes, ConfirmationNonEnregistreeNeRetireRien) {
+  routeMutate(etat, ben,
+              {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
+  routeRejoindre(etat, {{"code", "INV-ACTIVE"}}, T);
+  Json tirage = tirerMutations(etat, T);
+  // The state file cannot be replaced: a directory stands at its path.
+  const std::string chemin = *fichierEtatWifi(etat.identifiant_paquet);
+  std::filesystem::remove(chemin);
+  std::filesystem::create_directories(chemin + "/bloque");
+  Json accuse = tirage["accuse"];
+  accuse["op_uuids"] = {"d1"};
+  auto r = confirmerMutations(etat, accuse, T);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.erreur().starts_with("Accusé de réception non enregistré : ")) << r.erreur();
+  EXPECT_EQ(tirerMutations(etat, T), tirage);
 }
 
 TEST_F(Commandes, StatutSessionsActivesSeulement) {
@@ -123,8 +183,13 @@ TEST(CommandesRuntime, MajSnapshotRevoquerEtEtat) {
   EXPECT_NE(etatServeurWifi(rt).find(jeton), std::string::npos);
   revoquerSessionWifi(rt, jeton);
   EXPECT_EQ(etatServeurWifi(rt).find(jeton), std::string::npos);
-  EXPECT_EQ(tirerMutationsWifi(rt),
-            R"({"comptes_maj":null,"invitations_maj":null,"mutations":[],"revision":2,"sessions":[]})");
+  EXPECT_EQ(
+      tirerMutationsWifi(rt),
+      R"({"accuse":{"comptes":null,"invitations":null},"comptes_maj":null,"invitations_maj":null,"mutations":[],"revision":2,"sessions":[]})");
+  EXPECT_EQ(confirmerMutationsWifi(rt, R"({"op_uuids":[]})").valeur(),
+            R"({"ok":true,"restantes":0,"revision":2})");
+  for (const char* invalide : {"[]", "{pas json"})
+    EXPECT_TRUE(confirmerMutationsWifi(rt, invalide).erreur().starts_with("Accusé de réception invalide : "));
 }
 
 TEST(CommandesRuntime, DemarrerDeuxFoisMemeStatutEtSecondInstantaneApplique) {

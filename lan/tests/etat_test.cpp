@@ -110,7 +110,7 @@ TEST(FichierEtat, AllerRetourSansJetonEnClairEtPrive) {
   EXPECT_EQ(routeSnapshot(apres, jeton, T + 2000).code, 401);
 }
 
-TEST(FichierEtat, PullSauveEtNeRendPlusLesChangementsTires) {
+TEST(FichierEtat, ConfirmationSauveEtNeRendPlusLesChangementsTires) {
   test::DossierDonnees dossier;
   EtatServeurWifi etat = test::etatExemple(T);
   const std::string jeton = test::connecter(etat, "ben", T);
@@ -118,6 +118,15 @@ TEST(FichierEtat, PullSauveEtNeRendPlusLesChangementsTires) {
               {{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "d1"}, {"id", "r1"}}, T);
   Json tirage = tirerMutations(etat, T);
   EXPECT_EQ(tirage["mutations"].size(), 1u);
+  {
+    // Pulled, not confirmed: a restart hands it over again.
+    EtatServeurWifi avant = test::etatExemple(T);
+    chargerEtat(avant, T);
+    EXPECT_EQ(avant.mutations.size(), 1u);
+  }
+  Json accuse = tirage["accuse"];
+  accuse["op_uuids"] = {"d1"};
+  ASSERT_TRUE(confirmerMutations(etat, accuse, T));
   EtatServeurWifi apres = test::etatExemple(T);
   chargerEtat(apres, T);
   EXPECT_TRUE(apres.mutations.empty());

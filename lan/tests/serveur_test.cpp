@@ -316,6 +316,7 @@ TEST_F(Serveur, AppareilDeBoutEnBoutAvecHorlogeInjectee) {
   ASSERT_EQ(tirage["mutations"].size(), 1u);
   EXPECT_EQ(tirage["mutations"][0]["record"]["libelle"], "Pain");
   EXPECT_EQ(tirage["mutations"][0]["utilisateur"], "awa");
+  ASSERT_TRUE(confirmerMutationsWifi(*rt, R"({"op_uuids":["u-1"]})"));
   EXPECT_EQ(Json::parse(tirerMutationsWifi(*rt))["mutations"].size(), 0u);
   // Logout without a header.
   EXPECT_EQ(test::post(port, "/api/wifi/logout", "").corps, R"({"ok":true})");

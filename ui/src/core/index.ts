@@ -58,6 +58,14 @@ export {
 
 export { creerFiches, enregistrerFiche, supprimerFiches } from './fiches';
 export {
+  appliquerChangementDistant,
+  refuserChangementDistant,
+  oublierMarquesDistantes,
+  marquesDistantes,
+  type ChangementDistant,
+  type IssueChangement,
+} from './changementsDistants';
+export {
   lireTombstones,
   fusionnerTombstones,
   appliquerTombstones,

@@ -33,6 +33,7 @@ export const ACTIONS_JOURNAL = {
   reactivationCollab: 'REACTIVATION_COLLAB',
   revocationAppareilWifi: 'REVOCATION_APPAREIL_WIFI',
   invitationValidee: 'INVITATION_VALIDEE',
+  modificationWifiRefusee: 'MODIFICATION_WIFI_REFUSEE',
 } as const;
 
 export interface DemandeJournal {

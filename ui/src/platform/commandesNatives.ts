@@ -32,6 +32,11 @@ export interface CommandesNatives {
     /** A JSON text. */
     resultat: string;
   };
+  confirmer_mutations_wifi: {
+    arguments: { accuseJson: string };
+    /** A JSON text. */
+    resultat: string;
+  };
   revoquer_session_wifi: {
     arguments: { token: string };
     resultat: void;
@@ -46,5 +51,6 @@ export const NOMS_COMMANDES_NATIVES = [
   'etat_serveur_wifi',
   'maj_snapshot_wifi',
   'tirer_mutations_wifi',
+  'confirmer_mutations_wifi',
   'revoquer_session_wifi',
 ] as const;

@@ -21,6 +21,7 @@ import {
 } from '../access/session';
 import { type Structure, fusionnerStructure, structureParDefaut } from '../access/structure';
 import { type Magasin, TABLE_COMPTES, TABLE_PARAMETRES, magasinApplication, sha256Hex } from '../core';
+import { hoteWifi } from '../exchange/wifi/hote';
 import { CadrePrincipal } from './Cadre';
 import { chargerCompteurs } from './compteurs';
 import './commun.css';
@@ -105,6 +106,12 @@ export function Application() {
       // The home screen's counts are there before it first shows.
       await chargerCompteurs(m, false);
       await chargerInvitations(m);
+      // A reloaded window finds a running server and resumes its cycle.
+      await hoteWifi.reprendre({
+        magasin: m,
+        apresFiches: () => chargerCompteurs(m, false),
+        apresComptes: async () => setComptes(trierComptes(await m.lireTout<Compte>(TABLE_COMPTES))),
+      });
       const idAppareil = await identifiantCourtAppareil(tous);
       if (annule) return;
       setIdentifiantAppareil(idAppareil);

@@ -15,6 +15,7 @@ import { DialogueConflit } from '../exchange/DialogueConflit';
 import { Icone } from './Icone';
 import { BoutonEntree, DialogueQuitterFormulaire, Menu } from './MenusCadre';
 import { clavierOuvert, estChampSaisie } from './clavier';
+import { hoteWifi } from '../exchange/wifi/hote';
 import { chargerCompteurs } from './compteurs';
 import { type Cadre, ContexteCadre } from './contexte';
 import { barreBasVisible, descripteurEcran, ecranAutorise, ecransDisponibles } from './ecrans';
@@ -74,7 +75,11 @@ export function CadrePrincipal(props: Props) {
   useState(oublierJournalRecent);
 
   const { rechargerComptes, appliquerStructure } = props;
-  const rafraichirCompteurs = useCallback(() => chargerCompteurs(magasin, appareilRejoint), [magasin, appareilRejoint]);
+  // After a data change the devices get it at once (while the owner's server runs).
+  const rafraichirCompteurs = useCallback(() => {
+    if (!appareilRejoint) hoteWifi.signalerChangementLocal();
+    return chargerCompteurs(magasin, appareilRejoint);
+  }, [magasin, appareilRejoint]);
   const arriver = useCallback(
     (t: Transition, parMenu: boolean) => {
       navRef.current = t.etat;

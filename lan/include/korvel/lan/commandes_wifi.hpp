@@ -1,5 +1,5 @@
 #pragma once
-// The six native commands of the local-network mode, as plain functions for the host's
+// The seven native commands of the local-network mode, as plain functions for the host's
 // command bridge. Answers are JSON texts with keys in ascending byte order; a failure is an Erreur
 // whose French text rejects the call.
 
@@ -28,8 +28,15 @@ std::string etatServeurWifi(WifiRuntime& rt);
 // `maj_snapshot_wifi`: {"ok":true,"revision":n}, or "Snapshot JSON invalide : " + the parser's message.
 Resultat<std::string> majSnapshotWifi(WifiRuntime& rt, const std::string& snapshotJson);
 
-// `tirer_mutations_wifi`: the pull result as JSON text; each pending change is handed over once.
+// `tirer_mutations_wifi`: the pull result as JSON text. Nothing is taken out: the same changes come
+// back at every pull until `confirmer_mutations_wifi` names them, so a pull whose receiver dies before
+// storing them loses nothing.
 std::string tirerMutationsWifi(WifiRuntime& rt);
+
+// `confirmer_mutations_wifi`: `accuseJson` is {"op_uuids": [...], "comptes": digest, "invitations":
+// digest} (each key optional). Answers {"ok":true,"restantes":n,"revision":r}; errors: "Accusé de
+// réception invalide : …" and "Accusé de réception non enregistré : …" (nothing confirmed then).
+Resultat<std::string> confirmerMutationsWifi(WifiRuntime& rt, const std::string& accuseJson);
 
 // `revoquer_session_wifi`: revokes the session(s) of `token` (or of its digest, for a reloaded session).
 void revoquerSessionWifi(WifiRuntime& rt, const std::string& token);
@@ -43,7 +50,15 @@ void appliquerInstantane(EtatServeurWifi& etat, const Json& instantane);
 // `statutWifi`: {actif, ip, port, revision, sessions (active ones), url_base}.
 Json statutWifi(const EtatServeurWifi& etat, bool actif, std::int64_t maintenant);
 
-// The pull: takes the pending changes out, clears the two flags, saves the state file.
+// The pull: the pending changes (left in place), the changed accounts and invitations while their flags
+// are set, the active sessions, the revision, and `accuse` = {"comptes", "invitations"}: the SHA-256 of
+// the accounts and invitations handed over (null when not handed), for the confirmation.
 Json tirerMutations(EtatServeurWifi& etat, std::int64_t maintenant);
+
+// The confirmation of a pull: drops the pending changes whose op_uuid is listed; clears the accounts
+// (invitations) flag when the digest matches what is held now, so a change made after the pull stays
+// flagged. Saved at once; when the save fails everything is put back and the error returned, so the
+// changes are handed over again rather than lost. Answers {"ok", "restantes", "revision"}.
+Resultat<Json> confirmerMutations(EtatServeurWifi& etat, const Json& accuse, std::int64_t maintenant);
 
 }  // namespace korvel::lan

@@ -1,6 +1,6 @@
 #pragma once
 // The host's shared local-network object (`WifiRuntime`), created at start-up with
-// std::make_unique<korvel::lan::WifiRuntime>() and kept for the whole process. The six commands of
+// std::make_unique<korvel::lan::WifiRuntime>() and kept for the whole process. The seven commands of
 // commandes_wifi.hpp reach the server through it.
 //
 // Locks: `verrouServeur` (which listener runs) is taken before `verrou` (the server state) when both

@@ -212,6 +212,10 @@ export function EcranEquipe(props: PropsEcranEquipe) {
           </h2>
           {wifi && <wifi.Commandes signaler={setMessage} />}
         </div>
+        <p class="korvel-equipe-intro">
+          Transformez cet appareil maître en serveur Wi-Fi local (zéro cloud). Vos collaborateurs se connectent via leur
+          navigateur ou QR Code sur le même réseau Wi-Fi.
+        </p>
         {message && (
           <div class="korvel-message" role="status" data-testid="message-equipe" ref={ligneMessage}>
             <span>{message}</span>

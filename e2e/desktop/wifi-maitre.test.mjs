@@ -1,0 +1,418 @@
+// The owner's side of the local network in the real desktop window: the server started from the
+// team screen's card, a device simulated by plain HTTP requests, its changes reaching the owner's
+// store with their journal entries, nothing lost or doubled when the program is killed, and a
+// device revoked from the card.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { demarrerPilote, ouvrirSession, attendre } from "./webdriver.mjs";
+import {
+  TABLE_BUDGET,
+  activerServeur,
+  connecterAppareil,
+  creerCollaborateur,
+  creerProprietaire,
+  deverrouiller,
+  envoyer,
+  lireMagasin,
+  ouvrirEquipe,
+  upsert,
+} from "./wifi-outils.mjs";
+
+const ici = path.dirname(fileURLToPath(import.meta.url));
+const racineProjet = path.resolve(ici, "../..");
+const binaireConstruit = path.join(racineProjet, "build", "korvel-pecule");
+const dossierResultats = path.join(
+  racineProjet,
+  "e2e",
+  "resultats",
+  "wifi-maitre",
+);
+const cheminAxe = path.join(
+  racineProjet,
+  "ui",
+  "node_modules",
+  "axe-core",
+  "axe.min.js",
+);
+
+const PROPRIETAIRE = ["maman", "135790"];
+const BEN = {
+  nom: "Ben Diallo",
+  identifiant: "ben",
+  motDePasse: "secret-ben",
+  pin: "246810",
+};
+const APPAREIL = "Téléphone de Ben";
+
+let temp, binaire, pilote;
+
+before(async () => {
+  temp = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-wifi-maitre-"));
+  fs.mkdirSync(path.join(temp, "bin"));
+  binaire = path.join(temp, "bin", "korvel-pecule");
+  fs.copyFileSync(binaireConstruit, binaire);
+  fs.chmodSync(binaire, 0o755);
+  const maison = path.join(temp, "maison");
+  fs.mkdirSync(maison);
+  pilote = await demarrerPilote({
+    ...process.env,
+    HOME: maison,
+    XDG_DATA_HOME: path.join(maison, ".local", "share"),
+    XDG_CACHE_HOME: path.join(maison, ".cache"),
+    XDG_CONFIG_HOME: path.join(maison, ".config"),
+  });
+  fs.mkdirSync(dossierResultats, { recursive: true });
+});
+
+after(async () => {
+  await pilote?.tuerProgrammes();
+  pilote?.arreter();
+  if (temp)
+    fs.rmSync(temp, {
+      recursive: true,
+      force: true,
+      maxRetries: 10,
+      retryDelay: 200,
+    });
+});
+
+const lire = (session) => session.executer(lireMagasin(TABLE_BUDGET));
+
+/** Journal entries of one kind naming one record. */
+const entrees = (magasin, action, id) =>
+  magasin.journal.filter(
+    (e) => e.action === action && e.cible === `${TABLE_BUDGET}:${id}`,
+  );
+
+async function attendreFiches(session, ids, delaiMs = 60000) {
+  const fin = Date.now() + delaiMs;
+  for (;;) {
+    const m = await lire(session);
+    const presents = new Set(m.fiches.map((f) => f.id));
+    if (ids.every((id) => presents.has(id))) return m;
+    if (Date.now() > fin)
+      assert.fail(
+        `records missing after ${delaiMs} ms: ${ids.filter((id) => !presents.has(id)).slice(0, 5)}`,
+      );
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+/** The server's revision, asked through the bridge: it grows at the end of every pull cycle. */
+const revision = async (session) =>
+  JSON.parse(
+    await session.executer(`
+      const fini = arguments[arguments.length - 1];
+      window.webkit.messageHandlers.invoke.postMessage(JSON.stringify({ commande: 'etat_serveur_wifi', arguments: {} }))
+        .then(fini, (e) => fini('{"erreur":' + JSON.stringify(String(e)) + '}'));`),
+  ).revision;
+
+async function axe(session) {
+  const violations = await session.executer(
+    `
+    const fini = arguments[arguments.length - 1];
+    const lancer = () => window.axe.run(document, { resultTypes: ['violations'] }).then((r) =>
+      fini(r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+        .flatMap((v) => v.nodes.map((n) => ({ regle: v.id, cible: n.target.join(' '), html: n.html.slice(0, 160) })))));
+    if (window.axe) lancer();
+    else { const s = document.createElement('script'); s.textContent = arguments[0]; document.head.append(s); lancer(); }`,
+    [fs.readFileSync(cheminAxe, "utf8")],
+  );
+  // The phone menu button's fixed name, as every browser suite lists it.
+  return violations.filter(
+    (v) =>
+      !(
+        v.regle === "label-content-name-mismatch" &&
+        v.html.includes("bouton-menu-mobile")
+      ),
+  );
+}
+
+async function capturer(session, nom) {
+  fs.writeFileSync(
+    path.join(dossierResultats, `${nom}.png`),
+    Buffer.from(await session.capture(), "base64"),
+  );
+}
+
+/** SIGKILL to the program and its helpers, and a fresh driver (the old one still holds its session). */
+async function tuerProgramme() {
+  const programmes = pilote.programmes(binaire);
+  assert.equal(programmes.length, 1, "one running program");
+  await pilote.relancer();
+  const enVie = (pid) => {
+    try {
+      return !/^\d+ \(.*\) Z/.test(
+        fs.readFileSync(`/proc/${pid}/stat`, "utf8"),
+      );
+    } catch {
+      return false;
+    }
+  };
+  assert.ok(!programmes.some(enVie), "the program is still running");
+}
+
+let jeton, base, sessionOuverte;
+
+test(
+  "un changement d’un appareil arrive dans le magasin du maître avec son entrée de journal",
+  { timeout: 300_000 },
+  async () => {
+    const session = await ouvrirSession(pilote, binaire);
+    try {
+      await session.redimensionner(1280, 800);
+      await creerProprietaire(session, ...PROPRIETAIRE);
+      await ouvrirEquipe(session);
+      assert.equal(
+        await session.texte(
+          await session.element('[data-testid="badge-serveur-wifi"]'),
+        ),
+        "Serveur Wi-Fi arrêté",
+      );
+      await creerCollaborateur(session, BEN);
+      ({ base } = await activerServeur(session));
+      const message = await session.texte(
+        await session.element('[data-testid="message-equipe"]'),
+      );
+      assert.match(
+        message,
+        /^Partage Wi-Fi local actif sur http:\/\/[\d.]+:\d+\. Vos collaborateurs/,
+      );
+      // The invitation shown after the creation now points at the server.
+      assert.match(
+        await session.texte(
+          await session.element('[data-testid="lien-invitation-genere"]'),
+        ),
+        /^http:\/\/[\d.]+:\d+\/rejoindre-equipe\?invite=\d{6}$/,
+      );
+
+      jeton = await connecterAppareil(
+        base,
+        BEN.identifiant,
+        BEN.pin,
+        BEN.motDePasse,
+        APPAREIL,
+      );
+      const r = await envoyer(base, jeton, upsert("op-pain", "r-pain", "Pain"));
+      assert.equal(r.code, 200, JSON.stringify(r.corps));
+      const m = await attendreFiches(session, ["r-pain"]);
+      assert.deepEqual(
+        m.fiches.find((f) => f.id === "r-pain"),
+        { id: "r-pain", libelle: "Pain", op_uuid: "op-pain", version: 1 },
+      );
+      assert.deepEqual(
+        entrees(m, "CREATION", "r-pain").map((e) => [e.utilisateur, e.details]),
+        [["ben", "version=1"]],
+      );
+
+      // The device appears in the card with its account and device label.
+      await attendre(
+        session,
+        `document.querySelector('[data-testid="appareil-ben"]')`,
+      );
+      const ligne = await session.texte(
+        await session.element('[data-testid="appareil-ben"]'),
+      );
+      assert.match(ligne, /Ben Diallo \(ben\)/);
+      assert.match(ligne, new RegExp(APPAREIL));
+      assert.match(ligne, /Révoquer cet appareil/);
+
+      for (const [largeur, hauteur] of [
+        [1280, 800],
+        [390, 844],
+      ]) {
+        await session.redimensionner(largeur, hauteur);
+        for (const theme of ["clair", "sombre"]) {
+          await session.executer(
+            `document.documentElement.setAttribute('data-theme', ${JSON.stringify(theme)}); window.scrollTo(0, 0); arguments[arguments.length - 1](true);`,
+          );
+          // Drawn in the new theme: no transition still running.
+          await attendre(
+            session,
+            `document.querySelector('[data-testid="appareil-ben"]') && document.getAnimations().length === 0`,
+          );
+          await capturer(session, `carte-wifi-${largeur}-${theme}`);
+          assert.deepEqual(
+            await axe(session),
+            [],
+            `axe at ${largeur} in the ${theme} theme`,
+          );
+        }
+      }
+      await session.redimensionner(1280, 800);
+
+      // A reloaded window finds the running server and resumes its cycle without the toggle.
+      await session.naviguer("korvel://app/index.html");
+      await attendre(
+        session,
+        `document.querySelector('[data-testid="accueil"], [data-testid="ecran-connexion"]')`,
+        30000,
+      );
+      const verrouillee = await session.executer(
+        `arguments[arguments.length - 1](!!document.querySelector('[data-testid="ecran-connexion"]'))`,
+      );
+      if (verrouillee) await deverrouiller(session, ...PROPRIETAIRE);
+      const apresRechargement = await envoyer(
+        base,
+        jeton,
+        upsert("op-riz", "r-riz", "Riz"),
+      );
+      assert.equal(
+        apresRechargement.code,
+        200,
+        JSON.stringify(apresRechargement.corps),
+      );
+      const recharge = await attendreFiches(session, ["r-riz"]);
+      assert.equal(entrees(recharge, "CREATION", "r-riz").length, 1);
+      await ouvrirEquipe(session);
+      assert.match(
+        await session.texte(
+          await session.element('[data-testid="badge-serveur-wifi"]'),
+        ),
+        /^Actif · http:\/\//,
+      );
+      // Still open: the next test kills it.
+      sessionOuverte = session;
+    } catch (e) {
+      await pilote.tuerProgrammes();
+      throw e;
+    }
+  },
+);
+
+test(
+  "programme tué entre le « ok » de l’appareil et le tirage suivant : rien de perdu, rien en double",
+  { timeout: 600_000 },
+  async () => {
+    assert.ok(jeton, "needs the first test's device");
+    // The window of the first test is still open: catch the end of a cycle, send, kill at once.
+    assert.ok(sessionOuverte, "needs the first test's window");
+    let session = sessionOuverte;
+    const r0 = await revision(session);
+    for (let i = 0; i < 100 && (await revision(session)) === r0; i++)
+      await new Promise((r) => setTimeout(r, 50));
+    const r = await envoyer(base, jeton, upsert("op-lait", "r-lait", "Lait"));
+    assert.equal(r.code, 200, JSON.stringify(r.corps));
+    await tuerProgramme();
+
+    session = await ouvrirSession(pilote, binaire);
+    try {
+      await deverrouiller(session, ...PROPRIETAIRE);
+      assert.deepEqual(
+        (await lire(session)).fiches.map((f) => f.id).sort(),
+        ["r-pain", "r-riz"],
+        "the change was not pulled before the kill",
+      );
+      await ouvrirEquipe(session);
+      ({ base } = await activerServeur(session));
+      const m = await attendreFiches(session, ["r-pain", "r-riz", "r-lait"]);
+      assert.equal(entrees(m, "CREATION", "r-lait").length, 1);
+      assert.equal(m.fiches.find((f) => f.id === "r-lait").version, 1);
+
+      // Now a batch, killed while the owner is applying it.
+      const N = 300;
+      const ids = Array.from({ length: N }, (_, i) => `r-lot-${i}`);
+      for (let i = 0; i < N; i += 20) {
+        const reponses = await Promise.all(
+          ids
+            .slice(i, i + 20)
+            .map((id) =>
+              envoyer(base, jeton, upsert(`op-${id}`, id, `Achat ${id}`)),
+            ),
+        );
+        for (const rep of reponses)
+          assert.equal(rep.code, 200, JSON.stringify(rep.corps));
+      }
+      const fin = Date.now() + 60000;
+      let vus = 0;
+      while (Date.now() < fin) {
+        vus = (await lire(session)).fiches.filter((f) =>
+          f.id.startsWith("r-lot-"),
+        ).length;
+        if (vus > 0) break;
+        await new Promise((r) => setTimeout(r, 20));
+      }
+      await tuerProgramme();
+      assert.ok(vus > 0, "the batch started to be applied");
+
+      session = await ouvrirSession(pilote, binaire);
+      await deverrouiller(session, ...PROPRIETAIRE);
+      const avant = (await lire(session)).fiches.filter((f) =>
+        f.id.startsWith("r-lot-"),
+      ).length;
+      console.log(
+        `# batch of ${N}: ${vus} seen applied before the kill, ${avant} stored after it`,
+      );
+      assert.ok(
+        avant < N,
+        `the kill came after the whole batch (${avant}/${N}): not a halfway case`,
+      );
+      await ouvrirEquipe(session);
+      ({ base } = await activerServeur(session));
+      const apres = await attendreFiches(
+        session,
+        ["r-pain", "r-riz", "r-lait", ...ids],
+        180000,
+      );
+      for (const id of ["r-pain", "r-riz", "r-lait", ...ids]) {
+        assert.equal(
+          entrees(apres, "CREATION", id).length,
+          1,
+          `one creation entry for ${id}`,
+        );
+        assert.equal(
+          apres.fiches.find((f) => f.id === id).version,
+          1,
+          `version 1 for ${id}`,
+        );
+      }
+      assert.equal(apres.fiches.length, N + 3);
+
+      // Revocation from the card, of a session the server reloaded from its state file.
+      await attendre(
+        session,
+        `document.querySelector('[data-testid="appareil-ben"] button')`,
+        30000,
+      );
+      await session.cliquer(
+        await session.element('[data-testid="appareil-ben"] button'),
+      );
+      await attendre(
+        session,
+        `!document.querySelector('[data-testid="appareil-ben"]')`,
+      );
+      assert.equal(
+        await session.texte(
+          await session.element('[data-testid="message-equipe"] span'),
+        ),
+        `Appareil « ben (${APPAREIL}) » déconnecté et révoqué immédiatement.`,
+      );
+      const refus = await envoyer(
+        base,
+        jeton,
+        upsert("op-apres", "r-apres", "Refusé"),
+      );
+      assert.deepEqual(
+        [refus.code, refus.corps.erreur],
+        [401, "Session révoquée par le Propriétaire."],
+      );
+      const journal = (await lire(session)).journal.filter(
+        (e) => e.action === "REVOCATION_APPAREIL_WIFI",
+      );
+      assert.equal(journal.length, 1);
+      assert.equal(journal[0].cible, `ben (${APPAREIL})`);
+      assert.match(journal[0].details, /^session ouverte le \d{4}-\d\d-\d\dT/);
+      // Every change confirmed: no mark left once a cycle has run after the last one.
+      const r1 = await revision(session);
+      for (let i = 0; i < 200 && (await revision(session)) === r1; i++)
+        await new Promise((r) => setTimeout(r, 50));
+      assert.equal((await lire(session)).marques, 0);
+    } finally {
+      await session.fermer().catch(() => {});
+    }
+  },
+);

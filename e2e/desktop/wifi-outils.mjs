@@ -1,0 +1,205 @@
+// Shared by the local-network suites and benchmarks that drive the real desktop window: the owner's
+// steps in the window, a device simulated by plain HTTP requests, and reading the owner's store.
+import crypto from "node:crypto";
+import { attendre } from "./webdriver.mjs";
+
+export const TABLE_BUDGET = "budget_depenses_perso";
+
+/** PBKDF2-HMAC-SHA-256, 600 000 iterations, 32 bytes: how devices hash a PIN or a password. */
+export function empreinte(secret, selHex) {
+  return crypto
+    .pbkdf2Sync(secret, Buffer.from(selHex, "hex"), 600000, 32, "sha256")
+    .toString("hex");
+}
+
+async function json(r) {
+  const texte = await r.text();
+  try {
+    return { code: r.status, corps: JSON.parse(texte) };
+  } catch {
+    return { code: r.status, corps: texte };
+  }
+}
+
+/** A device on the Wi-Fi: logs in with its account, sends changes. */
+export async function connecterAppareil(
+  base,
+  identifiant,
+  pin,
+  motDePasse,
+  appareil,
+) {
+  const sel = await json(
+    await fetch(
+      `${base}/api/wifi/salt?identifiant=${encodeURIComponent(identifiant)}`,
+    ),
+  );
+  if (sel.code !== 200) throw new Error(`salt: ${JSON.stringify(sel.corps)}`);
+  const pinHash = empreinte(pin, sel.corps.sel_hex);
+  const mdpHash = sel.corps.a_mot_de_passe
+    ? empreinte(motDePasse, sel.corps.sel_hex)
+    : "";
+  const corps = {
+    identifiant,
+    pin_hash_hex: pinHash,
+    mot_de_passe_hash_hex: mdpHash,
+    device_label: appareil,
+    // First access: the device sets its own secrets (the same ones here, which the server allows).
+    ...(sel.corps.premier_acces
+      ? {
+          nouveau_sel_hex: sel.corps.sel_hex,
+          nouveau_pin_hash_hex: pinHash,
+          nouveau_mdp_hash_hex:
+            mdpHash || empreinte(motDePasse, sel.corps.sel_hex),
+        }
+      : {}),
+  };
+  const login = await json(
+    await fetch(`${base}/api/wifi/login`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(corps),
+    }),
+  );
+  if (login.code !== 200)
+    throw new Error(`login: ${JSON.stringify(login.corps)}`);
+  return login.corps.token;
+}
+
+export async function envoyer(base, jeton, changement) {
+  return json(
+    await fetch(`${base}/api/wifi/mutate`, {
+      method: "POST",
+      headers: {
+        "Content-Type": "application/json",
+        Authorization: `Bearer ${jeton}`,
+      },
+      body: JSON.stringify(changement),
+    }),
+  );
+}
+
+export const upsert = (op, id, libelle) => ({
+  type: "upsert",
+  table: TABLE_BUDGET,
+  op_uuid: op,
+  record: { id, libelle, montant: 2500, date: "14/12/2026" },
+});
+
+async function cliquer(session, css) {
+  await session.cliquer(await session.element(css));
+}
+
+async function saisir(session, css, texte) {
+  const e = await session.element(css);
+  await session.effacer(e);
+  await session.saisir(e, texte);
+}
+
+/** First start: creates the owner and waits for the home screen. */
+export async function creerProprietaire(session, identifiant, pin) {
+  await attendre(
+    session,
+    `document.querySelector('[data-testid="ecran-initialisation"]')`,
+    30000,
+  );
+  await saisir(session, '[data-testid="champ-identifiant"]', identifiant);
+  await session.saisir(await session.element('[data-testid="champ-pin"]'), pin);
+  await cliquer(session, '[data-testid="bouton-creer-proprietaire"]');
+  await attendre(
+    session,
+    `document.querySelector('[data-testid="accueil"]')`,
+    30000,
+  );
+}
+
+/** A later start: the lock screen, then home. */
+export async function deverrouiller(session, identifiant, pin) {
+  await attendre(
+    session,
+    `document.querySelector('[data-testid="ecran-connexion"]')`,
+    30000,
+  );
+  const estListe = await session.executer(
+    `arguments[arguments.length - 1](document.querySelector('[data-testid="login-identifiant"]').tagName === 'SELECT')`,
+  );
+  if (!estListe)
+    await saisir(session, '[data-testid="login-identifiant"]', identifiant);
+  await session.saisir(await session.element('[data-testid="login-pin"]'), pin);
+  await cliquer(session, '[data-testid="bouton-deverrouiller"]');
+  try {
+    await attendre(
+      session,
+      `document.querySelector('[data-testid="accueil"]')`,
+      60000,
+    );
+  } catch (e) {
+    const ecran = await session.executer(
+      `arguments[arguments.length - 1](document.querySelector('[data-testid="ecran-connexion"]')?.innerText ?? document.body.innerText.slice(0, 400))`,
+    );
+    throw new Error(`${e.message}; the window shows: ${ecran}`);
+  }
+}
+
+export async function ouvrirEquipe(session) {
+  await cliquer(session, '[data-testid="nav-equipe"]');
+  await attendre(
+    session,
+    `document.querySelector('[data-testid="ecran-equipe"]')`,
+  );
+}
+
+export async function creerCollaborateur(
+  session,
+  { nom, identifiant, motDePasse, pin },
+) {
+  await saisir(session, '[data-testid="collab-nom"]', nom);
+  await saisir(session, '[data-testid="collab-id"]', identifiant);
+  await saisir(session, '[data-testid="collab-mdp"]', motDePasse);
+  await saisir(session, '[data-testid="collab-pin"]', pin);
+  await cliquer(session, '[data-testid="btn-creer-collab"]');
+  await attendre(
+    session,
+    `document.querySelector('[data-testid="compte-${identifiant}"]')`,
+    60000,
+  );
+}
+
+/** Switches the server on from the card; answers its base address on loopback. */
+export async function activerServeur(session) {
+  await cliquer(session, '[data-testid="btn-toggle-wifi"]');
+  await attendre(
+    session,
+    `document.querySelector('[data-testid="badge-serveur-wifi"]')?.textContent.startsWith('Actif · http://')`,
+  );
+  const badge = await session.texte(
+    await session.element('[data-testid="badge-serveur-wifi"]'),
+  );
+  const port = Number(/:(\d+)$/.exec(badge.trim())[1]);
+  return { badge, base: `http://127.0.0.1:${port}` };
+}
+
+/**
+ * Script run in the window: the module table's records and the journal entries, read straight
+ * from the owner's IndexedDB (not through the interface's own code).
+ */
+export const lireMagasin = (table) => `
+  const fini = arguments[arguments.length - 1];
+  const o = indexedDB.open('korvel_com_korvel_pecule');
+  o.onerror = () => fini({ erreur: String(o.error) });
+  o.onsuccess = () => {
+    const db = o.result;
+    const tx = db.transaction([${JSON.stringify(table)}, 'journal', 'meta'], 'readonly');
+    const fiches = tx.objectStore(${JSON.stringify(table)}).getAll();
+    const journal = tx.objectStore('journal').getAll();
+    const meta = tx.objectStore('meta').getAllKeys();
+    tx.oncomplete = () => {
+      db.close();
+      fini({
+        fiches: fiches.result.map((f) => ({ id: f.id, libelle: f.libelle, op_uuid: f.op_uuid, version: f.version_enregistrement })),
+        journal: journal.result.map((e) => ({ action: e.action, cible: e.cible, utilisateur: e.utilisateur, details: e.details })),
+        marques: meta.result.filter((k) => String(k).startsWith('op_distante:')).length,
+      });
+    };
+    tx.onerror = () => fini({ erreur: String(tx.error) });
+  };`;

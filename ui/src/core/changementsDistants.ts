@@ -1,0 +1,116 @@
+// Changes made on another device and received by the owner's store, applied exactly once. Each
+// change is applied in one transaction that also leaves a mark under its `op_uuid` in the meta
+// table: the record, its tombstone change, its journal entry and the mark are kept or lost
+// together, so a change received again (its sender was not told it arrived) is recognised and
+// nothing is written twice. Marks are removed once the sender has been told.
+import { maintenantIso } from './horloge';
+import { ACTIONS_JOURNAL, journaliser } from './journal';
+import type { Magasin } from './magasin/magasin';
+import { TABLE_JOURNAL, TABLE_META } from './magasin/schema';
+import { fusionnerTombstonesDans, retirerTombstoneDans } from './tombstones';
+import type { Fiche, Valeurs } from './types';
+
+export const PREFIXE_MARQUE_DISTANTE = 'op_distante:';
+
+export type ChangementDistant =
+  | { type: 'upsert'; table: string; op_uuid: string; utilisateur: string; record: Valeurs & { id: string } }
+  | { type: 'delete'; table: string; op_uuid: string; utilisateur: string; id: string };
+
+/** "applique": written now; "deja": its mark was there, nothing written. */
+export type IssueChangement = 'applique' | 'deja';
+
+interface Marque {
+  cle: string;
+  le: string;
+  refuse?: string;
+}
+
+function cleMarque(opUuid: string): string {
+  return PREFIXE_MARQUE_DISTANTE + opUuid;
+}
+
+export async function appliquerChangementDistant(m: Magasin, c: ChangementDistant): Promise<IssueChangement> {
+  const maintenant = maintenantIso();
+  return m.transaction([c.table, TABLE_JOURNAL, TABLE_META], async (p) => {
+    if (await p.lire<Marque>(TABLE_META, cleMarque(c.op_uuid))) return 'deja';
+    if (c.type === 'upsert') {
+      const id = c.record.id;
+      const stocke = await p.lire<Fiche>(c.table, id);
+      // The same operation already stored (it came by another road): the record stays as it is.
+      if (!stocke || stocke.op_uuid !== c.op_uuid) {
+        const versionStockee = Number(stocke?.version_enregistrement);
+        const version =
+          stocke && Number.isFinite(versionStockee) && versionStockee >= 1 ? Math.trunc(versionStockee) + 1 : 1;
+        const fiche: Fiche = {
+          est_exemple: false,
+          ...stocke,
+          ...c.record,
+          id,
+          op_uuid: c.op_uuid,
+          version_enregistrement: version,
+          cree_le: typeof stocke?.cree_le === 'string' && stocke.cree_le !== '' ? stocke.cree_le : maintenant,
+          modifie_le: maintenant,
+          est_formation: false,
+        };
+        await p.mettre(c.table, fiche);
+        await retirerTombstoneDans(p, c.table, id);
+        await journaliser(p, {
+          utilisateur: c.utilisateur,
+          action: stocke ? ACTIONS_JOURNAL.modification : ACTIONS_JOURNAL.creation,
+          cible: `${c.table}:${id}`,
+          details: `version=${version}`,
+        });
+      }
+    } else {
+      await p.supprimer(c.table, c.id);
+      await fusionnerTombstonesDans(p, [
+        { table: c.table, id: c.id, deleted_at: maintenant, deleted_by: c.utilisateur },
+      ]);
+      await journaliser(p, {
+        utilisateur: c.utilisateur,
+        action: ACTIONS_JOURNAL.suppressionGroupee,
+        cible: c.table,
+        details: 'nb=1',
+      });
+    }
+    await p.mettre(TABLE_META, { cle: cleMarque(c.op_uuid), le: maintenant } satisfies Marque);
+    return 'applique';
+  });
+}
+
+/**
+ * A change refused by the owner's own checks: one journal entry saying why, and its mark, so that
+ * receiving it again neither applies it nor reports it twice. Nothing else is written.
+ */
+export async function refuserChangementDistant(
+  m: Magasin,
+  r: { op_uuid: string; utilisateur: string; cible: string; raison: string },
+): Promise<IssueChangement> {
+  const maintenant = maintenantIso();
+  return m.transaction([TABLE_JOURNAL, TABLE_META], async (p) => {
+    if (await p.lire<Marque>(TABLE_META, cleMarque(r.op_uuid))) return 'deja';
+    await journaliser(p, {
+      utilisateur: r.utilisateur,
+      action: ACTIONS_JOURNAL.modificationWifiRefusee,
+      cible: r.cible,
+      details: r.raison,
+    });
+    await p.mettre(TABLE_META, { cle: cleMarque(r.op_uuid), le: maintenant, refuse: r.raison } satisfies Marque);
+    return 'applique';
+  });
+}
+
+/** Removes the marks of these operations (their sender knows they arrived: they never come back). */
+export async function oublierMarquesDistantes(m: Magasin, opUuids: readonly string[]): Promise<void> {
+  if (opUuids.length === 0) return;
+  await m.transaction([TABLE_META], (p) => p.supprimerLot(TABLE_META, opUuids.map(cleMarque)));
+}
+
+/** Operations that have a mark now. */
+export async function marquesDistantes(m: Magasin): Promise<string[]> {
+  const lignes = await m.lireTout<{ cle: unknown }>(TABLE_META);
+  return lignes
+    .map((l) => l.cle)
+    .filter((c): c is string => typeof c === 'string' && c.startsWith(PREFIXE_MARQUE_DISTANTE))
+    .map((c) => c.slice(PREFIXE_MARQUE_DISTANTE.length));
+}

@@ -1,0 +1,132 @@
+// What the owner accepts from the server's pull, checked again here: the server's copy is fed by
+// devices, so a change that slipped past it (another server version, a damaged state file) must
+// not reach the store. A bad change is refused on its own; the rest of the batch goes on.
+
+import type { Compte } from '../../access/comptes';
+import { type Invitation, estInvitation } from '../../access/equipe/invitations';
+import { type ChangementDistant, catalogueModules } from '../../core';
+
+export const TABLES_MODULES: ReadonlySet<string> = new Set(catalogueModules.map((m) => m.table));
+
+const IDENTIFIANT_MAX = 128; // op_uuid and record id, in bytes
+const NOM_CHAMP_MAX = 64;
+const TEXTE_CHAMP_MAX = 32768;
+const CHAMPS_MAX = 200;
+const ENREGISTREMENT_MAX = 65536;
+const UTILISATEUR_MAX = 64;
+/** Written in the journal when a change names nobody. */
+export const UTILISATEUR_PAR_DEFAUT = 'collab_wifi';
+
+const octets = (t: string) => new TextEncoder().encode(t).length;
+
+function texteBorne(v: unknown, max: number): v is string {
+  return typeof v === 'string' && v !== '' && octets(v) <= max;
+}
+
+function estObjetSimple(v: unknown): v is Record<string, unknown> {
+  return typeof v === 'object' && v !== null && !Array.isArray(v);
+}
+
+/** Null when the record is a flat object of scalar values of bounded size, else the reason. */
+function refusEnregistrement(record: Record<string, unknown>): string | null {
+  const cles = Object.keys(record);
+  if (cles.length > CHAMPS_MAX) return `plus de ${CHAMPS_MAX} champs`;
+  for (const cle of cles) {
+    if (octets(cle) > NOM_CHAMP_MAX) return `nom de champ trop long (${NOM_CHAMP_MAX} octets au plus)`;
+    const v = record[cle];
+    if (v !== null && typeof v === 'object') return `le champ « ${cle.slice(0, 40)} » n'est pas une valeur simple`;
+    if (typeof v === 'string' && octets(v) > TEXTE_CHAMP_MAX) return `le champ « ${cle.slice(0, 40)} » est trop long`;
+    if (typeof v === 'number' && !Number.isFinite(v))
+      return `le champ « ${cle.slice(0, 40)} » n'est pas un nombre fini`;
+  }
+  if (octets(JSON.stringify(record)) > ENREGISTREMENT_MAX) return `plus de ${ENREGISTREMENT_MAX} octets`;
+  return null;
+}
+
+export type ControleChangement =
+  | { ok: true; changement: ChangementDistant }
+  /** `op_uuid` is empty when the change has none that can be confirmed. */
+  | { ok: false; op_uuid: string; utilisateur: string; cible: string; raison: string };
+
+export function controlerChangement(brut: unknown): ControleChangement {
+  const c = estObjetSimple(brut) ? brut : {};
+  const op = texteBorne(c.op_uuid, IDENTIFIANT_MAX) ? c.op_uuid : '';
+  const utilisateur = texteBorne(c.utilisateur, UTILISATEUR_MAX) ? c.utilisateur : UTILISATEUR_PAR_DEFAUT;
+  const table = typeof c.table === 'string' ? c.table : '';
+  const idCible = estObjetSimple(c.record) ? c.record.id : c.id;
+  const refus = (raison: string, id = typeof idCible === 'string' ? idCible : ''): ControleChangement => ({
+    ok: false,
+    op_uuid: op,
+    utilisateur,
+    cible: `${table.slice(0, 64)}${id ? `:${id.slice(0, IDENTIFIANT_MAX)}` : ''}`,
+    raison: `Modification Wi-Fi refusée : ${raison}.`,
+  });
+  if (!op) return refus("identifiant d'opération absent ou trop long");
+  if (!TABLES_MODULES.has(table)) return refus(`table « ${table.slice(0, 40)} » hors des cinq modules`);
+  if (c.type === 'delete') {
+    if (!texteBorne(c.id, IDENTIFIANT_MAX)) return refus('identifiant à supprimer absent ou trop long');
+    return { ok: true, changement: { type: 'delete', table, op_uuid: op, utilisateur, id: c.id } };
+  }
+  if (c.type !== 'upsert') return refus('type inconnu');
+  if (!estObjetSimple(c.record)) return refus('enregistrement absent');
+  const id = c.record.id;
+  if (!texteBorne(id, IDENTIFIANT_MAX)) return refus("identifiant d'enregistrement absent ou trop long");
+  const raison = refusEnregistrement(c.record);
+  if (raison) return refus(raison);
+  return { ok: true, changement: { type: 'upsert', table, op_uuid: op, utilisateur, record: { ...c.record, id } } };
+}
+
+/** Fields of an account that a device changes (its first access); everything else stays the owner's. */
+const CHAMPS_PREMIER_ACCES = ['sel_hex', 'pin_hash_hex', 'mot_de_passe_hash_hex', 'premier_acces'] as const;
+
+/**
+ * The accounts to store after a pull: for each received account that the owner holds, its secrets
+ * and first-access flag; role, state and name stay as the owner has them (the owner may have
+ * deactivated the account since). Accounts the owner does not hold are ignored: devices never
+ * create one. Only accounts that change are returned.
+ */
+export function fusionnerComptes(stockes: readonly Compte[], recus: unknown): Compte[] {
+  if (!Array.isArray(recus)) return [];
+  const parId = new Map(stockes.map((c) => [c.id, c]));
+  const changes: Compte[] = [];
+  for (const r of recus) {
+    if (!estObjetSimple(r) || typeof r.id !== 'string') continue;
+    const stocke = parId.get(r.id);
+    if (!stocke) continue;
+    const suivant: Compte = { ...stocke };
+    let change = false;
+    for (const cle of CHAMPS_PREMIER_ACCES) {
+      const v = r[cle];
+      const valide = cle === 'premier_acces' ? typeof v === 'boolean' : typeof v === 'string' && v.length <= 256;
+      if (valide && v !== stocke[cle]) {
+        (suivant as unknown as Record<string, unknown>)[cle] = v;
+        change = true;
+      }
+    }
+    if (change) changes.push(suivant);
+  }
+  return changes;
+}
+
+/** States an invitation does not leave. */
+const STATUTS_FINAUX = new Set(['consommee', 'annulee']);
+const STATUTS_CONNUS = new Set(['active', 'reservee', 'consommee', 'expiree', 'annulee']);
+
+/**
+ * The invitation list after a pull: the owner's list, with the status the server reports for the
+ * same code (a device joined or logged in with it). Invitations issued since the server's copy
+ * was made stay; a cancelled or used one stays so.
+ */
+export function fusionnerInvitations(stockees: readonly Invitation[], recues: unknown): Invitation[] | null {
+  if (!Array.isArray(recues)) return null;
+  const statuts = new Map<string, string>();
+  for (const r of recues) if (estInvitation(r) && STATUTS_CONNUS.has(r.statut)) statuts.set(r.code, r.statut);
+  let change = false;
+  const suivantes = stockees.map((i) => {
+    const statut = statuts.get(i.code);
+    if (!statut || statut === i.statut || STATUTS_FINAUX.has(i.statut)) return i;
+    change = true;
+    return { ...i, statut };
+  });
+  return change ? suivantes : null;
+}

@@ -1,0 +1,266 @@
+import { describe, expect, it } from 'vitest';
+import { IDBFactory } from 'fake-indexeddb';
+import type { Compte } from '../../access/comptes';
+import { ecrireInvitations, lireInvitations, nouvelleInvitation } from '../../access/equipe/invitations';
+import {
+  type EntreeJournal,
+  type Fiche,
+  type Magasin,
+  TABLE_COMPTES,
+  TABLE_JOURNAL,
+  TABLE_META,
+  enregistrerFiche,
+  lireTombstones,
+} from '../../core';
+import '../../core/magasin/magasinEssai';
+import { ouvrirMagasin } from '../../core/magasin/magasinIdb';
+import { CycleWifi, type PontTirage } from './cycle';
+
+const BUDGET = 'budget_depenses_perso';
+
+/** The server's side of the pull as the native commands give it: changes stay until confirmed. */
+class ServeurEssai implements PontTirage {
+  en_attente: Record<string, unknown>[] = [];
+  comptes_maj: unknown = null;
+  invitations_maj: unknown = null;
+  tirages = 0;
+  confirmations: unknown[] = [];
+  instantanes: string[] = [];
+  /** Set to make the next confirmation fail as a closed window would leave it: never arriving. */
+  perdreConfirmation = false;
+  private liberer: (() => void) | null = null;
+  bloquerTirage = false;
+
+  async tirer(): Promise<string> {
+    this.tirages++;
+    if (this.bloquerTirage) await new Promise<void>((r) => (this.liberer = r));
+    return JSON.stringify({
+      mutations: this.en_attente,
+      comptes_maj: this.comptes_maj,
+      invitations_maj: this.invitations_maj,
+      sessions: [],
+      revision: 7,
+      accuse: { comptes: this.comptes_maj ? 'c-digest' : null, invitations: this.invitations_maj ? 'i-digest' : null },
+    });
+  }
+  liberer_tirage() {
+    this.bloquerTirage = false;
+    this.liberer?.();
+  }
+  async confirmer(texte: string): Promise<string> {
+    if (this.perdreConfirmation) throw new Error('fenêtre fermée');
+    const accuse = JSON.parse(texte) as { op_uuids: string[]; comptes?: string; invitations?: string };
+    this.confirmations.push(accuse);
+    this.en_attente = this.en_attente.filter((m) => !accuse.op_uuids.includes(m.op_uuid as string));
+    if (accuse.comptes === 'c-digest') this.comptes_maj = null;
+    if (accuse.invitations === 'i-digest') this.invitations_maj = null;
+    return JSON.stringify({ ok: true, restantes: this.en_attente.length, revision: 8 });
+  }
+  async majSnapshot(s: string): Promise<string> {
+    this.instantanes.push(s);
+    return '{"ok":true,"revision":9}';
+  }
+}
+
+const upsert = (op: string, id: string, libelle: string, table = BUDGET) => ({
+  op_uuid: op,
+  type: 'upsert',
+  table,
+  utilisateur: 'awa',
+  record: { id, libelle, montant: 1500, version_enregistrement: 3 },
+});
+const suppression = (op: string, id: string) => ({
+  op_uuid: op,
+  type: 'delete',
+  table: BUDGET,
+  utilisateur: 'ben',
+  id,
+});
+
+/** One "installation": the same database reopened by each new window. */
+function installation() {
+  const fabrique = new IDBFactory();
+  return () => ouvrirMagasin({ fabrique });
+}
+
+function cycle(m: Magasin, serveur: ServeurEssai, refus: string[] = []) {
+  return new CycleWifi(m, serveur, { instantane: async () => '{}', surRefus: (r) => refus.push(r) });
+}
+
+async function journal(m: Magasin): Promise<EntreeJournal[]> {
+  return m.lireTout<EntreeJournal>(TABLE_JOURNAL);
+}
+
+/** Stored records and journal entries naming each id: "exactly once" is one entry per change. */
+async function etat(m: Magasin) {
+  const fiches = await m.lireTout<Fiche>(BUDGET);
+  const entrees = (await journal(m)).map((e) => `${e.action} ${e.cible} ${e.utilisateur}`).sort();
+  return { fiches: fiches.map((f) => [f.id, f.libelle, f.version_enregistrement]), entrees };
+}
+
+/** A store whose `n`-th write transaction over a module table fails, like a full disk. */
+function panneALaTransaction(m: Magasin, n: number): Magasin {
+  let compte = 0;
+  return {
+    ...m,
+    lire: m.lire.bind(m),
+    lireTout: m.lireTout.bind(m),
+    transaction: (tables, travail) => {
+      if (tables.includes(BUDGET) && ++compte === n) return Promise.reject(new Error('QuotaExceededError'));
+      return m.transaction(tables, travail);
+    },
+  } as Magasin;
+}
+
+describe('owner pull cycle', () => {
+  it('applies creations, updates and deletions with their journal entries, then confirms and pushes', async () => {
+    const m = await installation()();
+    await enregistrerFiche(m, BUDGET, { id: 'x', libelle: 'Ancien' }, 'proprio');
+    const serveur = new ServeurEssai();
+    serveur.en_attente = [upsert('o1', 'a', 'Pain'), upsert('o2', 'x', 'Loyer'), suppression('o3', 'a')];
+    const bilan = await cycle(m, serveur).tirerEtAppliquer();
+    expect(bilan).toEqual({ appliquees: 3, deja: 0, refusees: 0, confirmees: 3 });
+    expect(await etat(m)).toEqual({
+      fiches: [['x', 'Loyer', 2]],
+      entrees: [
+        `CREATION ${BUDGET}:a awa`,
+        `CREATION ${BUDGET}:x proprio`,
+        `MODIFICATION ${BUDGET}:x awa`,
+        `SUPPRESSION_GROUPEE ${BUDGET} ben`,
+      ],
+    });
+    expect((await lireTombstones(m)).map((t) => [t.id, t.deleted_by])).toEqual([['a', 'ben']]);
+    expect(serveur.en_attente).toEqual([]);
+    expect(serveur.instantanes).toHaveLength(1);
+    // Confirmed: the marks are gone, the next cycle has nothing to do.
+    expect((await m.lireTout<{ cle: string }>(TABLE_META)).filter((l) => l.cle.startsWith('op_distante:'))).toEqual([]);
+    expect(await cycle(m, serveur).tirerEtAppliquer()).toEqual({ appliquees: 0, deja: 0, refusees: 0, confirmees: 0 });
+  });
+
+  it('does not start a cycle while the previous one runs', async () => {
+    const m = await installation()();
+    const serveur = new ServeurEssai();
+    serveur.en_attente = [upsert('o1', 'a', 'Pain')];
+    serveur.bloquerTirage = true;
+    const c = cycle(m, serveur);
+    const premier = c.tirerEtAppliquer();
+    expect(await c.tirerEtAppliquer()).toBeNull();
+    serveur.liberer_tirage();
+    expect((await premier)?.appliquees).toBe(1);
+    expect(serveur.tirages).toBe(1);
+    expect((await etat(m)).entrees).toEqual([`CREATION ${BUDGET}:a awa`]);
+  });
+
+  it('a window closed between applying and confirming: the next window stores each change once', async () => {
+    const ouvrir = installation();
+    const serveur = new ServeurEssai();
+    // Two changes to the same record: replaying the first must not bring its old value back.
+    serveur.en_attente = [upsert('o1', 'a', 'Pain'), upsert('o2', 'a', 'Pain complet'), suppression('o3', 'z')];
+    serveur.perdreConfirmation = true;
+    const premiere = await ouvrir();
+    await expect(cycle(premiere, serveur).tirerEtAppliquer()).rejects.toThrow('fenêtre fermée');
+    premiere.fermer();
+    expect(serveur.en_attente).toHaveLength(3);
+
+    serveur.perdreConfirmation = false;
+    const seconde = await ouvrir();
+    const bilan = await cycle(seconde, serveur).tirerEtAppliquer();
+    expect(bilan).toEqual({ appliquees: 0, deja: 3, refusees: 0, confirmees: 3 });
+    expect(await etat(seconde)).toEqual({
+      fiches: [['a', 'Pain complet', 2]],
+      entrees: [`CREATION ${BUDGET}:a awa`, `MODIFICATION ${BUDGET}:a awa`, `SUPPRESSION_GROUPEE ${BUDGET} ben`],
+    });
+    expect(serveur.en_attente).toEqual([]);
+  });
+
+  it('a store failure halfway: the applied part is confirmed, the rest comes back and is stored once', async () => {
+    const ouvrir = installation();
+    const serveur = new ServeurEssai();
+    serveur.en_attente = [upsert('o1', 'a', 'Un'), upsert('o2', 'b', 'Deux'), upsert('o3', 'c', 'Trois')];
+    const m = await ouvrir();
+    await expect(cycle(panneALaTransaction(m, 2), serveur).tirerEtAppliquer()).rejects.toThrow('QuotaExceededError');
+    expect(serveur.en_attente.map((c) => c.op_uuid)).toEqual(['o2', 'o3']);
+    expect(serveur.instantanes).toHaveLength(1); // the cycle still pushed what it has
+    m.fermer();
+
+    const apres = await ouvrir();
+    expect((await cycle(apres, serveur).tirerEtAppliquer())?.appliquees).toBe(2);
+    expect(await etat(apres)).toEqual({
+      fiches: [
+        ['a', 'Un', 1],
+        ['b', 'Deux', 1],
+        ['c', 'Trois', 1],
+      ],
+      entrees: [`CREATION ${BUDGET}:a awa`, `CREATION ${BUDGET}:b awa`, `CREATION ${BUDGET}:c awa`],
+    });
+  });
+
+  it('skips a bad change on its own, reports it once in the journal, and keeps the rest of the batch', async () => {
+    const m = await installation()();
+    const serveur = new ServeurEssai();
+    const imbrique = upsert('o3', 'n', 'x');
+    (imbrique.record as Record<string, unknown>).details = { profond: true };
+    const enorme = upsert('o4', 'g', 'x'.repeat(40000));
+    serveur.en_attente = [
+      upsert('o1', 'a', 'Pain'),
+      { ...upsert('o2', 'k', 'Clé'), table: TABLE_COMPTES },
+      imbrique,
+      enorme,
+      { ...suppression('o5', 'a'), type: 'vider' },
+      upsert('o6', 'b', 'Lait'),
+    ];
+    const refus: string[] = [];
+    expect(await cycle(m, serveur, refus).tirerEtAppliquer()).toEqual({
+      appliquees: 2,
+      deja: 0,
+      refusees: 4,
+      confirmees: 6,
+    });
+    expect(refus).toEqual([
+      'Modification Wi-Fi refusée : table « comptes » hors des cinq modules.',
+      "Modification Wi-Fi refusée : le champ « details » n'est pas une valeur simple.",
+      'Modification Wi-Fi refusée : le champ « libelle » est trop long.',
+      'Modification Wi-Fi refusée : type inconnu.',
+    ]);
+    expect((await m.lireTout<Compte>(TABLE_COMPTES)).length).toBe(0);
+    expect((await etat(m)).fiches.map((f) => f[0])).toEqual(['a', 'b']);
+    const refusees = (await journal(m)).filter((e) => e.action === 'MODIFICATION_WIFI_REFUSEE');
+    expect(refusees.map((e) => e.cible).sort()).toEqual([`${BUDGET}:a`, `${BUDGET}:g`, `${BUDGET}:n`, 'comptes:k']);
+  });
+
+  it('stores the first-access secrets and invitation statuses, keeping what the owner changed since', async () => {
+    const m = await installation()();
+    const proprio = {
+      id: 'p',
+      identifiant: 'maman',
+      nom_complet: 'Maman',
+      role: 'proprietaire',
+      actif: true,
+      sel_hex: 's0',
+      pin_hash_hex: 'h0',
+    };
+    const omar = { ...proprio, id: 'o', identifiant: 'omar', role: 'operateur', premier_acces: true, actif: false };
+    await m.transaction([TABLE_COMPTES], (p) => p.mettreLot(TABLE_COMPTES, [proprio, omar]));
+    const inv = nouvelleInvitation(omar as unknown as Compte, 'http://h');
+    const nouvelle = nouvelleInvitation(omar as unknown as Compte, 'http://h');
+    await m.transaction([TABLE_META], (p) => ecrireInvitations(p, [nouvelle, inv]));
+    const serveur = new ServeurEssai();
+    // The server's copy predates the deactivation and the new invitation.
+    serveur.comptes_maj = [
+      { ...omar, actif: true, role: 'gestionnaire', premier_acces: false, sel_hex: 's1', pin_hash_hex: 'h1' },
+      { id: 'intrus', identifiant: 'intrus', role: 'proprietaire', actif: true },
+    ];
+    serveur.invitations_maj = [{ ...inv, statut: 'consommee' }];
+    await cycle(m, serveur).tirerEtAppliquer();
+    const comptes = await m.lireTout<Compte>(TABLE_COMPTES);
+    expect(comptes.map((c) => [c.id, c.role, c.actif, c.premier_acces, c.sel_hex, c.pin_hash_hex])).toEqual([
+      ['o', 'operateur', false, false, 's1', 'h1'],
+      ['p', 'proprietaire', true, undefined, 's0', 'h0'],
+    ]);
+    expect((await lireInvitations(m)).map((i) => [i.code, i.statut])).toEqual([
+      [nouvelle.code, 'active'],
+      [inv.code, 'consommee'],
+    ]);
+    expect(serveur.confirmations).toEqual([{ op_uuids: [], comptes: 'c-digest', invitations: 'i-digest' }]);
+  });
+});

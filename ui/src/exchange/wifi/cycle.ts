@@ -1,0 +1,229 @@
+// The owner's pull cycle: take the changes the server accepted from devices, apply them to the
+// store, tell the server which ones are stored, push a fresh snapshot.
+//
+// Nothing a device was told "ok" about is lost and nothing is applied twice: the server keeps each
+// change until it is confirmed, and each change is applied with a mark under its op_uuid in the
+// same transaction. A cycle cut anywhere (window closed, store error) pulls the same changes
+// again next time; the marked ones are recognised and only confirmed.
+
+import type { Compte } from '../../access/comptes';
+import { chargerInvitations } from '../../access/equipe/depotInvitations';
+import { ecrireInvitations, lireInvitations } from '../../access/equipe/invitations';
+import {
+  type Magasin,
+  TABLE_COMPTES,
+  TABLE_META,
+  appliquerChangementDistant,
+  marquesDistantes,
+  oublierMarquesDistantes,
+  refuserChangementDistant,
+} from '../../core';
+import { controlerChangement, fusionnerComptes, fusionnerInvitations } from './controle';
+import type { SessionWifi } from './statut';
+
+/** The three native commands the cycle uses. */
+export interface PontTirage {
+  tirer(): Promise<string>;
+  confirmer(accuseJson: string): Promise<string>;
+  majSnapshot(snapshotJson: string): Promise<string>;
+}
+
+export interface SuiteCycle {
+  /** The snapshot to push at the end of the cycle. */
+  instantane(): Promise<string>;
+  /** Records changed: the home counts and open lists read again. */
+  apresFiches?(): void | Promise<void>;
+  /** Accounts changed in the store. */
+  apresComptes?(): void | Promise<void>;
+  /** Sessions and revision from the pull. */
+  surStatut?(sessions: SessionWifi[] | undefined, revision: number | undefined): void;
+  /** A change refused by the owner's checks (its journal entry is written). */
+  surRefus?(raison: string): void;
+}
+
+export interface BilanCycle {
+  appliquees: number;
+  /** Received again and recognised by their mark. */
+  deja: number;
+  refusees: number;
+  confirmees: number;
+}
+
+/** After this many cycles failing on the same change, it is refused so the rest can go on. */
+const ECHECS_AVANT_REFUS = 3;
+
+interface Tirage {
+  mutations: unknown[];
+  comptes_maj: unknown;
+  invitations_maj: unknown;
+  sessions?: SessionWifi[];
+  revision?: number;
+  accuse: { comptes: string | null; invitations: string | null };
+}
+
+function lireTirage(texte: string): Tirage {
+  const brut: unknown = JSON.parse(texte);
+  if (typeof brut !== 'object' || brut === null) throw new Error('Réponse de tirage illisible.');
+  const t = brut as Record<string, unknown>;
+  const accuse = (typeof t.accuse === 'object' && t.accuse !== null ? t.accuse : {}) as Record<string, unknown>;
+  return {
+    mutations: Array.isArray(t.mutations) ? t.mutations : [],
+    comptes_maj: t.comptes_maj,
+    invitations_maj: t.invitations_maj,
+    sessions: Array.isArray(t.sessions) ? (t.sessions as SessionWifi[]) : undefined,
+    revision: typeof t.revision === 'number' ? t.revision : undefined,
+    accuse: {
+      comptes: typeof accuse.comptes === 'string' ? accuse.comptes : null,
+      invitations: typeof accuse.invitations === 'string' ? accuse.invitations : null,
+    },
+  };
+}
+
+function opUuid(brut: unknown): string {
+  const op = (brut as { op_uuid?: unknown } | null)?.op_uuid;
+  return typeof op === 'string' ? op : '';
+}
+
+export class CycleWifi {
+  private enCours = false;
+  private marquesNettoyees = false;
+  private readonly echecs = new Map<string, number>();
+  private readonly signales = new Set<string>();
+
+  constructor(
+    private readonly magasin: Magasin,
+    private readonly pont: PontTirage,
+    private readonly suite: SuiteCycle,
+  ) {}
+
+  /** Null when the previous cycle is still running (nothing done). Rejects when the cycle stopped early. */
+  async tirerEtAppliquer(): Promise<BilanCycle | null> {
+    if (this.enCours) return null;
+    this.enCours = true;
+    try {
+      return await this.cycle();
+    } finally {
+      this.enCours = false;
+    }
+  }
+
+  private async cycle(): Promise<BilanCycle> {
+    const m = this.magasin;
+    const tirage = lireTirage(await this.pont.tirer());
+    if (!this.marquesNettoyees) await this.oublierMarquesConfirmees(tirage.mutations);
+
+    const bilan: BilanCycle = { appliquees: 0, deja: 0, refusees: 0, confirmees: 0 };
+    const confirmees: string[] = [];
+    let erreur: unknown = null;
+    for (const brut of tirage.mutations) {
+      const controle = controlerChangement(brut);
+      const op = controle.ok ? controle.changement.op_uuid : controle.op_uuid;
+      try {
+        if (controle.ok) {
+          const issue = await appliquerChangementDistant(m, controle.changement);
+          if (issue === 'applique') bilan.appliquees++;
+          else bilan.deja++;
+        } else if (op) {
+          if ((await refuserChangementDistant(m, controle)) === 'applique') this.suite.surRefus?.(controle.raison);
+          bilan.refusees++;
+        } else {
+          // Cannot be confirmed without its op_uuid (the server never sends one so): told once.
+          const cle = JSON.stringify(brut).slice(0, 200);
+          if (!this.signales.has(cle)) this.suite.surRefus?.(controle.raison);
+          this.signales.add(cle);
+          continue;
+        }
+        this.echecs.delete(op);
+        confirmees.push(op);
+      } catch (e) {
+        const n = (this.echecs.get(op) ?? 0) + 1;
+        this.echecs.set(op, n);
+        if (n >= ECHECS_AVANT_REFUS && op && (await this.refuserApresEchecs(brut, op, e))) {
+          bilan.refusees++;
+          confirmees.push(op);
+          continue;
+        }
+        // The rest waits for the next cycle, in order: a later change may depend on this one.
+        erreur = e;
+        break;
+      }
+    }
+
+    const accuse: { op_uuids: string[]; comptes?: string; invitations?: string } = { op_uuids: confirmees };
+    if (erreur === null) {
+      try {
+        if (tirage.accuse.comptes && (await this.stockerComptes(tirage.comptes_maj)))
+          accuse.comptes = tirage.accuse.comptes;
+        if (tirage.accuse.invitations && (await this.stockerInvitations(tirage.invitations_maj)))
+          accuse.invitations = tirage.accuse.invitations;
+      } catch (e) {
+        erreur = e;
+      }
+    }
+    if (confirmees.length > 0 || accuse.comptes || accuse.invitations) {
+      await this.pont.confirmer(JSON.stringify(accuse));
+      bilan.confirmees = confirmees.length;
+      // Confirmed: they never come back, their marks can go. Left behind by a crash, the next
+      // window's first cycle removes them.
+      await oublierMarquesDistantes(m, confirmees);
+    }
+    if (bilan.appliquees > 0) await this.suite.apresFiches?.();
+    this.suite.surStatut?.(tirage.sessions, tirage.revision);
+    await this.pont.majSnapshot(await this.suite.instantane());
+    if (erreur !== null) throw erreur;
+    return bilan;
+  }
+
+  /** Marks of changes no longer pending were confirmed (the server only drops confirmed ones). */
+  private async oublierMarquesConfirmees(pendantes: readonly unknown[]): Promise<void> {
+    const enAttente = new Set(pendantes.map(opUuid));
+    const marques = await marquesDistantes(this.magasin);
+    await oublierMarquesDistantes(
+      this.magasin,
+      marques.filter((op) => !enAttente.has(op)),
+    );
+    this.marquesNettoyees = true;
+  }
+
+  private async refuserApresEchecs(brut: unknown, op: string, e: unknown): Promise<boolean> {
+    const controle = controlerChangement(brut);
+    const raison = `Modification Wi-Fi non appliquée après ${ECHECS_AVANT_REFUS} essais : ${e instanceof Error ? e.message : String(e)}`;
+    try {
+      await refuserChangementDistant(this.magasin, {
+        op_uuid: op,
+        utilisateur: controle.ok ? controle.changement.utilisateur : controle.utilisateur,
+        cible: controle.ok ? `${controle.changement.table}` : controle.cible,
+        raison: raison.slice(0, 500),
+      });
+    } catch {
+      return false;
+    }
+    this.echecs.delete(op);
+    this.suite.surRefus?.(raison);
+    return true;
+  }
+
+  /** True once the received accounts are in the store (or nothing of them needed storing). */
+  private async stockerComptes(recus: unknown): Promise<boolean> {
+    if (!Array.isArray(recus)) return false;
+    const m = this.magasin;
+    const stockes = await m.lireTout<Compte>(TABLE_COMPTES);
+    const changes = fusionnerComptes(stockes, recus);
+    if (changes.length > 0) {
+      await m.transaction([TABLE_COMPTES], (p) => p.mettreLot(TABLE_COMPTES, changes));
+      await this.suite.apresComptes?.();
+    }
+    return true;
+  }
+
+  private async stockerInvitations(recues: unknown): Promise<boolean> {
+    if (!Array.isArray(recues)) return false;
+    const m = this.magasin;
+    await m.transaction([TABLE_META], async (p) => {
+      const suivantes = fusionnerInvitations(await lireInvitations(p), recues);
+      if (suivantes) await ecrireInvitations(p, suivantes);
+    });
+    await chargerInvitations(m);
+    return true;
+  }
+}

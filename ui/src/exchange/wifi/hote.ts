@@ -1,0 +1,236 @@
+// The owner's side of the local-network mode: the server's status as last received, the toggle,
+// the revocation of a device, the snapshot pushes and the two-second pull cycle. One instance per
+// window (`hoteWifi`); start-up hands it the store and asks the server's status, so a reloaded
+// window finds a running server and resumes the cycle.
+
+import type { Structure } from '../../access/structure';
+import { ACTIONS_JOURNAL, type Magasin, UTILISATEUR_SANS_SESSION, journaliser } from '../../core';
+import { invoke, pontDisponible } from '../../platform/pont';
+import { type BilanCycle, CycleWifi, type PontTirage } from './cycle';
+import { construireInstantane } from './instantane';
+import { type SessionWifi, type StatutWifi, libelleAppareil, lireStatut, statutParDefaut } from './statut';
+
+export const PERIODE_CYCLE_MS = 2000;
+export const PORT_WIFI = 47820;
+
+export const MESSAGES_WIFI = {
+  sansPont:
+    "Le serveur Wi-Fi local intégré s'exécute nativement sur l'application Windows (.exe) et Android (.apk). En aperçu navigateur, utilisez les paquets de synchronisation (.json) ou lancez l'application installée.",
+  arrete: 'Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.',
+  actif: (url: string) =>
+    `Partage Wi-Fi local actif sur ${url}. Vos collaborateurs peuvent scanner le QR Code ou ouvrir le lien d'invitation.`,
+  echec: (raison: string) => `Impossible de basculer le serveur Wi-Fi local : ${raison}`,
+  revoque: (libelle: string) => `Appareil « ${libelle} » déconnecté et révoqué immédiatement.`,
+  echecRevocation: (raison: string) => `Révocation impossible : ${raison}`,
+} as const;
+
+/** The native commands of the local-network mode. */
+export interface PontHote extends PontTirage {
+  disponible(): boolean;
+  demarrer(port: number, snapshotJson: string): Promise<string>;
+  arreter(): Promise<void>;
+  etat(): Promise<string>;
+  revoquer(token: string): Promise<void>;
+}
+
+export const pontNatif: PontHote = {
+  disponible: pontDisponible,
+  demarrer: (port, snapshotJson) => invoke('demarrer_serveur_wifi', { port, snapshotJson }),
+  arreter: () => invoke('arreter_serveur_wifi'),
+  etat: () => invoke('etat_serveur_wifi'),
+  tirer: () => invoke('tirer_mutations_wifi'),
+  confirmer: (accuseJson) => invoke('confirmer_mutations_wifi', { accuseJson }),
+  majSnapshot: (snapshotJson) => invoke('maj_snapshot_wifi', { snapshotJson }),
+  revoquer: (token) => invoke('revoquer_session_wifi', { token }),
+};
+
+export interface BranchementHote {
+  magasin: Magasin;
+  /** Records changed by the devices: counts and lists read again. */
+  apresFiches?(): void | Promise<void>;
+  /** Accounts changed by the devices (first access). */
+  apresComptes?(): void | Promise<void>;
+}
+
+const raison = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+export class HoteWifi {
+  private statutCourant: StatutWifi = statutParDefaut();
+  private readonly abonnes = new Set<(s: StatutWifi) => void>();
+  private branchement: BranchementHote | null = null;
+  private cycleCourant: CycleWifi | null = null;
+  private minuterie: ReturnType<typeof setInterval> | null = null;
+  private structureEnMemoire: Structure | undefined;
+  /** The last cycle's failure, kept for the tests and for a person looking at the window. */
+  derniereErreur: unknown = null;
+
+  constructor(
+    private readonly pont: PontHote = pontNatif,
+    private readonly periodeMs = PERIODE_CYCLE_MS,
+  ) {}
+
+  statut(): StatutWifi {
+    return this.statutCourant;
+  }
+
+  abonner(f: (s: StatutWifi) => void): () => void {
+    this.abonnes.add(f);
+    return () => void this.abonnes.delete(f);
+  }
+
+  adresseServeur(): string | null {
+    return this.statutCourant.actif && this.statutCourant.url_base ? this.statutCourant.url_base : null;
+  }
+
+  /** Start-up: the store to work on, then the server's status (a running one resumes its cycle). */
+  async reprendre(b: BranchementHote): Promise<void> {
+    this.branchement = b;
+    this.cycleCourant = new CycleWifi(b.magasin, this.pont, {
+      instantane: () => this.instantane(),
+      apresFiches: b.apresFiches,
+      apresComptes: b.apresComptes,
+      surStatut: (sessions, revision) => {
+        if (!this.statutCourant.actif) return;
+        this.changerStatut({
+          ...this.statutCourant,
+          ...(sessions ? { sessions } : {}),
+          ...(revision !== undefined ? { revision } : {}),
+        });
+      },
+      surRefus: (r) => console.warn(r),
+    });
+    if (!this.pont.disponible()) return;
+    let statut = statutParDefaut();
+    try {
+      statut = lireStatut(await this.pont.etat());
+    } catch {
+      // The default status is shown.
+    }
+    this.changerStatut(statut);
+  }
+
+  /** The settings as the screens hold them: the snapshot's fallback while none is stored. */
+  adopterStructure(s: Structure): Promise<void> {
+    this.structureEnMemoire = s;
+    return this.pousser();
+  }
+
+  instantane(): Promise<string> {
+    if (!this.branchement) return Promise.reject(new Error('Magasin local non ouvert.'));
+    return construireInstantane(this.branchement.magasin, this.structureEnMemoire);
+  }
+
+  /** One pull cycle now; null when one is already running. */
+  async tirerEtAppliquer(): Promise<BilanCycle | null> {
+    if (!this.cycleCourant) return null;
+    try {
+      const bilan = await this.cycleCourant.tirerEtAppliquer();
+      if (bilan) this.derniereErreur = null;
+      return bilan;
+    } catch (e) {
+      this.derniereErreur = e;
+      throw e;
+    }
+  }
+
+  /** While the server runs: a fresh snapshot for it. Failures wait for the next cycle's push. */
+  async pousser(): Promise<void> {
+    if (!this.statutCourant.actif || !this.pont.disponible()) return;
+    try {
+      await this.pont.majSnapshot(await this.instantane());
+    } catch {
+      // The cycle pushes again within two seconds.
+    }
+  }
+
+  /** After accounts or invitations changed on the team screen. */
+  async apresChangementEquipe({ collecter }: { collecter: boolean }): Promise<void> {
+    if (!this.statutCourant.actif) return;
+    await this.pousser();
+    if (collecter) await this.tirerEtAppliquer().catch(() => undefined);
+  }
+
+  /** The owner's own records changed: the devices get them at once rather than within two seconds. */
+  signalerChangementLocal(): void {
+    if (this.statutCourant.actif) void this.tirerEtAppliquer().catch(() => undefined);
+  }
+
+  /** The toggle; answers the message to show. */
+  async basculer(utilisateur: string | null): Promise<string> {
+    if (!this.pont.disponible()) return MESSAGES_WIFI.sansPont;
+    const m = this.branchement?.magasin;
+    if (!m) return MESSAGES_WIFI.echec('magasin local non ouvert.');
+    const qui = utilisateur || UTILISATEUR_SANS_SESSION;
+    try {
+      if (this.statutCourant.actif) {
+        await this.pont.arreter();
+        this.changerStatut(statutParDefaut());
+        await journaliser(m, {
+          utilisateur: qui,
+          action: ACTIONS_JOURNAL.arretWifiLocal,
+          cible: 'serveur_lan',
+          details: 'arrete',
+        });
+        return MESSAGES_WIFI.arrete;
+      }
+      const statut = lireStatut(await this.pont.demarrer(PORT_WIFI, await this.instantane()));
+      this.changerStatut(statut);
+      await journaliser(m, {
+        utilisateur: qui,
+        action: ACTIONS_JOURNAL.demarrageWifiLocal,
+        cible: statut.url_base,
+        details: 'actif',
+      });
+      return MESSAGES_WIFI.actif(statut.url_base);
+    } catch (e) {
+      return MESSAGES_WIFI.echec(raison(e));
+    }
+  }
+
+  /**
+   * Revokes one device. The journal names it by account, device and login time: a session reloaded
+   * by the server shows a digest where the token was, and no token material belongs in the journal.
+   */
+  async revoquer(session: SessionWifi, utilisateur: string | null): Promise<string> {
+    const m = this.branchement?.magasin;
+    if (!m || !this.pont.disponible()) return MESSAGES_WIFI.echecRevocation('serveur Wi-Fi indisponible.');
+    const libelle = libelleAppareil(session);
+    try {
+      await this.pont.revoquer(session.token);
+    } catch (e) {
+      return MESSAGES_WIFI.echecRevocation(raison(e));
+    }
+    this.changerStatut({
+      ...this.statutCourant,
+      sessions: this.statutCourant.sessions.filter((s) => s.token !== session.token),
+    });
+    const ouverte = Number.isFinite(session.cree_le_ms) ? new Date(session.cree_le_ms).toISOString() : 'inconnue';
+    await journaliser(m, {
+      utilisateur: utilisateur || UTILISATEUR_SANS_SESSION,
+      action: ACTIONS_JOURNAL.revocationAppareilWifi,
+      cible: libelle,
+      details: `session ouverte le ${ouverte}`,
+    });
+    return MESSAGES_WIFI.revoque(libelle);
+  }
+
+  private changerStatut(s: StatutWifi): void {
+    this.statutCourant = s;
+    const doitTourner = s.actif && this.pont.disponible() && this.cycleCourant !== null;
+    if (doitTourner && this.minuterie === null) {
+      this.minuterie = setInterval(() => void this.tirerEtAppliquer().catch(() => undefined), this.periodeMs);
+    } else if (!doitTourner && this.minuterie !== null) {
+      clearInterval(this.minuterie);
+      this.minuterie = null;
+    }
+    for (const f of this.abonnes) f(s);
+  }
+
+  /** Stops the cycle (tests, or a window that goes away). */
+  arreterCycle(): void {
+    if (this.minuterie !== null) clearInterval(this.minuterie);
+    this.minuterie = null;
+  }
+}
+
+export const hoteWifi = new HoteWifi();
