@@ -426,6 +426,8 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
       file.map((m) => m.record.libelle_operation),
       ["Hors ligne 1", "Hors ligne 2", "Hors ligne 3"],
     );
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
     await capture(page, "appareil-wifi-hors-ligne-390.png");
 
     // The host comes back, but the second change's first send meets a dropped connection; its
