@@ -11,6 +11,7 @@ import {
   EXCEPTIONS_PRODUIT,
   id,
   lancerNavigateur,
+  lireTable,
   verifierAccessibilite,
 } from "./outils.mjs";
 import {
@@ -338,6 +339,45 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     assert.match(suppression.op_uuid, UUID_V4);
     await page.locator('tr[data-id="r-taxi"]').waitFor({ state: "detached" });
     assert.equal(await ficheHote("r-taxi"), undefined);
+  });
+
+  test("les fiches de formation restent dans le stockage de l'appareil ; un rechargement garde la session", async () => {
+    const page = etat.page;
+    await page.locator(id("ajouter-module1")).click();
+    await page.locator(id("btn-entrainement")).click();
+    await page.locator(id("banniere-formation")).waitFor();
+    await page.locator(`${id("module-module1")}[aria-busy="false"]`).waitFor();
+    assert.equal(await page.locator("tr[data-ligne]").count(), 0);
+    await nouvelleOperation(page, "Exercice de formation", 2500);
+    await page.locator("tr[data-ligne]").first().waitFor();
+    const locales = await lireTable(page, TABLE);
+    assert.deepEqual(
+      locales.map((f) => [f.libelle_operation, f.est_formation]),
+      [["Exercice de formation", true]],
+    );
+    await page
+      .locator(id("banniere-formation"))
+      .getByRole("button", { name: "Revenir au mode opérationnel" })
+      .click();
+    await page.locator('tr[data-id="r-marche"]').waitFor();
+    // Two pull periods: nothing of the exercise reached the owner's side.
+    await new Promise((ok) => setTimeout(ok, 700));
+    assert.equal(
+      etat.hote
+        .tires()
+        .filter((m) => m.record?.libelle_operation === "Exercice de formation")
+        .length,
+      0,
+    );
+
+    await page.reload();
+    await page.locator(id("accueil")).waitFor();
+    assert.equal(
+      await texte("statut-wifi-secondaire"),
+      "Connecté au Wi-Fi équipe · Awa Diallo (Gestionnaire)",
+    );
+    await ouvrirBudget(page);
+    await page.locator('tr[data-id="r-marche"]').waitFor();
   });
 
   test("conflit 409 : garder ma version, puis prendre la version distante", async () => {
