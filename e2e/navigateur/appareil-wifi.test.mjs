@@ -250,6 +250,8 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
       "",
     );
     await page.locator(id("bloc-personnalisation-premier-acces")).waitFor();
+    await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
+    await capture(page, "appareil-premier-acces-390.png");
 
     await page.locator(id("wifi-login-mdp")).fill("depart-awa");
     await page.locator(id("wifi-login-pin")).fill("135790");
@@ -399,6 +401,7 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
       "Marché central",
     ]);
     await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
+    await capture(page, "appareil-conflit-390.png");
     await page.locator(id("conflit-garder-local")).click();
     await dialogue.waitFor({ state: "detached" });
     const force = await attendreTirage(

@@ -245,6 +245,7 @@ export function Application() {
           setRejoint(s);
           if (s.structure) setStructure(fusionnerStructure(s.structure));
           setSession({ courant: s.compte, verrouille: false, raison: '' });
+          if (s.compte) setTheme(themeDuCompte(stockageLocal(), s.compte.id));
           setNumeroSession((n) => n + 1);
         }}
       />
