@@ -45,6 +45,13 @@ const binta = compte({
   pin: "246802",
   motDePasse: "binta-2026",
 });
+const cheikh = compte({
+  identifiant: "cheikh",
+  nom_complet: "Cheikh Ndiaye",
+  role: "operateur",
+  pin: "112233",
+  motDePasse: "cheikh-2026",
+});
 const CODE = "482913";
 const NOUVEAU_MDP = "awa-secret-9";
 const NOUVEAU_PIN = "975310";
@@ -89,7 +96,10 @@ async function instantaneCourant({ awaActif = true } = {}) {
     pin_hash_hex: empreinte(NOUVEAU_PIN, etat.selAwa),
     mot_de_passe_hash_hex: empreinte(NOUVEAU_MDP, etat.selAwa),
   };
-  return instantane({ comptes: [awaMaj, binta], tables: snap.json.tables });
+  return instantane({
+    comptes: [awaMaj, binta, cheikh],
+    tables: snap.json.tables,
+  });
 }
 
 async function connecterBinta() {
@@ -187,7 +197,7 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     etat.hote = hoteWifi(etat.dist);
     await etat.hote.demarrer(
       instantane({
-        comptes: [awa, binta],
+        comptes: [awa, binta, cheikh],
         invitations: [invitation(awa, CODE)],
         tables: {
           [TABLE]: [
@@ -328,6 +338,39 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     assert.equal(tire.record.version_enregistrement, 1);
     assert.equal(tire.record.est_formation, false);
     await page.locator(`tr[data-id="${tire.record.id}"]`).waitFor();
+
+    // A change the host refuses for its content: its French message, the form kept, nothing queued.
+    await page.locator(id("ajouter-module1")).click();
+    await page
+      .locator(id("champ-libelle_operation"))
+      .fill("Notes trop longues");
+    await page.locator(id("champ-montant_mvt")).fill("100");
+    await page.locator(id("champ-observations")).fill("x".repeat(33000));
+    await page.locator(id("bouton-enregistrer")).click();
+    await page
+      .locator(`${id("message-info-module")} span`)
+      .filter({ hasText: "Enregistrement refusé" })
+      .waitFor();
+    assert.equal(
+      await messageModule(),
+      "Enregistrement refusé : le champ « observations » dépasse 32768 octets.",
+    );
+    assert.equal(await page.locator(id("formulaire-module1")).count(), 1);
+    assert.deepEqual(
+      await page.evaluate(() =>
+        JSON.parse(localStorage.getItem("korvel-wifi-offline-queue") ?? "[]"),
+      ),
+      [],
+    );
+    // Corrected in the form that stayed open, it goes through.
+    await page.locator(id("champ-observations")).fill("Notes courtes");
+    await page.locator(id("bouton-enregistrer")).click();
+    await page.locator(id("formulaire-module1")).waitFor({ state: "detached" });
+    await attendreTirage(
+      (m) =>
+        m.record?.libelle_operation === "Notes trop longues" &&
+        m.record.observations === "Notes courtes",
+    );
 
     await page
       .locator(`tr[data-id="r-taxi"] ${id("btn-actions-ligne-module1")}`)
@@ -592,6 +635,36 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
       statut: 401,
       json: { ok: false, erreur: "Session révoquée par le Propriétaire." },
     });
+    await contexte.close();
+  });
+
+  test("tentatives de connexion bornées par l'hôte : son message en français", async () => {
+    const contexte = await contexteAppareil(etat.navigateur, TELEPHONE);
+    const page = await contexte.newPage();
+    etat.page = page;
+    await page.goto(`${etat.hote.adresse}/`);
+    await page.locator(id("onglet-connexion-directe")).click();
+    await page.locator(id("wifi-login-identifiant")).fill("cheikh");
+    await page.locator(id("wifi-login-mdp")).fill("cheikh-2026");
+    const bouton = page.locator(id("btn-connexion-collaborateur-wifi"));
+    let message = "";
+    for (let i = 0; i < 8 && !/^Trop de tentatives/.test(message); i++) {
+      await page.locator(id("wifi-login-pin")).fill(String(100000 + i));
+      const reponse = page.waitForResponse((r) =>
+        r.url().endsWith("/api/wifi/login"),
+      );
+      await bouton.click();
+      await reponse;
+      await page
+        .locator(`${id("btn-connexion-collaborateur-wifi")}:not([disabled])`)
+        .waitFor();
+      message = await texte("erreur-rejoindre");
+      if (i === 0) assert.equal(message, "Code PIN incorrect.");
+    }
+    assert.match(
+      message,
+      /^Trop de tentatives de connexion incorrectes pour cet identifiant\. Réessayez dans \d+ minutes?\.$/,
+    );
     await contexte.close();
   });
 });
