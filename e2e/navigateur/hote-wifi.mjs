@@ -117,6 +117,10 @@ export function instantane({ comptes, invitations = [], tables = {} }) {
  * change the owner's side has pulled so far.
  */
 export function hoteWifi(dist) {
+  if (!fs.existsSync(HARNAIS))
+    throw new Error(
+      `Harnais introuvable : ${HARNAIS}. Construisez-le : npm --prefix ui run build && cmake -S . -B build-lan -G Ninja -DKORVEL_HOTE=OFF && cmake --build build-lan --target korvel-serveur-wifi`,
+    );
   const dossier = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-hote-wifi-"));
   const tirage = path.join(dossier, "tires.jsonl");
   const etat = { processus: null, port: 0, sortie: "" };
