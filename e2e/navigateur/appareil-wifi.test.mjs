@@ -223,8 +223,10 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     const page = await contexte.newPage();
     etat.page = page;
     const connexions = [];
+    const sels = [];
     page.on("request", (r) => {
       if (r.url().endsWith("/api/wifi/login")) connexions.push(r);
+      if (r.url().includes("/api/wifi/salt")) sels.push(r);
     });
     await page.goto(`${etat.hote.adresse}/rejoindre-equipe?invite=${CODE}`);
     assert.deepEqual(
@@ -280,6 +282,8 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     await page.locator(id("wifi-new-pin-confirm")).fill(NOUVEAU_PIN);
     await page.locator(id("btn-connexion-collaborateur-wifi")).click();
     await page.locator(id("accueil")).waitFor({ timeout: 60_000 });
+    // The salt came with the accepted code: the salt route was never asked.
+    assert.equal(sels.length, 0);
     assert.equal(
       await texte("statut-wifi-secondaire"),
       "Connecté au Wi-Fi équipe · Awa Diallo (Gestionnaire)",
