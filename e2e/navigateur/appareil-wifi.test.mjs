@@ -11,6 +11,7 @@ import {
   EXCEPTIONS_PRODUIT,
   id,
   lancerNavigateur,
+  lireTable,
   verifierAccessibilite,
 } from "./outils.mjs";
 import {
@@ -43,6 +44,13 @@ const binta = compte({
   role: "gestionnaire",
   pin: "246802",
   motDePasse: "binta-2026",
+});
+const cheikh = compte({
+  identifiant: "cheikh",
+  nom_complet: "Cheikh Ndiaye",
+  role: "operateur",
+  pin: "112233",
+  motDePasse: "cheikh-2026",
 });
 const CODE = "482913";
 const NOUVEAU_MDP = "awa-secret-9";
@@ -88,7 +96,10 @@ async function instantaneCourant({ awaActif = true } = {}) {
     pin_hash_hex: empreinte(NOUVEAU_PIN, etat.selAwa),
     mot_de_passe_hash_hex: empreinte(NOUVEAU_MDP, etat.selAwa),
   };
-  return instantane({ comptes: [awaMaj, binta], tables: snap.json.tables });
+  return instantane({
+    comptes: [awaMaj, binta, cheikh],
+    tables: snap.json.tables,
+  });
 }
 
 async function connecterBinta() {
@@ -186,7 +197,7 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     etat.hote = hoteWifi(etat.dist);
     await etat.hote.demarrer(
       instantane({
-        comptes: [awa, binta],
+        comptes: [awa, binta, cheikh],
         invitations: [invitation(awa, CODE)],
         tables: {
           [TABLE]: [
@@ -212,8 +223,10 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     const page = await contexte.newPage();
     etat.page = page;
     const connexions = [];
+    const sels = [];
     page.on("request", (r) => {
       if (r.url().endsWith("/api/wifi/login")) connexions.push(r);
+      if (r.url().includes("/api/wifi/salt")) sels.push(r);
     });
     await page.goto(`${etat.hote.adresse}/rejoindre-equipe?invite=${CODE}`);
     assert.deepEqual(
@@ -249,6 +262,8 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
       "",
     );
     await page.locator(id("bloc-personnalisation-premier-acces")).waitFor();
+    await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
+    await capture(page, "appareil-premier-acces-390.png");
 
     await page.locator(id("wifi-login-mdp")).fill("depart-awa");
     await page.locator(id("wifi-login-pin")).fill("135790");
@@ -267,6 +282,8 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     await page.locator(id("wifi-new-pin-confirm")).fill(NOUVEAU_PIN);
     await page.locator(id("btn-connexion-collaborateur-wifi")).click();
     await page.locator(id("accueil")).waitFor({ timeout: 60_000 });
+    // The salt came with the accepted code: the salt route was never asked.
+    assert.equal(sels.length, 0);
     assert.equal(
       await texte("statut-wifi-secondaire"),
       "Connecté au Wi-Fi équipe · Awa Diallo (Gestionnaire)",
@@ -326,6 +343,39 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     assert.equal(tire.record.est_formation, false);
     await page.locator(`tr[data-id="${tire.record.id}"]`).waitFor();
 
+    // A change the host refuses for its content: its French message, the form kept, nothing queued.
+    await page.locator(id("ajouter-module1")).click();
+    await page
+      .locator(id("champ-libelle_operation"))
+      .fill("Notes trop longues");
+    await page.locator(id("champ-montant_mvt")).fill("100");
+    await page.locator(id("champ-observations")).fill("x".repeat(33000));
+    await page.locator(id("bouton-enregistrer")).click();
+    await page
+      .locator(`${id("message-info-module")} span`)
+      .filter({ hasText: "Enregistrement refusé" })
+      .waitFor();
+    assert.equal(
+      await messageModule(),
+      "Enregistrement refusé : le champ « observations » dépasse 32768 octets.",
+    );
+    assert.equal(await page.locator(id("formulaire-module1")).count(), 1);
+    assert.deepEqual(
+      await page.evaluate(() =>
+        JSON.parse(localStorage.getItem("korvel-wifi-offline-queue") ?? "[]"),
+      ),
+      [],
+    );
+    // Corrected in the form that stayed open, it goes through.
+    await page.locator(id("champ-observations")).fill("Notes courtes");
+    await page.locator(id("bouton-enregistrer")).click();
+    await page.locator(id("formulaire-module1")).waitFor({ state: "detached" });
+    await attendreTirage(
+      (m) =>
+        m.record?.libelle_operation === "Notes trop longues" &&
+        m.record.observations === "Notes courtes",
+    );
+
     await page
       .locator(`tr[data-id="r-taxi"] ${id("btn-actions-ligne-module1")}`)
       .click();
@@ -338,6 +388,45 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     assert.match(suppression.op_uuid, UUID_V4);
     await page.locator('tr[data-id="r-taxi"]').waitFor({ state: "detached" });
     assert.equal(await ficheHote("r-taxi"), undefined);
+  });
+
+  test("les fiches de formation restent dans le stockage de l'appareil ; un rechargement garde la session", async () => {
+    const page = etat.page;
+    await page.locator(id("ajouter-module1")).click();
+    await page.locator(id("btn-entrainement")).click();
+    await page.locator(id("banniere-formation")).waitFor();
+    await page.locator(`${id("module-module1")}[aria-busy="false"]`).waitFor();
+    assert.equal(await page.locator("tr[data-ligne]").count(), 0);
+    await nouvelleOperation(page, "Exercice de formation", 2500);
+    await page.locator("tr[data-ligne]").first().waitFor();
+    const locales = await lireTable(page, TABLE);
+    assert.deepEqual(
+      locales.map((f) => [f.libelle_operation, f.est_formation]),
+      [["Exercice de formation", true]],
+    );
+    await page
+      .locator(id("banniere-formation"))
+      .getByRole("button", { name: "Revenir au mode opérationnel" })
+      .click();
+    await page.locator('tr[data-id="r-marche"]').waitFor();
+    // Two pull periods: nothing of the exercise reached the owner's side.
+    await new Promise((ok) => setTimeout(ok, 700));
+    assert.equal(
+      etat.hote
+        .tires()
+        .filter((m) => m.record?.libelle_operation === "Exercice de formation")
+        .length,
+      0,
+    );
+
+    await page.reload();
+    await page.locator(id("accueil")).waitFor();
+    assert.equal(
+      await texte("statut-wifi-secondaire"),
+      "Connecté au Wi-Fi équipe · Awa Diallo (Gestionnaire)",
+    );
+    await ouvrirBudget(page);
+    await page.locator('tr[data-id="r-marche"]').waitFor();
   });
 
   test("conflit 409 : garder ma version, puis prendre la version distante", async () => {
@@ -359,6 +448,7 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
       "Marché central",
     ]);
     await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
+    await capture(page, "appareil-conflit-390.png");
     await page.locator(id("conflit-garder-local")).click();
     await dialogue.waitFor({ state: "detached" });
     const force = await attendreTirage(
@@ -426,6 +516,8 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
       file.map((m) => m.record.libelle_operation),
       ["Hors ligne 1", "Hors ligne 2", "Hors ligne 3"],
     );
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
     await capture(page, "appareil-wifi-hors-ligne-390.png");
 
     // The host comes back, but the second change's first send meets a dropped connection; its
@@ -547,6 +639,36 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
       statut: 401,
       json: { ok: false, erreur: "Session révoquée par le Propriétaire." },
     });
+    await contexte.close();
+  });
+
+  test("tentatives de connexion bornées par l'hôte : son message en français", async () => {
+    const contexte = await contexteAppareil(etat.navigateur, TELEPHONE);
+    const page = await contexte.newPage();
+    etat.page = page;
+    await page.goto(`${etat.hote.adresse}/`);
+    await page.locator(id("onglet-connexion-directe")).click();
+    await page.locator(id("wifi-login-identifiant")).fill("cheikh");
+    await page.locator(id("wifi-login-mdp")).fill("cheikh-2026");
+    const bouton = page.locator(id("btn-connexion-collaborateur-wifi"));
+    let message = "";
+    for (let i = 0; i < 8 && !/^Trop de tentatives/.test(message); i++) {
+      await page.locator(id("wifi-login-pin")).fill(String(100000 + i));
+      const reponse = page.waitForResponse((r) =>
+        r.url().endsWith("/api/wifi/login"),
+      );
+      await bouton.click();
+      await reponse;
+      await page
+        .locator(`${id("btn-connexion-collaborateur-wifi")}:not([disabled])`)
+        .waitFor();
+      message = await texte("erreur-rejoindre");
+      if (i === 0) assert.equal(message, "Code PIN incorrect.");
+    }
+    assert.match(
+      message,
+      /^Trop de tentatives de connexion incorrectes pour cet identifiant\. Réessayez dans \d+ minutes?\.$/,
+    );
     await contexte.close();
   });
 });

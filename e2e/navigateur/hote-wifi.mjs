@@ -6,6 +6,7 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import net from "node:net";
 import { createInterface } from "node:readline";
 import { createRequire } from "node:module";
 import { racineUi } from "./outils.mjs";
@@ -13,6 +14,18 @@ import { racineUi } from "./outils.mjs";
 const racine = path.resolve(racineUi, "..");
 export const HARNAIS = path.join(racine, "build-lan/lan/korvel-serveur-wifi");
 const requireUi = createRequire(path.join(racineUi, "package.json"));
+
+/** A port free at this moment, so parallel runs of other suites do not meet on one. */
+function portLibre() {
+  return new Promise((ok, ko) => {
+    const s = net.createServer();
+    s.once("error", ko);
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => ok(port));
+    });
+  });
+}
 
 /** The interface built into a folder of this run (ui/dist may be emptied by another build). */
 export async function construireInterface() {
@@ -104,6 +117,10 @@ export function instantane({ comptes, invitations = [], tables = {} }) {
  * change the owner's side has pulled so far.
  */
 export function hoteWifi(dist) {
+  if (!fs.existsSync(HARNAIS))
+    throw new Error(
+      `Harnais introuvable : ${HARNAIS}. Construisez-le : npm --prefix ui run build && cmake -S . -B build-lan -G Ninja -DKORVEL_HOTE=OFF && cmake --build build-lan --target korvel-serveur-wifi`,
+    );
   const dossier = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-hote-wifi-"));
   const tirage = path.join(dossier, "tires.jsonl");
   const etat = { processus: null, port: 0, sortie: "" };
@@ -119,7 +136,7 @@ export function hoteWifi(dist) {
         HARNAIS,
         [
           "--port",
-          String(etat.port || 47860 + (process.pid % 100)),
+          String(etat.port || (await portLibre())),
           "--snapshot",
           fichier,
           "--dossier",
@@ -143,7 +160,13 @@ export function hoteWifi(dist) {
         );
       });
       etat.processus = p;
-      etat.port = JSON.parse(ligne).port;
+      const port = JSON.parse(ligne).port;
+      // The device's page lives on the first port: a restart elsewhere would leave it out.
+      if (etat.port && port !== etat.port)
+        throw new Error(
+          `harnais redémarré sur ${port} au lieu de ${etat.port}`,
+        );
+      etat.port = port;
     },
     async arreter() {
       const p = etat.processus;

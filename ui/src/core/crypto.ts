@@ -76,6 +76,9 @@ export async function empreinteSecret(secret: string, selHex: string): Promise<s
     );
     return bytesToHex(new Uint8Array(bits));
   }
-  // pbkdf2Async yields to the event loop between rounds, so the screen keeps responding.
-  return bytesToHex(await pbkdf2Async(sha256, motDePasse, sel, { c: ITERATIONS_PBKDF2, dkLen: OCTETS_EMPREINTE }));
+  // pbkdf2Async yields to the event loop between rounds, so the screen keeps responding; rounds of
+  // 50 ms (instead of 10) cost a phone's login far less time and still let the page paint.
+  return bytesToHex(
+    await pbkdf2Async(sha256, motDePasse, sel, { c: ITERATIONS_PBKDF2, dkLen: OCTETS_EMPREINTE, asyncTick: 50 }),
+  );
 }

@@ -140,7 +140,15 @@ export function Application() {
       setRejoint((avant) =>
         avant && avant.enLigne === s.enLigne && (avant.compte === null) === (s.compte === null) ? avant : s,
       );
-      if (!s.compte) setSession({ courant: null, verrouille: false, raison: '' });
+      const compte = s.compte;
+      if (!compte) setSession({ courant: null, verrouille: false, raison: '' });
+      // A role changed by the owner shows at the next refresh; the host applies it already.
+      else
+        setSession((avant) =>
+          avant.courant?.role === compte.role && avant.courant.nom_complet === compte.nom_complet
+            ? avant
+            : { courant: compte, verrouille: false, raison: '' },
+        );
     });
     const finDonnees = client.abonnerDonnees(() => void chargerCompteurs(null, true));
     return () => {
@@ -252,6 +260,7 @@ export function Application() {
           setRejoint(s);
           if (s.structure) setStructure(fusionnerStructure(s.structure));
           setSession({ courant: s.compte, verrouille: false, raison: '' });
+          if (s.compte) setTheme(themeDuCompte(stockageLocal(), s.compte.id));
           setNumeroSession((n) => n + 1);
         }}
       />

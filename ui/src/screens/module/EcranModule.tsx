@@ -25,7 +25,7 @@ import { partagerRecapitulatif } from '../../documents/partage/recapitulatif';
 import { clientReseau } from '../../access/reseau';
 import { useCadre } from '../contexte';
 import { magasinAppareilOuvert, ouvrirMagasinAppareil } from '../magasinAppareil';
-import { lireSurHote } from './actions/enregistrerHote';
+import { importerSurHote, lireSurHote } from './actions/enregistrerHote';
 import { useModeFormation } from '../modeFormation';
 import type { ContexteAction } from './actions/contexte';
 import { modifierFiche, nouvelleFiche, ouvrirFiche } from './actions/ouvrir';
@@ -206,7 +206,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
 
   /** The save path of imported lines: new records with their journal entries, one transaction a batch. */
   async function sauverImportees(lot: Valeurs[]): Promise<number> {
-    if (!magasin) return 0;
+    if (!magasin) return hote ? importerSurHote(hote, module.table, lot) : 0;
     return (await creerFiches(magasin, module.table, lot, compte.identifiant, modeFormation)).length;
   }
 

@@ -3,7 +3,7 @@
 // changes laid over them.
 import type { EtatFormulaire } from '../etatModule';
 import type { SourceHote } from '../../../access/reseau';
-import { calculerChamps, chargerFiches, nouvelUuid, type Fiche } from '../../../core';
+import { calculerChamps, chargerFiches, nouvelUuid, type Fiche, type Valeurs } from '../../../core';
 import { MESSAGE_CREE, MESSAGE_MODIFIE, texteSuppression } from '../../../presentation';
 import { effacerBrouillon } from '../brouillon';
 import type { ContexteAction } from './contexte';
@@ -69,4 +69,15 @@ export async function supprimerSurHote(ctx: ContexteAction, hote: SourceHote, id
   ctx.envoyer({ type: 'supprime', ids: faits, fiches, message });
   if (avant !== 'liste' && ctx.etat().vue === 'liste') ctx.defilement.restaurerPosition();
   await ctx.rafraichirCompteurs();
+}
+
+/** Imported lines as new records on the host, one change each, in order; stops at a refusal. */
+export async function importerSurHote(hote: SourceHote, table: string, lot: readonly Valeurs[]): Promise<number> {
+  let n = 0;
+  for (const valeurs of lot) {
+    const record = { est_exemple: false, ...valeurs, id: nouvelUuid(), est_formation: false } as Fiche;
+    if (!(await hote.envoyerMutation({ type: 'upsert', table, record })).ok) break;
+    n++;
+  }
+  return n;
 }

@@ -1,0 +1,149 @@
+import { describe, expect, it } from 'vitest';
+import type { ChangementHote, ResultatMutation, SourceHote } from '../../../access/reseau';
+import { droitsDuRole } from '../../../access/roles';
+import { type DefinitionModule, type Fiche, catalogueModules } from '../../../core';
+import { type EtatModule, etatModuleInitial, transitionModule } from '../etatModule';
+import type { ContexteAction } from './contexte';
+import { enregistrer } from './enregistrer';
+import { importerSurHote } from './enregistrerHote';
+import { modifierFiche, nouvelleFiche } from './ouvrir';
+import { changerValeur } from './saisir';
+import { confirmerSuppression, demanderSuppression } from './supprimer';
+
+const budget = catalogueModules[0] as DefinitionModule;
+
+/** A host holding `fiches`; `reponses` answers the changes in order (accepted when none is left). */
+function hote(fiches: Fiche[], reponses: ResultatMutation[] = []) {
+  const envoyes: ChangementHote[] = [];
+  const source: SourceHote = {
+    fiches: () => fiches,
+    envoyerMutation: async (c) => {
+      envoyes.push(c);
+      return reponses.shift() ?? { ok: true };
+    },
+    abonnerDonnees: () => () => undefined,
+  };
+  return { source, envoyes };
+}
+
+/** A joined device's context: no local store, the host instead, events through the real reducer. */
+function contexte(source: SourceHote, role = 'gestionnaire') {
+  let etat: EtatModule = etatModuleInitial();
+  const cles = new Map<string, string>();
+  const ctx: ContexteAction = {
+    module: budget,
+    magasin: null,
+    hote: source,
+    utilisateur: 'awa',
+    droits: droitsDuRole(role),
+    modeFormation: false,
+    stockage: {
+      getItem: (k) => cles.get(k) ?? null,
+      setItem: (k, v) => void cles.set(k, v),
+      removeItem: (k) => void cles.delete(k),
+    },
+    brouillon: 'korvel-draft-module1-op',
+    etat: () => etat,
+    envoyer: (ev) => {
+      etat = transitionModule(etat, ev);
+    },
+    relire: async () => [],
+    rafraichirCompteurs: async () => undefined,
+    defilement: { memoriserPosition: () => undefined, hautDePage: () => undefined, restaurerPosition: () => undefined },
+  };
+  return { ctx, etat: () => etat };
+}
+
+const existante = {
+  id: 'r1',
+  numero_mvt: 'CAI-1',
+  date_operation: '02/12/2026',
+  type_mouvement: 'Sortie',
+  categorie: 'Alimentation & Marché',
+  libelle_operation: 'Marché',
+  montant_mvt: 5000,
+  mode_paiement: 'Espèces',
+  statut: 'Validée',
+  version_enregistrement: 3,
+  op_uuid: 'op-ancien',
+  cree_le: '2026-12-01T08:00:00.000Z',
+  champ_inconnu_du_formulaire: 'gardé',
+} as unknown as Fiche;
+
+describe('saves and deletions of a joined device', () => {
+  it('an edit goes to the host with its base version and keeps the fields the form does not show', async () => {
+    const h = hote([existante]);
+    const t = contexte(h.source);
+    modifierFiche(t.ctx, existante);
+    changerValeur(t.ctx, 'libelle_operation', 'Marché du samedi');
+    expect(await enregistrer(t.ctx)).toBe(true);
+    expect(h.envoyes).toHaveLength(1);
+    const [c] = h.envoyes;
+    expect(c).toMatchObject({ type: 'upsert', table: budget.table, base_version: 3 });
+    expect(c?.type === 'upsert' && c.record).toMatchObject({
+      id: 'r1',
+      libelle_operation: 'Marché du samedi',
+      champ_inconnu_du_formulaire: 'gardé',
+      est_formation: false,
+    });
+    expect(t.etat()).toMatchObject({ vue: 'liste', message: 'Modifications enregistrées.' });
+  });
+
+  it.each<[string, ResultatMutation, object]>([
+    [
+      'offline: queued, back to the list with the offline message',
+      { ok: true, horsLigne: true, message: 'Hors ligne : …' },
+      { vue: 'liste', message: 'Hors ligne : …' },
+    ],
+    [
+      'conflict: the dialog decides, back to the list',
+      {
+        ok: false,
+        conflit: true,
+        message: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.',
+      },
+      { vue: 'liste', message: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.' },
+    ],
+    [
+      'refused: the form stays open with the host message',
+      { ok: false, message: 'Table « x » refusée.' },
+      { vue: 'formulaire', message: 'Table « x » refusée.' },
+    ],
+  ])('a new record, %s', async (_nom, reponse, attendu) => {
+    const h = hote([], [reponse]);
+    const t = contexte(h.source);
+    nouvelleFiche(t.ctx);
+    changerValeur(t.ctx, 'libelle_operation', 'Savon');
+    changerValeur(t.ctx, 'montant_mvt', 1500);
+    await enregistrer(t.ctx);
+    const [c] = h.envoyes;
+    expect(c?.type === 'upsert' && c.base_version).toBeUndefined();
+    expect(t.etat()).toMatchObject(attendu);
+  });
+
+  it('a deletion of several records stops at the first refusal and removes only what the host took', async () => {
+    const h = hote([], [{ ok: true }, { ok: false, message: 'Session révoquée par le Propriétaire.' }]);
+    const t = contexte(h.source);
+    demanderSuppression(t.ctx, ['a', 'b', 'c'], '3 fiches');
+    await confirmerSuppression(t.ctx);
+    expect(h.envoyes).toEqual([
+      { type: 'delete', table: budget.table, id: 'a' },
+      { type: 'delete', table: budget.table, id: 'b' },
+    ]);
+    expect(t.etat().suppression).toBeNull();
+    expect(t.etat().message).toContain('Session révoquée par le Propriétaire.');
+  });
+
+  it('imported lines go one by one and stop at a refusal', async () => {
+    const h = hote([], [{ ok: true }, { ok: false, message: 'Rôle Lecteur : accès strictement en lecture seule.' }]);
+    const n = await importerSurHote(h.source, budget.table, [
+      { libelle_operation: 'A' },
+      { libelle_operation: 'B' },
+      { libelle_operation: 'C' },
+    ]);
+    expect(n).toBe(1);
+    expect(h.envoyes).toHaveLength(2);
+    const ids = h.envoyes.map((c) => (c.type === 'upsert' ? c.record.id : ''));
+    expect(new Set(ids).size).toBe(2);
+  });
+});
