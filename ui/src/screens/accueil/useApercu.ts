@@ -14,16 +14,23 @@ import {
   type ResumeBudget,
 } from '../../core/apercu';
 import { moduleParId } from '../../core/modules';
+import { clientReseau } from '../../access/reseau';
 
 /** Reads one module table's records. */
 export type LectureTable = (table: string) => Promise<readonly Fiche[]>;
 
+/** A network client that hands out the host's records of a table (the device side offers it). */
+type ClientAvecFiches = { fiches?: (table: string) => readonly Fiche[] };
+
 /**
- * Where the home reads records: the local store. On a joined device the frame has no store
- * (null): the panels stay hidden until the device side offers the host's records here.
+ * Where the home reads records: the local store, or on a joined device (no store) the host's
+ * records held by the network client; null when neither is there, and the panels stay hidden.
  */
-export function sourceApercu(magasin: Magasin | null): LectureTable | null {
-  return magasin ? (table) => magasin.lireTout<Fiche>(table) : null;
+export function sourceApercu(magasin: Magasin | null, client: unknown = clientReseau()): LectureTable | null {
+  if (magasin) return (table) => magasin.lireTout<Fiche>(table);
+  const fiches = (client as ClientAvecFiches | null)?.fiches;
+  if (typeof fiches !== 'function') return null;
+  return (table) => Promise.resolve(fiches.call(client, table));
 }
 
 export interface Apercu {
