@@ -1,7 +1,8 @@
 // Home panels at 10 000 and 50 000 budget records, in Chromium, against the budget list's own
 // indicator work measured in the same page and run:
-//  - panneaux : read the five tables, compute the month, due-date and goal figures, draw the
-//    three panels (Preact render into the page, SVG chart included);
+//  - panneaux : read the five tables and compute the month, due-date and goal figures in the
+//    worker, as the home does, then draw the three panels (Preact render, SVG chart included);
+//    the same work done in the window is printed for reference;
 //  - liste : the list screen's load (chargerFiches: read, sort, search index, indicator shares),
 //    its shown records and its four indicators.
 // Both are timed inside the page, alternated, seven times each; medians and their ratio are
@@ -57,7 +58,9 @@ try {
         const core = await import("/src/core/index.ts");
         const apercu = await import("/src/core/apercu.ts");
         const { calculerApercu } =
-          await import("/src/screens/accueil/useApercu.ts");
+          await import("/src/screens/accueil/calculApercu.ts");
+        const { calculerHorsFil } =
+          await import("/src/screens/accueil/travailleur.ts");
         const { PanneauMois } =
           await import("/src/screens/accueil/PanneauMois.tsx");
         const { PanneauEcheances } =
@@ -72,7 +75,8 @@ try {
           )[1]
         );
 
-        const magasin = await core.ouvrirMagasin({ nom: `bench-apercu-${n}` });
+        const nomBase = `bench-apercu-${n}`;
+        const magasin = await core.ouvrirMagasin({ nom: nomBase });
         const module1 = core.moduleParId("module1");
         const categories = module1.champs.find(
           (c) => c.cle === "categorie",
@@ -140,12 +144,12 @@ try {
         const hote = document.createElement("div");
         document.body.append(hote);
 
-        async function panneaux() {
+        // As the home does: in the worker, or (dansFenetre) in the window itself.
+        async function panneaux(dansFenetre = false) {
           const t0 = performance.now();
-          const a = await calculerApercu(
-            (t) => magasin.lireTout(t),
-            new Date(),
-          );
+          const a = dansFenetre
+            ? await calculerApercu((t) => magasin.lireTout(t), new Date())
+            : await calculerHorsFil(nomBase, new Date());
           render(
             h("div", null, [
               h(PanneauMois, {
@@ -207,6 +211,8 @@ try {
           tachePanneaux: [],
           tacheListe: [],
           calcul: [],
+          fenetre: [],
+          tacheFenetre: [],
         };
         for (let e = 0; e < essais; e++) {
           await image();
@@ -222,6 +228,13 @@ try {
           r.tacheListe.push(plusLongue);
           r.n = l.n;
           r.entreesMois = p.entrees;
+          plusLongue = 0;
+          const f = await panneaux(true);
+          await image();
+          r.fenetre.push(f.duree);
+          r.tacheFenetre.push(plusLongue);
+          if (f.entrees !== p.entrees)
+            throw new Error("travailleur et fenêtre diffèrent");
         }
         const base = apercu.baseApercu(await magasin.lireTout(module1.table));
         for (let e = 0; e < essais; e++) {
@@ -241,7 +254,7 @@ try {
       `\n${mesures.n} fiches du budget (entrées du mois : ${mesures.entreesMois})`,
     );
     console.log(
-      `  panneaux de l'accueil (lecture + calcul + dessin) : ${mesures.panneaux.map(ms).join(", ")} → médiane ${ms(p)}`,
+      `  panneaux de l'accueil (lecture + calcul dans le travailleur, dessin) : ${mesures.panneaux.map(ms).join(", ")} → médiane ${ms(p)}`,
     );
     console.log(
       `  indicateurs de la liste (chargerFiches + affichées + indicateurs) : ${mesures.liste.map(ms).join(", ")} → médiane ${ms(l)}`,
@@ -254,6 +267,9 @@ try {
     );
     console.log(
       `  plus longue tâche du fil principal : panneaux ${ms(Math.max(...mesures.tachePanneaux))}, liste ${ms(Math.max(...mesures.tacheListe))} (0 = aucune tâche ≥ 50 ms)`,
+    );
+    console.log(
+      `  pour mémoire, panneaux calculés dans la fenêtre : médiane ${ms(mediane(mesures.fenetre))}, plus longue tâche ${ms(Math.max(...mesures.tacheFenetre))}`,
     );
     await contexte.close();
   }

@@ -249,6 +249,11 @@ const texte = async (page, testid) =>
 describe("home panels on a known data set", () => {
   test("month figures, chart bars and categories; due list order and reminder; goals", async () => {
     const { page, contexte, erreurs } = await sessionAvecDonnees();
+    // Computed by the worker, at the page's (fixed) date.
+    assert.equal(
+      await page.locator(id("apercu-accueil")).getAttribute("data-calcul"),
+      "travailleur",
+    );
     // Only this month's active real records: the example, the training record, the cancelled
     // one, the empty date and other months are left out; 18 500,5 makes the sums round.
     assert.deepEqual(

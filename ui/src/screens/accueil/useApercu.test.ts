@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { Fiche } from '../../core';
 import { magasinEssai } from '../../core/magasin/magasinEssai';
-import { calculerApercu, sourceApercu } from './useApercu';
+import { calculerApercu } from './calculApercu';
+import { sourceApercu } from './useApercu';
 
 const fiche = (id: string, valeurs: Record<string, unknown>): Fiche => ({
   id,
@@ -40,7 +41,7 @@ describe('the records the home reads', () => {
     for (const [table, fiches] of Object.entries(TABLES)) await magasin.mettreLot(table, fiches);
     const client = { fiches: (table: string) => TABLES[table] ?? [] };
     for (const lire of [sourceApercu(magasin, null), sourceApercu(null, client)]) {
-      const a = await calculerApercu(lire!, MAINTENANT);
+      const a = await calculerApercu(lire!.lire, MAINTENANT);
       // The training record never counts; the credit and the goal come through.
       expect([a.budget.entrees, a.echeances?.map((e) => e.reference), a.epargne?.map((o) => o.pourcentage)]).toEqual([
         1000,
