@@ -1,7 +1,8 @@
 // Home panels at 10 000 and 50 000 budget records, in Chromium, against the budget list's own
 // indicator work measured in the same page and run:
-//  - panneaux : read the five tables, compute the month, due-date and goal figures, draw the
-//    three panels (Preact render into the page, SVG chart included);
+//  - panneaux : read the five tables and compute the month, due-date and goal figures in the
+//    worker, as the home does, then draw the three panels (Preact render, SVG chart included);
+//    the same work done in the window is printed for reference;
 //  - liste : the list screen's load (chargerFiches: read, sort, search index, indicator shares),
 //    its shown records and its four indicators.
 // Both are timed inside the page, alternated, seven times each; medians and their ratio are
@@ -57,7 +58,9 @@ try {
         const core = await import("/src/core/index.ts");
         const apercu = await import("/src/core/apercu.ts");
         const { calculerApercu } =
-          await import("/src/screens/accueil/useApercu.ts");
+          await import("/src/screens/accueil/calculApercu.ts");
+        const { calculerHorsFil } =
+          await import("/src/screens/accueil/travailleur.ts");
         const { PanneauMois } =
           await import("/src/screens/accueil/PanneauMois.tsx");
         const { PanneauEcheances } =
@@ -72,7 +75,8 @@ try {
           )[1]
         );
 
-        const magasin = await core.ouvrirMagasin({ nom: `bench-apercu-${n}` });
+        const nomBase = `bench-apercu-${n}`;
+        const magasin = await core.ouvrirMagasin({ nom: nomBase });
         const module1 = core.moduleParId("module1");
         const categories = module1.champs.find(
           (c) => c.cle === "categorie",
@@ -140,12 +144,12 @@ try {
         const hote = document.createElement("div");
         document.body.append(hote);
 
-        async function panneaux() {
+        // As the home does: in the worker, or (dansFenetre) in the window itself.
+        async function panneaux(dansFenetre = false) {
           const t0 = performance.now();
-          const a = await calculerApercu(
-            (t) => magasin.lireTout(t),
-            new Date(),
-          );
+          const a = dansFenetre
+            ? await calculerApercu((t) => magasin.lireTout(t), new Date())
+            : await calculerHorsFil(nomBase, new Date());
           render(
             h("div", null, [
               h(PanneauMois, {
@@ -207,6 +211,8 @@ try {
           tachePanneaux: [],
           tacheListe: [],
           calcul: [],
+          fenetre: [],
+          tacheFenetre: [],
         };
         for (let e = 0; e < essais; e++) {
           await image();
@@ -222,6 +228,13 @@ try {
           r.tacheListe.push(plusLongue);
           r.n = l.n;
           r.entreesMois = p.entrees;
+          plusLongue = 0;
+          const f = await panneaux(true);
+          await image();
+          r.fenetre.push(f.duree);
+          r.tacheFenetre.push(plusLongue);
+          if (f.entrees !== p.entrees)
+            throw new Error("travailleur et fenêtre diffèrent");
         }
         const base = apercu.baseApercu(await magasin.lireTout(module1.table));
         for (let e = 0; e < essais; e++) {
@@ -241,7 +254,7 @@ try {
       `\n${mesures.n} fiches du budget (entrées du mois : ${mesures.entreesMois})`,
     );
     console.log(
-      `  panneaux de l'accueil (lecture + calcul + dessin) : ${mesures.panneaux.map(ms).join(", ")} → médiane ${ms(p)}`,
+      `  panneaux de l'accueil (lecture + calcul dans le travailleur, dessin) : ${mesures.panneaux.map(ms).join(", ")} → médiane ${ms(p)}`,
     );
     console.log(
       `  indicateurs de la liste (chargerFiches + affichées + indicateurs) : ${mesures.liste.map(ms).join(", ")} → médiane ${ms(l)}`,
@@ -255,9 +268,150 @@ try {
     console.log(
       `  plus longue tâche du fil principal : panneaux ${ms(Math.max(...mesures.tachePanneaux))}, liste ${ms(Math.max(...mesures.tacheListe))} (0 = aucune tâche ≥ 50 ms)`,
     );
+    console.log(
+      `  pour mémoire, panneaux calculés dans la fenêtre : médiane ${ms(mediane(mesures.fenetre))}, plus longue tâche ${ms(Math.max(...mesures.tacheFenetre))}`,
+    );
     await contexte.close();
   }
 } finally {
   await navigateur.close();
   await serveur.close();
+}
+
+// Second part, in the built interface as a user meets it: arriving on the home screen (counts
+// and panels) from the budget list, against opening the budget list from the home screen, with
+// the same records. While each runs, keys are pressed every 20 ms; the page notes how long each
+// keydown waited between the browser receiving it and its handler (event.timeStamp → handler).
+const {
+  creerProprietaire,
+  demarrerServeur: demarrerServeurConstruit,
+  lancerNavigateur,
+} = await import("../../e2e/navigateur/outils.mjs");
+const construit = await demarrerServeurConstruit();
+const navigateurConstruit = await lancerNavigateur();
+const id = (t) => `[data-testid="${t}"]`;
+try {
+  for (const n of TAILLES) {
+    const contexte = await navigateurConstruit.newContext({
+      viewport: { width: 1280, height: 800 },
+    });
+    const page = await contexte.newPage();
+    await page.goto(construit.adresse);
+    await creerProprietaire(page);
+    await page.evaluate(
+      (total) =>
+        new Promise((ok, ko) => {
+          const r = indexedDB.open("korvel_com_korvel_pecule");
+          r.onerror = () => ko(r.error);
+          r.onsuccess = () => {
+            const tx = r.result.transaction(
+              "budget_depenses_perso",
+              "readwrite",
+            );
+            const table = tx.objectStore("budget_depenses_perso");
+            const auj = new Date();
+            for (let i = 0; i < total; i++) {
+              const d = new Date(
+                auj.getFullYear(),
+                auj.getMonth(),
+                auj.getDate() - (i % 730),
+              );
+              const instant = new Date(
+                Date.UTC(2026, 0, 1) + i * 60_000,
+              ).toISOString();
+              table.put({
+                id: crypto.randomUUID(),
+                op_uuid: crypto.randomUUID(),
+                version_enregistrement: 1,
+                cree_le: instant,
+                modifie_le: instant,
+                est_exemple: false,
+                est_formation: false,
+                numero_mvt: `CAI-${i}`,
+                date_operation: `${String(d.getDate()).padStart(2, "0")}/${String(d.getMonth() + 1).padStart(2, "0")}/${d.getFullYear()}`,
+                type_mouvement: i % 3 === 0 ? "Entrée" : "Sortie",
+                categorie: "Alimentation & Marché",
+                libelle_operation: `Opération ${i}`,
+                montant_mvt: 500 + ((i * 7919) % 200_000),
+                mode_paiement: "Espèces",
+                statut: "Validée",
+                observations: `Note ${i}`,
+              });
+            }
+            tx.oncomplete = () => {
+              r.result.close();
+              ok();
+            };
+            tx.onerror = () => ko(tx.error);
+          };
+        }),
+      n,
+    );
+    await page.evaluate(() => {
+      window.__attentes = [];
+      document.addEventListener("keydown", (e) =>
+        window.__attentes.push(performance.now() - e.timeStamp),
+      );
+    });
+
+    /** Clicks `depart`, presses keys until `fin` shows; the duration and the longest key wait. */
+    async function mesurer(depart, fin) {
+      await page.evaluate(() => (window.__attentes = []));
+      const t0 = Date.now();
+      let fini = false;
+      const arrivee = page
+        .locator(fin)
+        .first()
+        .waitFor({ timeout: 120_000 })
+        .then(() => (fini = true));
+      await page.locator(depart).click();
+      while (!fini) {
+        await page.keyboard.press("Shift");
+        await new Promise((ok) => setTimeout(ok, 20));
+      }
+      await arrivee;
+      const duree = Date.now() - t0;
+      const attentes = await page.evaluate(() => window.__attentes);
+      return {
+        duree,
+        attente: Math.max(0, ...attentes),
+        frappes: attentes.length,
+      };
+    }
+
+    const accueil = [];
+    const liste = [];
+    for (let e = 0; e < 3; e++) {
+      liste.push(
+        await mesurer(
+          id("nav-module1"),
+          `${id("module-module1")}[aria-busy="false"] ${id("indicateur-module")}`,
+        ),
+      );
+      accueil.push(
+        await mesurer(
+          id("nav-accueil"),
+          `${id("apercu-accueil")}[aria-busy="false"] ${id("mois-entrees")}`,
+        ),
+      );
+    }
+    const ma = mediane(accueil.map((m) => m.duree));
+    const ml = mediane(liste.map((m) => m.duree));
+    console.log(
+      `\n${n} fiches, interface construite (clic → prêt, côté Playwright) :`,
+    );
+    console.log(
+      `  arrivée à l'accueil (comptes + panneaux) : ${accueil.map((m) => ms(m.duree)).join(", ")} ; attente max d'une frappe ${ms(Math.max(...accueil.map((m) => m.attente)))} sur ${accueil.reduce((s, m) => s + m.frappes, 0)} frappes`,
+    );
+    console.log(
+      `  ouverture de la liste (indicateurs) : ${liste.map((m) => ms(m.duree)).join(", ")} ; attente max d'une frappe ${ms(Math.max(...liste.map((m) => m.attente)))} sur ${liste.reduce((s, m) => s + m.frappes, 0)} frappes`,
+    );
+    console.log(
+      `  rapport accueil / liste = ${(ma / ml).toFixed(2)}× (médianes)`,
+    );
+    await contexte.close();
+  }
+} finally {
+  await navigateurConstruit.close();
+  await construit.fermer();
 }

@@ -249,6 +249,11 @@ const texte = async (page, testid) =>
 describe("home panels on a known data set", () => {
   test("month figures, chart bars and categories; due list order and reminder; goals", async () => {
     const { page, contexte, erreurs } = await sessionAvecDonnees();
+    // Computed by the worker, at the page's (fixed) date.
+    assert.equal(
+      await page.locator(id("apercu-accueil")).getAttribute("data-calcul"),
+      "travailleur",
+    );
     // Only this month's active real records: the example, the training record, the cancelled
     // one, the empty date and other months are left out; 18 500,5 makes the sums round.
     assert.deepEqual(
@@ -443,6 +448,15 @@ describe("home panels on a known data set", () => {
     await page.locator(`${id("liste-sans-resultat")} button`).click();
     assert.equal(await periode.inputValue(), "TOUS");
     assert.equal(await compte(page, "module1"), "12 éléments");
+
+    // From the keyboard: a month of the chart is a button too.
+    await page.locator(id("nav-accueil")).click();
+    await page.locator(`${id("apercu-accueil")}[aria-busy="false"]`).waitFor();
+    await page.locator(id("mois-2027-03")).focus();
+    await page.keyboard.press("Enter");
+    await page.locator(`${id("module-module1")}[aria-busy="false"]`).waitFor();
+    assert.equal(await periode.inputValue(), "2027-03");
+    assert.equal(await compte(page, "module1"), "7 éléments");
     await contexte.close();
   });
 

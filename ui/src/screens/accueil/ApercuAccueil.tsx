@@ -21,14 +21,14 @@ export function ApercuAccueil() {
   const { magasin, droits, structure, compte } = cadre;
   const devise = structure.devise || 'FCFA';
   const compteurs = useCompteurs();
-  const lire = useMemo(() => sourceApercu(magasin), [magasin]);
+  const source = useMemo(() => sourceApercu(magasin), [magasin]);
   // Read again when the counts change (examples loaded, a record added or deleted). The refresh
   // that follows every arrival gives equal counts: that one does not read the tables twice.
   const signature = JSON.stringify(compteurs);
-  const { apercu, erreur } = useApercu(lire, signature);
+  const { apercu, erreur, horsFil } = useApercu(source, signature);
   const [message, setMessage] = useState('');
 
-  if (!lire) return null;
+  if (!source) return null;
   if (!apercu) {
     return erreur ? (
       <p class="korvel-alerte" role="alert">
@@ -79,7 +79,12 @@ export function ApercuAccueil() {
   ];
 
   return (
-    <div class="korvel-apercu-accueil" data-testid="apercu-accueil" aria-busy={apercu.echeances === null}>
+    <div
+      class="korvel-apercu-accueil"
+      data-testid="apercu-accueil"
+      data-calcul={horsFil ? 'travailleur' : 'fenetre'}
+      aria-busy={apercu.echeances === null}
+    >
       {message && (
         <div class="korvel-message-module korvel-apercu-message" data-testid="message-accueil" role="status">
           <span>{message}</span>

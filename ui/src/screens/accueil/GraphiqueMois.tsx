@@ -63,7 +63,8 @@ export function GraphiqueMois({ serie, devise, ouvrirMois }: Props) {
             key={m.mois}
             class="korvel-graphique-mois"
             role="button"
-            tabIndex={0}
+            // Lower case: SVG attributes keep their case, and only "tabindex" makes the group focusable.
+            tabindex={0}
             aria-label={nom}
             data-testid={`mois-${m.mois}`}
             onClick={() => ouvrirMois(m.mois)}

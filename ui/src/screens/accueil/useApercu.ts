@@ -1,87 +1,70 @@
 // Reads what the home panels need and computes them once per arrival and per change of the
-// counts (a save, a deletion, examples loaded). Budget records come first so that panel can
-// show while the others are read.
+// counts (a save, a deletion, examples loaded): in a worker where it can, so that reading tens of
+// thousands of records never holds up a keystroke.
 import { useEffect, useState } from 'preact/hooks';
-import type { Fiche, Magasin } from '../../core';
-import {
-  baseApercu,
-  categorieRecente,
-  echeancesAVenir,
-  progressionObjectifs,
-  resumeBudget,
-  type Echeance,
-  type Objectif,
-  type ResumeBudget,
-} from '../../core/apercu';
-import { moduleParId } from '../../core/modules';
+import { magasinApplication, NOM_BASE, type Fiche, type Magasin } from '../../core';
+import { clientReseau } from '../../access/reseau';
+import { calculerApercu, type Apercu, type LectureTable } from './calculApercu';
+import { calculerHorsFil, travailleurPossible } from './travailleur';
 
-/** Reads one module table's records. */
-export type LectureTable = (table: string) => Promise<readonly Fiche[]>;
+/** A network client that hands out the host's records of a table (the device side offers it). */
+type ClientAvecFiches = { fiches?: (table: string) => readonly Fiche[] };
+
+export interface SourceApercu {
+  lire: LectureTable;
+  /** The database a worker may read instead, when the store is the window's own; else null. */
+  base?: () => Promise<string | null>;
+}
 
 /**
- * Where the home reads records: the local store. On a joined device the frame has no store
- * (null): the panels stay hidden until the device side offers the host's records here.
+ * Where the home reads records: the local store, or on a joined device (no store) the host's
+ * records held by the network client; null when neither is there, and the panels stay hidden.
  */
-export function sourceApercu(magasin: Magasin | null): LectureTable | null {
-  return magasin ? (table) => magasin.lireTout<Fiche>(table) : null;
+export function sourceApercu(magasin: Magasin | null, client: unknown = clientReseau()): SourceApercu | null {
+  if (magasin) {
+    return {
+      lire: (table) => magasin.lireTout<Fiche>(table),
+      base: async () => (magasin === (await magasinApplication()) ? NOM_BASE : null),
+    };
+  }
+  const fiches = (client as ClientAvecFiches | null)?.fiches;
+  if (typeof fiches !== 'function') return null;
+  return { lire: (table) => Promise.resolve(fiches.call(client, table)) };
 }
 
-export interface Apercu {
-  budget: ResumeBudget;
-  /** Quick add's category per direction, or null when none was used yet. */
-  categorieEntree: string | null;
-  categorieSortie: string | null;
-  echeances: Echeance[] | null;
-  epargne: Objectif[] | null;
-  projets: Objectif[] | null;
-}
-
-const table = (id: string) => moduleParId(id)?.table ?? id;
-
-async function lireBase(lire: LectureTable, moduleId: string): Promise<readonly Fiche[]> {
-  return baseApercu(await lire(table(moduleId)));
-}
-
-/** Everything the panels show, from the five tables; `maintenant` fixes the month and today. */
-export async function calculerApercu(
-  lire: LectureTable,
+/** In a worker when the store is the window's own and workers work here, else in the window. */
+async function calculer(
+  source: SourceApercu,
   maintenant: Date,
-  auBudget?: (a: Apercu) => void,
-): Promise<Apercu> {
-  const autres = Promise.all(['module2', 'module3', 'module4', 'module5'].map((id) => lireBase(lire, id)));
-  autres.catch(() => undefined); // awaited below
-  const budget = await lireBase(lire, 'module1');
-  let apercu: Apercu = {
-    budget: resumeBudget(budget, maintenant),
-    categorieEntree: categorieRecente(budget, true),
-    categorieSortie: categorieRecente(budget, false),
-    echeances: null,
-    epargne: null,
-    projets: null,
-  };
-  auBudget?.(apercu);
-  const [epargne, projets, credits, dettes] = (await autres) as [Fiche[], Fiche[], Fiche[], Fiche[]];
-  apercu = {
-    ...apercu,
-    echeances: echeancesAVenir(credits, dettes, maintenant),
-    epargne: progressionObjectifs(epargne, 'intitule_reserve'),
-    projets: progressionObjectifs(projets, 'intitule_projet'),
-  };
-  return apercu;
+  auBudget: (a: Apercu) => void,
+): Promise<{ apercu: Apercu; horsFil: boolean }> {
+  const nom = source.base && travailleurPossible() ? await source.base().catch(() => null) : null;
+  if (nom) {
+    try {
+      return { apercu: await calculerHorsFil(nom, maintenant), horsFil: true };
+    } catch {
+      // No worker here (or it could not read the store): the window computes the figures.
+    }
+  }
+  return { apercu: await calculerApercu(source.lire, maintenant, auBudget), horsFil: false };
 }
 
-export type EtatApercu = { apercu: Apercu | null; erreur: string };
+/** `horsFil`: computed by the worker (shown on the panels as data-calcul, for the browser suite). */
+export type EtatApercu = { apercu: Apercu | null; erreur: string; horsFil: boolean };
 
-export function useApercu(lire: LectureTable | null, version: unknown): EtatApercu {
-  const [etat, setEtat] = useState<EtatApercu>({ apercu: null, erreur: '' });
+export function useApercu(source: SourceApercu | null, version: unknown): EtatApercu {
+  const [etat, setEtat] = useState<EtatApercu>({ apercu: null, erreur: '', horsFil: false });
   useEffect(() => {
-    if (!lire) return undefined;
+    if (!source) return undefined;
     let actif = true;
-    const poser = (apercu: Apercu) => actif && setEtat({ apercu, erreur: '' });
-    calculerApercu(lire, new Date(), poser).then(poser, (e: unknown) => {
-      if (actif) setEtat((avant) => ({ ...avant, erreur: e instanceof Error ? e.message : String(e) }));
-    });
+    const poser = (apercu: Apercu, horsFil = false) => actif && setEtat({ apercu, erreur: '', horsFil });
+    calculer(source, new Date(), poser).then(
+      (r) => poser(r.apercu, r.horsFil),
+      (e: unknown) => {
+        if (actif) setEtat((avant) => ({ ...avant, erreur: e instanceof Error ? e.message : String(e) }));
+      },
+    );
     return () => void (actif = false);
-  }, [lire, version]);
+  }, [source, version]);
   return etat;
 }

@@ -9,6 +9,7 @@ import {
   PERIODE_TOUS,
   type Periode,
 } from '../../core/periode';
+import './filtrePeriode.css';
 
 interface Props {
   moduleId: string;
@@ -25,7 +26,7 @@ export function FiltrePeriode({ moduleId, fiches, cleDate, periode, changer }: P
   const choix = fixes.includes(periode) || mois.includes(periode) ? mois : [periode, ...mois];
   return (
     <select
-      class="korvel-filtre"
+      class="korvel-filtre korvel-filtre-periode"
       data-testid={`periode-${moduleId}`}
       aria-label="Filtrer par période"
       value={periode}

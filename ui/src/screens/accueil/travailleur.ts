@@ -1,0 +1,57 @@
+// The window's side of apercu.worker.ts: one worker kept for the window's life, one answer per
+// request. Where workers are missing or fail, callers compute in the window instead.
+import type { Apercu } from './calculApercu';
+import type { DemandeApercu } from './apercu.worker';
+
+type Reponse = { numero: number } & ({ ok: true; apercu: Apercu } | { ok: false; message: string });
+
+let travailleur: Worker | null = null;
+let hors = false;
+let suivant = 0;
+const attentes = new Map<number, { ok(a: Apercu): void; ko(e: Error): void }>();
+
+function echouer(message: string): void {
+  hors = true;
+  travailleur?.terminate();
+  travailleur = null;
+  for (const a of attentes.values()) a.ko(new Error(message));
+  attentes.clear();
+}
+
+function demarrer(): Worker {
+  const w = new Worker(new URL('./apercu.worker.ts', import.meta.url), { type: 'module' });
+  w.onmessage = (e: MessageEvent<Reponse>) => {
+    const r = e.data;
+    const attente = attentes.get(r.numero);
+    attentes.delete(r.numero);
+    if (r.ok) attente?.ok(r.apercu);
+    else attente?.ko(new Error(r.message));
+  };
+  w.onerror = (e) => {
+    e.preventDefault();
+    echouer(e.message || 'Calcul hors fil indisponible.');
+  };
+  return w;
+}
+
+/** Whether a worker can still be tried in this window. */
+export function travailleurPossible(): boolean {
+  return !hors && typeof Worker === 'function';
+}
+
+/** The figures of database `nom`, computed by the worker. */
+export function calculerHorsFil(nom: string, maintenant: Date): Promise<Apercu> {
+  return new Promise((ok, ko) => {
+    try {
+      travailleur ??= demarrer();
+    } catch (e) {
+      hors = true;
+      ko(e instanceof Error ? e : new Error(String(e)));
+      return;
+    }
+    const numero = ++suivant;
+    attentes.set(numero, { ok, ko });
+    const demande: DemandeApercu = { numero, nom, maintenant: maintenant.getTime() };
+    travailleur.postMessage(demande);
+  });
+}
