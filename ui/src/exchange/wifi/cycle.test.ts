@@ -98,7 +98,7 @@ async function etat(m: Magasin) {
   return { fiches: fiches.map((f) => [f.id, f.libelle, f.version_enregistrement]), entrees };
 }
 
-/** A store whose `n`-th write transaction over a module table fails, like a full disk. */
+/** A store whose write transactions over a module table fail from the `n`-th on, like a disk filling up. */
 function panneALaTransaction(m: Magasin, n: number): Magasin {
   let compte = 0;
   return {
@@ -106,7 +106,8 @@ function panneALaTransaction(m: Magasin, n: number): Magasin {
     lire: m.lire.bind(m),
     lireTout: m.lireTout.bind(m),
     transaction: (tables, travail) => {
-      if (tables.includes(BUDGET) && ++compte === n) return Promise.reject(new Error('QuotaExceededError'));
+      if (tables.some((t) => t.endsWith('_perso')) && ++compte >= n)
+        return Promise.reject(new Error('QuotaExceededError'));
       return m.transaction(tables, travail);
     },
   } as Magasin;
@@ -176,7 +177,12 @@ describe('owner pull cycle', () => {
   it('a store failure halfway: the applied part is confirmed, the rest comes back and is stored once', async () => {
     const ouvrir = installation();
     const serveur = new ServeurEssai();
-    serveur.en_attente = [upsert('o1', 'a', 'Un'), upsert('o2', 'b', 'Deux'), upsert('o3', 'c', 'Trois')];
+    // Two runs: o1 on its own table, then o2 and o3 together.
+    serveur.en_attente = [
+      upsert('o1', 'a', 'Un', 'epargne_reserves_perso'),
+      upsert('o2', 'b', 'Deux'),
+      upsert('o3', 'c', 'Trois'),
+    ];
     const m = await ouvrir();
     await expect(cycle(panneALaTransaction(m, 2), serveur).tirerEtAppliquer()).rejects.toThrow('QuotaExceededError');
     expect(serveur.en_attente.map((c) => c.op_uuid)).toEqual(['o2', 'o3']);
@@ -187,12 +193,12 @@ describe('owner pull cycle', () => {
     expect((await cycle(apres, serveur).tirerEtAppliquer())?.appliquees).toBe(2);
     expect(await etat(apres)).toEqual({
       fiches: [
-        ['a', 'Un', 1],
         ['b', 'Deux', 1],
         ['c', 'Trois', 1],
       ],
-      entrees: [`CREATION ${BUDGET}:a awa`, `CREATION ${BUDGET}:b awa`, `CREATION ${BUDGET}:c awa`],
+      entrees: [`CREATION ${BUDGET}:b awa`, `CREATION ${BUDGET}:c awa`, 'CREATION epargne_reserves_perso:a awa'],
     });
+    expect((await apres.lireTout<Fiche>('epargne_reserves_perso')).map((f) => f.id)).toEqual(['a']);
   });
 
   it('skips a bad change on its own, reports it once in the journal, and keeps the rest of the batch', async () => {
