@@ -16,8 +16,16 @@ export type ChangementDistant =
   | { type: 'upsert'; table: string; op_uuid: string; utilisateur: string; record: Valeurs & { id: string } }
   | { type: 'delete'; table: string; op_uuid: string; utilisateur: string; id: string };
 
-/** "applique": written now; "deja": its mark was there, nothing written. */
-export type IssueChangement = 'applique' | 'deja';
+/**
+ * "applique": written now; "deja": its mark was there, nothing written. `remplacee`: the owner's
+ * own version that the change replaced although its sender had not seen it (the device worked on
+ * an older copy): the change is kept as the last one received, and the owner is asked.
+ */
+export interface IssueChangement {
+  etat: 'applique' | 'deja';
+  remplacee?: Fiche;
+  fiche?: Fiche;
+}
 
 interface Marque {
   cle: string;
@@ -36,7 +44,8 @@ async function appliquerDans(
   maintenant: string,
   journal: DemandeJournal[],
 ): Promise<IssueChangement> {
-  if (await p.lire<Marque>(TABLE_META, cleMarque(c.op_uuid))) return 'deja';
+  if (await p.lire<Marque>(TABLE_META, cleMarque(c.op_uuid))) return { etat: 'deja' };
+  let issue: IssueChangement = { etat: 'applique' };
   if (c.type === 'upsert') {
     const id = c.record.id;
     const stocke = await p.lire<Fiche>(c.table, id);
@@ -57,6 +66,13 @@ async function appliquerDans(
         est_formation: false,
       };
       await p.mettre(c.table, fiche);
+      // The server numbers a device's save one above the copy it was made on: a version not above
+      // the owner's means the owner changed the record after that copy was pushed.
+      const recue = Number(c.record.version_enregistrement);
+      issue =
+        stocke && Number.isFinite(recue) && recue <= versionStockee
+          ? { etat: 'applique', remplacee: stocke, fiche }
+          : { etat: 'applique', fiche };
       await retirerTombstoneDans(p, c.table, id);
       journal.push({
         utilisateur: c.utilisateur,
@@ -76,7 +92,7 @@ async function appliquerDans(
     });
   }
   await p.mettre(TABLE_META, { cle: cleMarque(c.op_uuid), le: maintenant } satisfies Marque);
-  return 'applique';
+  return issue;
 }
 
 /**
@@ -101,7 +117,7 @@ export async function appliquerChangementsDistants(
 
 export async function appliquerChangementDistant(m: Magasin, c: ChangementDistant): Promise<IssueChangement> {
   const [issue] = await appliquerChangementsDistants(m, c.table, [c]);
-  return issue ?? 'deja';
+  return issue ?? { etat: 'deja' };
 }
 
 /**
@@ -111,7 +127,7 @@ export async function appliquerChangementDistant(m: Magasin, c: ChangementDistan
 export async function refuserChangementDistant(
   m: Magasin,
   r: { op_uuid: string; utilisateur: string; cible: string; raison: string },
-): Promise<IssueChangement> {
+): Promise<'applique' | 'deja'> {
   const maintenant = maintenantIso();
   return m.transaction([TABLE_JOURNAL, TABLE_META], async (p) => {
     if (await p.lire<Marque>(TABLE_META, cleMarque(r.op_uuid))) return 'deja';

@@ -13,6 +13,7 @@ import {
   type Magasin,
   TABLE_COMPTES,
   TABLE_META,
+  type IssueChangement,
   appliquerChangementDistant,
   appliquerChangementsDistants,
   marquesDistantes,
@@ -20,6 +21,7 @@ import {
   refuserChangementDistant,
 } from '../../core';
 import { type ControleChangement, controlerChangement, fusionnerComptes, fusionnerInvitations } from './controle';
+import type { ConflitSync } from '../paquet';
 import type { SessionWifi } from './statut';
 
 /** The three native commands the cycle uses. */
@@ -40,6 +42,8 @@ export interface SuiteCycle {
   surStatut?(sessions: SessionWifi[] | undefined, revision: number | undefined): void;
   /** A change refused by the owner's checks (its journal entry is written). */
   surRefus?(raison: string): void;
+  /** A change applied over the owner's own unseen version: both, for the owner to settle. */
+  surConflit?(item: ConflitSync): void;
 }
 
 export interface BilanCycle {
@@ -48,6 +52,8 @@ export interface BilanCycle {
   deja: number;
   refusees: number;
   confirmees: number;
+  /** Applied over a version of the owner's that the device had not seen (offered in the conflict dialog). */
+  conflits: number;
 }
 
 /** After this many cycles failing on the same change, it is refused so the rest can go on. */
@@ -115,7 +121,7 @@ export class CycleWifi {
     const tirage = lireTirage(await this.pont.tirer());
     if (!this.marquesNettoyees) await this.oublierMarquesConfirmees(tirage.mutations);
 
-    const bilan: BilanCycle = { appliquees: 0, deja: 0, refusees: 0, confirmees: 0 };
+    const bilan: BilanCycle = { appliquees: 0, deja: 0, refusees: 0, confirmees: 0, conflits: 0 };
     const confirmees: string[] = [];
     // Runs of accepted changes to one table, each applied in one transaction; a run that fails
     // is tried one change at a time to find the one that fails. A refused change is a run alone.
@@ -143,8 +149,7 @@ export class CycleWifi {
         try {
           const issues = await appliquerChangementsDistants(this.magasin, table, lot);
           for (const [k, c] of lot.entries()) {
-            if (issues[k] === 'applique') bilan.appliquees++;
-            else bilan.deja++;
+            this.compter(bilan, c.table, issues[k]);
             this.echecs.delete(c.op_uuid);
             confirmees.push(c.op_uuid);
           }
@@ -184,14 +189,35 @@ export class CycleWifi {
     return bilan;
   }
 
+  private compter(bilan: BilanCycle, table: string, issue: IssueChangement | undefined): void {
+    if (issue?.etat !== 'applique') {
+      bilan.deja++;
+      return;
+    }
+    bilan.appliquees++;
+    if (issue.remplacee && issue.fiche) {
+      bilan.conflits++;
+      this.suite.surConflit?.({
+        table,
+        id: issue.fiche.id,
+        local: issue.remplacee,
+        distant: issue.fiche,
+        source: 'wifi',
+      });
+    }
+  }
+
   /** One change on its own; answers the error that stops the cycle, or null. */
   private async unParUn(brut: unknown, bilan: BilanCycle, confirmees: string[]): Promise<unknown> {
     const controle = controlerChangement(brut);
     const op = controle.ok ? controle.changement.op_uuid : controle.op_uuid;
     try {
       if (controle.ok) {
-        if ((await appliquerChangementDistant(this.magasin, controle.changement)) === 'applique') bilan.appliquees++;
-        else bilan.deja++;
+        this.compter(
+          bilan,
+          controle.changement.table,
+          await appliquerChangementDistant(this.magasin, controle.changement),
+        );
       } else if (op) {
         if ((await refuserChangementDistant(this.magasin, controle)) === 'applique')
           this.suite.surRefus?.(controle.raison);

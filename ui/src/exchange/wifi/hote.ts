@@ -6,6 +6,7 @@
 import type { Structure } from '../../access/structure';
 import { ACTIONS_JOURNAL, type Magasin, UTILISATEUR_SANS_SESSION, journaliser } from '../../core';
 import { invoke, pontDisponible } from '../../platform/pont';
+import { fileConflits } from '../conflits';
 import { type BilanCycle, CycleWifi, type PontTirage } from './cycle';
 import { construireInstantane } from './instantane';
 import { type SessionWifi, type StatutWifi, libelleAppareil, lireStatut, statutParDefaut } from './statut';
@@ -98,6 +99,8 @@ export class HoteWifi {
         });
       },
       surRefus: (r) => console.warn(r),
+      // Settled by the dialog's own road on this store (no network resolver on the owner's window).
+      surConflit: (item) => fileConflits.ajouter([item]),
     });
     if (!this.pont.disponible()) return;
     let statut = statutParDefaut();
