@@ -209,6 +209,11 @@ test(
         [["ben", "version=1"]],
       );
 
+      // Its first access (new secrets) reached the owner's store: the accounts table says so.
+      await attendre(
+        session,
+        `document.querySelector('[data-testid="compte-ben"]')?.textContent.includes('Personnalisé')`,
+      );
       // The device appears in the card with its account and device label.
       await attendre(
         session,

@@ -123,9 +123,25 @@ export async function deverrouiller(session, identifiant, pin) {
   const estListe = await session.executer(
     `arguments[arguments.length - 1](document.querySelector('[data-testid="login-identifiant"]').tagName === 'SELECT')`,
   );
-  if (!estListe)
+  if (estListe) {
+    // Chosen as a user's choice reaches the page: the value, then a change event.
+    await session.executer(
+      `const l = document.querySelector('[data-testid="login-identifiant"]');
+       l.value = ${JSON.stringify(identifiant)};
+       l.dispatchEvent(new Event('change', { bubbles: true }));
+       arguments[arguments.length - 1](true);`,
+    );
+  } else
     await saisir(session, '[data-testid="login-identifiant"]', identifiant);
-  await session.saisir(await session.element('[data-testid="login-pin"]'), pin);
+  await attendre(
+    session,
+    `document.querySelector('[data-testid="login-identifiant"]').value.trim() === ${JSON.stringify(identifiant)}`,
+  );
+  await saisir(session, '[data-testid="login-pin"]', pin);
+  await attendre(
+    session,
+    `document.querySelector('[data-testid="login-pin"]').value === ${JSON.stringify(pin)}`,
+  );
   await cliquer(session, '[data-testid="bouton-deverrouiller"]');
   try {
     await attendre(

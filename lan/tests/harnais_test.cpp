@@ -190,5 +190,54 @@ TEST(Harnais, DisquePleinAucunOkSansLeChangementSurLeDisque) {
             << rendus.size() << " rendus après SIGKILL et redémarrage\n";
 }
 
+// Killed after writing a pulled change to its file but before confirming it: the next run pulls it again
+// (the server kept it) and does not write it twice.
+TEST(Harnais, TueAvantConfirmationNeDoublePasLeFichier) {
+  test::DossierDonnees dossier;
+  const std::string instantane = dossier.chemin() + "/instantane.json";
+  const std::string tirage = dossier.chemin() + "/tirage.jsonl";
+  std::ofstream(instantane) << test::instantaneExemple(1797292800000).dump();
+  const std::uint16_t port = test::portLibre();
+  const std::vector<std::string> harnais = {
+      KORVEL_HARNAIS, "--port", std::to_string(port), "--snapshot", instantane,
+      "--tirer-vers", tirage,   "--intervalle-tirage"};
+  const std::vector<std::string> env = {"XDG_DATA_HOME=" + dossier.chemin()};
+  auto lent = harnais;
+  lent.push_back("600000");  // no pull before the kill
+  auto [premier, statut] = lancer(lent, env);
+  Enfant gardePremier{premier};
+  ASSERT_NE(premier, 0);
+  const auto envoyer = [&](const std::string& op) {
+    const std::string jeton =
+        Json::parse(test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})")
+                        .corps)["token"];
+    const Json m{
+        {"type", "upsert"}, {"table", "budget_depenses_perso"}, {"op_uuid", op}, {"record", {{"id", op}}}};
+    return test::post(port, "/api/wifi/mutate", m.dump(), jeton).code;
+  };
+  ASSERT_EQ(envoyer("k-1"), 200) << statut;
+  ::kill(premier, SIGKILL);
+  attendreFin(premier);
+  gardePremier.pid = 0;
+  // What the killed run had written before its confirmation.
+  std::ofstream(tirage, std::ios::app)
+      << R"({"op_uuid":"k-1","table":"budget_depenses_perso","type":"upsert"})" << '\n';
+
+  auto rapide = harnais;
+  rapide.push_back("100");
+  auto [second, statut2] = lancer(rapide, env);
+  Enfant gardeSecond{second};
+  ASSERT_NE(second, 0);
+  ASSERT_EQ(envoyer("k-2"), 200) << statut2;
+  ::kill(second, SIGTERM);
+  EXPECT_EQ(attendreFin(second), 0);
+  gardeSecond.pid = 0;
+  std::vector<std::string> ops;
+  std::ifstream lu(tirage);
+  for (std::string ligne; std::getline(lu, ligne);)
+    ops.push_back(Json::parse(ligne)["op_uuid"].get<std::string>());
+  EXPECT_EQ(ops, (std::vector<std::string>{"k-1", "k-2"}));
+}
+
 }  // namespace
 }  // namespace korvel::lan

@@ -4,8 +4,8 @@
 // together, so a change received again (its sender was not told it arrived) is recognised and
 // nothing is written twice. Marks are removed once the sender has been told.
 import { maintenantIso } from './horloge';
-import { ACTIONS_JOURNAL, journaliser } from './journal';
-import type { Magasin } from './magasin/magasin';
+import { ACTIONS_JOURNAL, type DemandeJournal, journaliser, journaliserLot } from './journal';
+import type { Magasin, Portee } from './magasin/magasin';
 import { TABLE_JOURNAL, TABLE_META } from './magasin/schema';
 import { fusionnerTombstonesDans, retirerTombstoneDans } from './tombstones';
 import type { Fiche, Valeurs } from './types';
@@ -16,8 +16,16 @@ export type ChangementDistant =
   | { type: 'upsert'; table: string; op_uuid: string; utilisateur: string; record: Valeurs & { id: string } }
   | { type: 'delete'; table: string; op_uuid: string; utilisateur: string; id: string };
 
-/** "applique": written now; "deja": its mark was there, nothing written. */
-export type IssueChangement = 'applique' | 'deja';
+/**
+ * "applique": written now; "deja": its mark was there, nothing written. `remplacee`: the owner's
+ * own version that the change replaced although its sender had not seen it (the device worked on
+ * an older copy): the change is kept as the last one received, and the owner is asked.
+ */
+export interface IssueChangement {
+  etat: 'applique' | 'deja';
+  remplacee?: Fiche;
+  fiche?: Fiche;
+}
 
 interface Marque {
   cle: string;
@@ -29,53 +37,87 @@ function cleMarque(opUuid: string): string {
   return PREFIXE_MARQUE_DISTANTE + opUuid;
 }
 
-export async function appliquerChangementDistant(m: Magasin, c: ChangementDistant): Promise<IssueChangement> {
-  const maintenant = maintenantIso();
-  return m.transaction([c.table, TABLE_JOURNAL, TABLE_META], async (p) => {
-    if (await p.lire<Marque>(TABLE_META, cleMarque(c.op_uuid))) return 'deja';
-    if (c.type === 'upsert') {
-      const id = c.record.id;
-      const stocke = await p.lire<Fiche>(c.table, id);
-      // The same operation already stored (it came by another road): the record stays as it is.
-      if (!stocke || stocke.op_uuid !== c.op_uuid) {
-        const versionStockee = Number(stocke?.version_enregistrement);
-        const version =
-          stocke && Number.isFinite(versionStockee) && versionStockee >= 1 ? Math.trunc(versionStockee) + 1 : 1;
-        const fiche: Fiche = {
-          est_exemple: false,
-          ...stocke,
-          ...c.record,
-          id,
-          op_uuid: c.op_uuid,
-          version_enregistrement: version,
-          cree_le: typeof stocke?.cree_le === 'string' && stocke.cree_le !== '' ? stocke.cree_le : maintenant,
-          modifie_le: maintenant,
-          est_formation: false,
-        };
-        await p.mettre(c.table, fiche);
-        await retirerTombstoneDans(p, c.table, id);
-        await journaliser(p, {
-          utilisateur: c.utilisateur,
-          action: stocke ? ACTIONS_JOURNAL.modification : ACTIONS_JOURNAL.creation,
-          cible: `${c.table}:${id}`,
-          details: `version=${version}`,
-        });
-      }
-    } else {
-      await p.supprimer(c.table, c.id);
-      await fusionnerTombstonesDans(p, [
-        { table: c.table, id: c.id, deleted_at: maintenant, deleted_by: c.utilisateur },
-      ]);
-      await journaliser(p, {
+/** One change inside the caller's transaction; its journal entry is added to `journal`. */
+async function appliquerDans(
+  p: Portee,
+  c: ChangementDistant,
+  maintenant: string,
+  journal: DemandeJournal[],
+): Promise<IssueChangement> {
+  if (await p.lire<Marque>(TABLE_META, cleMarque(c.op_uuid))) return { etat: 'deja' };
+  let issue: IssueChangement = { etat: 'applique' };
+  if (c.type === 'upsert') {
+    const id = c.record.id;
+    const stocke = await p.lire<Fiche>(c.table, id);
+    // The same operation already stored (it came by another road): the record stays as it is.
+    if (!stocke || stocke.op_uuid !== c.op_uuid) {
+      const versionStockee = Number(stocke?.version_enregistrement);
+      const version =
+        stocke && Number.isFinite(versionStockee) && versionStockee >= 1 ? Math.trunc(versionStockee) + 1 : 1;
+      const fiche: Fiche = {
+        est_exemple: false,
+        ...stocke,
+        ...c.record,
+        id,
+        op_uuid: c.op_uuid,
+        version_enregistrement: version,
+        cree_le: typeof stocke?.cree_le === 'string' && stocke.cree_le !== '' ? stocke.cree_le : maintenant,
+        modifie_le: maintenant,
+        est_formation: false,
+      };
+      await p.mettre(c.table, fiche);
+      // The server numbers a device's save one above the copy it was made on: a version not above
+      // the owner's means the owner changed the record after that copy was pushed.
+      const recue = Number(c.record.version_enregistrement);
+      issue =
+        stocke && Number.isFinite(recue) && recue <= versionStockee
+          ? { etat: 'applique', remplacee: stocke, fiche }
+          : { etat: 'applique', fiche };
+      await retirerTombstoneDans(p, c.table, id);
+      journal.push({
         utilisateur: c.utilisateur,
-        action: ACTIONS_JOURNAL.suppressionGroupee,
-        cible: c.table,
-        details: 'nb=1',
+        action: stocke ? ACTIONS_JOURNAL.modification : ACTIONS_JOURNAL.creation,
+        cible: `${c.table}:${id}`,
+        details: `version=${version}`,
       });
     }
-    await p.mettre(TABLE_META, { cle: cleMarque(c.op_uuid), le: maintenant } satisfies Marque);
-    return 'applique';
+  } else {
+    await p.supprimer(c.table, c.id);
+    await fusionnerTombstonesDans(p, [{ table: c.table, id: c.id, deleted_at: maintenant, deleted_by: c.utilisateur }]);
+    journal.push({
+      utilisateur: c.utilisateur,
+      action: ACTIONS_JOURNAL.suppressionGroupee,
+      cible: c.table,
+      details: 'nb=1',
+    });
+  }
+  await p.mettre(TABLE_META, { cle: cleMarque(c.op_uuid), le: maintenant } satisfies Marque);
+  return issue;
+}
+
+/**
+ * Applies changes to one table, in order, in one transaction: all are kept or none. Each one
+ * already marked is recognised ("deja") and leaves nothing.
+ */
+export async function appliquerChangementsDistants(
+  m: Magasin,
+  table: string,
+  lot: readonly ChangementDistant[],
+): Promise<IssueChangement[]> {
+  if (lot.some((c) => c.table !== table)) throw new Error('Changements de plusieurs tables dans un même lot.');
+  const maintenant = maintenantIso();
+  return m.transaction([table, TABLE_JOURNAL, TABLE_META], async (p) => {
+    const journal: DemandeJournal[] = [];
+    const issues: IssueChangement[] = [];
+    for (const c of lot) issues.push(await appliquerDans(p, c, maintenant, journal));
+    if (journal.length > 0) await journaliserLot(p, journal);
+    return issues;
   });
+}
+
+export async function appliquerChangementDistant(m: Magasin, c: ChangementDistant): Promise<IssueChangement> {
+  const [issue] = await appliquerChangementsDistants(m, c.table, [c]);
+  return issue ?? { etat: 'deja' };
 }
 
 /**
@@ -85,7 +127,7 @@ export async function appliquerChangementDistant(m: Magasin, c: ChangementDistan
 export async function refuserChangementDistant(
   m: Magasin,
   r: { op_uuid: string; utilisateur: string; cible: string; raison: string },
-): Promise<IssueChangement> {
+): Promise<'applique' | 'deja'> {
   const maintenant = maintenantIso();
   return m.transaction([TABLE_JOURNAL, TABLE_META], async (p) => {
     if (await p.lire<Marque>(TABLE_META, cleMarque(r.op_uuid))) return 'deja';

@@ -59,6 +59,7 @@ export {
 export { creerFiches, enregistrerFiche, supprimerFiches } from './fiches';
 export {
   appliquerChangementDistant,
+  appliquerChangementsDistants,
   refuserChangementDistant,
   oublierMarquesDistantes,
   marquesDistantes,

@@ -20,4 +20,5 @@ export const partageWifi: PartageWifiEquipe = {
   Appareils,
   adresseServeur: () => hoteWifi.adresseServeur(),
   apresChangementEquipe: (o) => hoteWifi.apresChangementEquipe(o),
+  suivreComptes: (f) => hoteWifi.suivreComptes(f),
 };

@@ -110,6 +110,9 @@ export function EcranEquipe(props: PropsEcranEquipe) {
     relireComptes().catch((e: unknown) => setMessage(e instanceof Error ? e.message : String(e)));
   }, [magasin]);
 
+  // A device's first access changes its account while the screen is open.
+  useEffect(() => wifi?.suivreComptes?.(() => void relireComptes().catch(() => undefined)), [magasin, wifi]);
+
   /** One action at a time; its result or failure goes to the message line. */
   async function agir(action: (m: Magasin, acteur: Acteur) => Promise<ResultatEquipe | null>) {
     if (occupeRef.current || !magasin) return;

@@ -21,6 +21,8 @@ export interface PartageWifiEquipe {
    * snapshot, and with `collecter` also collect the devices' pending changes at once.
    */
   apresChangementEquipe(options: { collecter: boolean }): Promise<void>;
+  /** Calls `f` whenever a device changed accounts in the store (a first access); answers the unsubscribe. */
+  suivreComptes?(f: () => void): () => void;
 }
 
 export interface EmplacementsEquipe {

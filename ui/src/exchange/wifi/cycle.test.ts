@@ -14,6 +14,7 @@ import {
 } from '../../core';
 import '../../core/magasin/magasinEssai';
 import { ouvrirMagasin } from '../../core/magasin/magasinIdb';
+import type { ConflitSync } from '../paquet';
 import { CycleWifi, type PontTirage } from './cycle';
 
 const BUDGET = 'budget_depenses_perso';
@@ -98,7 +99,7 @@ async function etat(m: Magasin) {
   return { fiches: fiches.map((f) => [f.id, f.libelle, f.version_enregistrement]), entrees };
 }
 
-/** A store whose `n`-th write transaction over a module table fails, like a full disk. */
+/** A store whose write transactions over a module table fail from the `n`-th on, like a disk filling up. */
 function panneALaTransaction(m: Magasin, n: number): Magasin {
   let compte = 0;
   return {
@@ -106,7 +107,8 @@ function panneALaTransaction(m: Magasin, n: number): Magasin {
     lire: m.lire.bind(m),
     lireTout: m.lireTout.bind(m),
     transaction: (tables, travail) => {
-      if (tables.includes(BUDGET) && ++compte === n) return Promise.reject(new Error('QuotaExceededError'));
+      if (tables.some((t) => t.endsWith('_perso')) && ++compte >= n)
+        return Promise.reject(new Error('QuotaExceededError'));
       return m.transaction(tables, travail);
     },
   } as Magasin;
@@ -119,7 +121,7 @@ describe('owner pull cycle', () => {
     const serveur = new ServeurEssai();
     serveur.en_attente = [upsert('o1', 'a', 'Pain'), upsert('o2', 'x', 'Loyer'), suppression('o3', 'a')];
     const bilan = await cycle(m, serveur).tirerEtAppliquer();
-    expect(bilan).toEqual({ appliquees: 3, deja: 0, refusees: 0, confirmees: 3 });
+    expect(bilan).toEqual({ appliquees: 3, deja: 0, refusees: 0, confirmees: 3, conflits: 0 });
     expect(await etat(m)).toEqual({
       fiches: [['x', 'Loyer', 2]],
       entrees: [
@@ -134,7 +136,13 @@ describe('owner pull cycle', () => {
     expect(serveur.instantanes).toHaveLength(1);
     // Confirmed: the marks are gone, the next cycle has nothing to do.
     expect((await m.lireTout<{ cle: string }>(TABLE_META)).filter((l) => l.cle.startsWith('op_distante:'))).toEqual([]);
-    expect(await cycle(m, serveur).tirerEtAppliquer()).toEqual({ appliquees: 0, deja: 0, refusees: 0, confirmees: 0 });
+    expect(await cycle(m, serveur).tirerEtAppliquer()).toEqual({
+      appliquees: 0,
+      deja: 0,
+      refusees: 0,
+      confirmees: 0,
+      conflits: 0,
+    });
   });
 
   it('does not start a cycle while the previous one runs', async () => {
@@ -165,7 +173,7 @@ describe('owner pull cycle', () => {
     serveur.perdreConfirmation = false;
     const seconde = await ouvrir();
     const bilan = await cycle(seconde, serveur).tirerEtAppliquer();
-    expect(bilan).toEqual({ appliquees: 0, deja: 3, refusees: 0, confirmees: 3 });
+    expect(bilan).toEqual({ appliquees: 0, deja: 3, refusees: 0, confirmees: 3, conflits: 0 });
     expect(await etat(seconde)).toEqual({
       fiches: [['a', 'Pain complet', 2]],
       entrees: [`CREATION ${BUDGET}:a awa`, `MODIFICATION ${BUDGET}:a awa`, `SUPPRESSION_GROUPEE ${BUDGET} ben`],
@@ -176,7 +184,12 @@ describe('owner pull cycle', () => {
   it('a store failure halfway: the applied part is confirmed, the rest comes back and is stored once', async () => {
     const ouvrir = installation();
     const serveur = new ServeurEssai();
-    serveur.en_attente = [upsert('o1', 'a', 'Un'), upsert('o2', 'b', 'Deux'), upsert('o3', 'c', 'Trois')];
+    // Two runs: o1 on its own table, then o2 and o3 together.
+    serveur.en_attente = [
+      upsert('o1', 'a', 'Un', 'epargne_reserves_perso'),
+      upsert('o2', 'b', 'Deux'),
+      upsert('o3', 'c', 'Trois'),
+    ];
     const m = await ouvrir();
     await expect(cycle(panneALaTransaction(m, 2), serveur).tirerEtAppliquer()).rejects.toThrow('QuotaExceededError');
     expect(serveur.en_attente.map((c) => c.op_uuid)).toEqual(['o2', 'o3']);
@@ -187,12 +200,12 @@ describe('owner pull cycle', () => {
     expect((await cycle(apres, serveur).tirerEtAppliquer())?.appliquees).toBe(2);
     expect(await etat(apres)).toEqual({
       fiches: [
-        ['a', 'Un', 1],
         ['b', 'Deux', 1],
         ['c', 'Trois', 1],
       ],
-      entrees: [`CREATION ${BUDGET}:a awa`, `CREATION ${BUDGET}:b awa`, `CREATION ${BUDGET}:c awa`],
+      entrees: [`CREATION ${BUDGET}:b awa`, `CREATION ${BUDGET}:c awa`, 'CREATION epargne_reserves_perso:a awa'],
     });
+    expect((await apres.lireTout<Fiche>('epargne_reserves_perso')).map((f) => f.id)).toEqual(['a']);
   });
 
   it('skips a bad change on its own, reports it once in the journal, and keeps the rest of the batch', async () => {
@@ -215,6 +228,7 @@ describe('owner pull cycle', () => {
       deja: 0,
       refusees: 4,
       confirmees: 6,
+      conflits: 0,
     });
     expect(refus).toEqual([
       'Modification Wi-Fi refusée : table « comptes » hors des cinq modules.',
@@ -226,6 +240,31 @@ describe('owner pull cycle', () => {
     expect((await etat(m)).fiches.map((f) => f[0])).toEqual(['a', 'b']);
     const refusees = (await journal(m)).filter((e) => e.action === 'MODIFICATION_WIFI_REFUSEE');
     expect(refusees.map((e) => e.cible).sort()).toEqual([`${BUDGET}:a`, `${BUDGET}:g`, `${BUDGET}:n`, 'comptes:k']);
+  });
+
+  it("offers the owner a conflict when a device saved over a copy older than the owner's own edit", async () => {
+    // The server numbers a device's save one above the copy it was made on.
+    for (const [cas, versionRecue, conflit] of [
+      ['made on the copy the owner still has', 3, false],
+      ['made on the copy before the owner edited', 2, true],
+    ] as const) {
+      const m = await installation()();
+      await enregistrerFiche(m, BUDGET, { id: 'x', libelle: 'Pain' }, 'maman');
+      await enregistrerFiche(m, BUDGET, { id: 'x', libelle: 'Pain du matin' }, 'maman'); // version 2
+      const serveur = new ServeurEssai();
+      const recu = upsert('o1', 'x', 'Pain de mie');
+      recu.record.version_enregistrement = versionRecue;
+      serveur.en_attente = [recu];
+      const conflits: ConflitSync[] = [];
+      const c = new CycleWifi(m, serveur, { instantane: async () => '{}', surConflit: (i) => conflits.push(i) });
+      expect((await c.tirerEtAppliquer())?.conflits, cas).toBe(conflit ? 1 : 0);
+      // The device's save is kept either way (it was told "ok"); the owner's edit is offered back.
+      expect((await etat(m)).fiches, cas).toEqual([['x', 'Pain de mie', 3]]);
+      expect(
+        conflits.map((i) => [i.source, i.local.libelle, i.distant.libelle]),
+        cas,
+      ).toEqual(conflit ? [['wifi', 'Pain du matin', 'Pain de mie']] : []);
+    }
   });
 
   it('stores the first-access secrets and invitation statuses, keeping what the owner changed since', async () => {

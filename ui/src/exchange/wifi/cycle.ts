@@ -13,12 +13,15 @@ import {
   type Magasin,
   TABLE_COMPTES,
   TABLE_META,
+  type IssueChangement,
   appliquerChangementDistant,
+  appliquerChangementsDistants,
   marquesDistantes,
   oublierMarquesDistantes,
   refuserChangementDistant,
 } from '../../core';
-import { controlerChangement, fusionnerComptes, fusionnerInvitations } from './controle';
+import { type ControleChangement, controlerChangement, fusionnerComptes, fusionnerInvitations } from './controle';
+import type { ConflitSync } from '../paquet';
 import type { SessionWifi } from './statut';
 
 /** The three native commands the cycle uses. */
@@ -39,6 +42,8 @@ export interface SuiteCycle {
   surStatut?(sessions: SessionWifi[] | undefined, revision: number | undefined): void;
   /** A change refused by the owner's checks (its journal entry is written). */
   surRefus?(raison: string): void;
+  /** A change applied over the owner's own unseen version: both, for the owner to settle. */
+  surConflit?(item: ConflitSync): void;
 }
 
 export interface BilanCycle {
@@ -47,10 +52,14 @@ export interface BilanCycle {
   deja: number;
   refusees: number;
   confirmees: number;
+  /** Applied over a version of the owner's that the device had not seen (offered in the conflict dialog). */
+  conflits: number;
 }
 
 /** After this many cycles failing on the same change, it is refused so the rest can go on. */
 const ECHECS_AVANT_REFUS = 3;
+/** Changes to one table applied in one transaction. */
+const LOT_MAX = 200;
 
 interface Tirage {
   mutations: unknown[];
@@ -112,40 +121,46 @@ export class CycleWifi {
     const tirage = lireTirage(await this.pont.tirer());
     if (!this.marquesNettoyees) await this.oublierMarquesConfirmees(tirage.mutations);
 
-    const bilan: BilanCycle = { appliquees: 0, deja: 0, refusees: 0, confirmees: 0 };
+    const bilan: BilanCycle = { appliquees: 0, deja: 0, refusees: 0, confirmees: 0, conflits: 0 };
     const confirmees: string[] = [];
-    let erreur: unknown = null;
+    // Runs of accepted changes to one table, each applied in one transaction; a run that fails
+    // is tried one change at a time to find the one that fails. A refused change is a run alone.
+    const runs: { brut: unknown; controle: ControleChangement }[][] = [];
     for (const brut of tirage.mutations) {
       const controle = controlerChangement(brut);
-      const op = controle.ok ? controle.changement.op_uuid : controle.op_uuid;
-      try {
-        if (controle.ok) {
-          const issue = await appliquerChangementDistant(m, controle.changement);
-          if (issue === 'applique') bilan.appliquees++;
-          else bilan.deja++;
-        } else if (op) {
-          if ((await refuserChangementDistant(m, controle)) === 'applique') this.suite.surRefus?.(controle.raison);
-          bilan.refusees++;
-        } else {
-          // Cannot be confirmed without its op_uuid (the server never sends one so): told once.
-          const cle = JSON.stringify(brut).slice(0, 200);
-          if (!this.signales.has(cle)) this.suite.surRefus?.(controle.raison);
-          this.signales.add(cle);
+      const dernier = runs.at(-1);
+      const tete = dernier?.[0]?.controle;
+      if (
+        dernier &&
+        tete?.ok &&
+        controle.ok &&
+        tete.changement.table === controle.changement.table &&
+        dernier.length < LOT_MAX
+      )
+        dernier.push({ brut, controle });
+      else runs.push([{ brut, controle }]);
+    }
+    let erreur: unknown = null;
+    for (const run of runs) {
+      if (erreur !== null) break;
+      const lot = run.flatMap((e) => (e.controle.ok ? [e.controle.changement] : []));
+      const table = lot[0]?.table;
+      if (table && lot.length > 1) {
+        try {
+          const issues = await appliquerChangementsDistants(this.magasin, table, lot);
+          for (const [k, c] of lot.entries()) {
+            this.compter(bilan, c.table, issues[k]);
+            this.echecs.delete(c.op_uuid);
+            confirmees.push(c.op_uuid);
+          }
           continue;
+        } catch {
+          // One by one below.
         }
-        this.echecs.delete(op);
-        confirmees.push(op);
-      } catch (e) {
-        const n = (this.echecs.get(op) ?? 0) + 1;
-        this.echecs.set(op, n);
-        if (n >= ECHECS_AVANT_REFUS && op && (await this.refuserApresEchecs(brut, op, e))) {
-          bilan.refusees++;
-          confirmees.push(op);
-          continue;
-        }
-        // The rest waits for the next cycle, in order: a later change may depend on this one.
-        erreur = e;
-        break;
+      }
+      for (const e of run) {
+        erreur = await this.unParUn(e.brut, bilan, confirmees);
+        if (erreur !== null) break;
       }
     }
 
@@ -172,6 +187,62 @@ export class CycleWifi {
     await this.pont.majSnapshot(await this.suite.instantane());
     if (erreur !== null) throw erreur;
     return bilan;
+  }
+
+  private compter(bilan: BilanCycle, table: string, issue: IssueChangement | undefined): void {
+    if (issue?.etat !== 'applique') {
+      bilan.deja++;
+      return;
+    }
+    bilan.appliquees++;
+    if (issue.remplacee && issue.fiche) {
+      bilan.conflits++;
+      this.suite.surConflit?.({
+        table,
+        id: issue.fiche.id,
+        local: issue.remplacee,
+        distant: issue.fiche,
+        source: 'wifi',
+      });
+    }
+  }
+
+  /** One change on its own; answers the error that stops the cycle, or null. */
+  private async unParUn(brut: unknown, bilan: BilanCycle, confirmees: string[]): Promise<unknown> {
+    const controle = controlerChangement(brut);
+    const op = controle.ok ? controle.changement.op_uuid : controle.op_uuid;
+    try {
+      if (controle.ok) {
+        this.compter(
+          bilan,
+          controle.changement.table,
+          await appliquerChangementDistant(this.magasin, controle.changement),
+        );
+      } else if (op) {
+        if ((await refuserChangementDistant(this.magasin, controle)) === 'applique')
+          this.suite.surRefus?.(controle.raison);
+        bilan.refusees++;
+      } else {
+        // Cannot be confirmed without its op_uuid (the server never sends one so): told once.
+        const cle = JSON.stringify(brut).slice(0, 200);
+        if (!this.signales.has(cle)) this.suite.surRefus?.(controle.raison);
+        this.signales.add(cle);
+        return null;
+      }
+      this.echecs.delete(op);
+      confirmees.push(op);
+      return null;
+    } catch (e) {
+      const n = (this.echecs.get(op) ?? 0) + 1;
+      this.echecs.set(op, n);
+      if (n >= ECHECS_AVANT_REFUS && op && (await this.refuserApresEchecs(brut, op, e))) {
+        bilan.refusees++;
+        confirmees.push(op);
+        return null;
+      }
+      // The rest waits for the next cycle, in order: a later change may depend on this one.
+      return e;
+    }
   }
 
   /** Marks of changes no longer pending were confirmed (the server only drops confirmed ones). */

@@ -6,6 +6,7 @@
 import type { Structure } from '../../access/structure';
 import { ACTIONS_JOURNAL, type Magasin, UTILISATEUR_SANS_SESSION, journaliser } from '../../core';
 import { invoke, pontDisponible } from '../../platform/pont';
+import { fileConflits } from '../conflits';
 import { type BilanCycle, CycleWifi, type PontTirage } from './cycle';
 import { construireInstantane } from './instantane';
 import { type SessionWifi, type StatutWifi, libelleAppareil, lireStatut, statutParDefaut } from './statut';
@@ -61,6 +62,7 @@ export class HoteWifi {
   private cycleCourant: CycleWifi | null = null;
   private minuterie: ReturnType<typeof setInterval> | null = null;
   private structureEnMemoire: Structure | undefined;
+  private readonly suiveursComptes = new Set<() => void>();
   /** The last cycle's failure, kept for the tests and for a person looking at the window. */
   derniereErreur: unknown = null;
 
@@ -78,6 +80,11 @@ export class HoteWifi {
     return () => void this.abonnes.delete(f);
   }
 
+  suivreComptes(f: () => void): () => void {
+    this.suiveursComptes.add(f);
+    return () => void this.suiveursComptes.delete(f);
+  }
+
   adresseServeur(): string | null {
     return this.statutCourant.actif && this.statutCourant.url_base ? this.statutCourant.url_base : null;
   }
@@ -88,7 +95,10 @@ export class HoteWifi {
     this.cycleCourant = new CycleWifi(b.magasin, this.pont, {
       instantane: () => this.instantane(),
       apresFiches: b.apresFiches,
-      apresComptes: b.apresComptes,
+      apresComptes: async () => {
+        await b.apresComptes?.();
+        for (const f of this.suiveursComptes) f();
+      },
       surStatut: (sessions, revision) => {
         if (!this.statutCourant.actif) return;
         this.changerStatut({
@@ -98,6 +108,8 @@ export class HoteWifi {
         });
       },
       surRefus: (r) => console.warn(r),
+      // Settled by the dialog's own road on this store (no network resolver on the owner's window).
+      surConflit: (item) => fileConflits.ajouter([item]),
     });
     if (!this.pont.disponible()) return;
     let statut = statutParDefaut();
