@@ -53,6 +53,7 @@ export {
   TABLE_JOURNAL,
   TABLE_META,
   TABLE_FORMATION,
+  TABLE_INDEX_FORMATION,
   schemaBase,
 } from './magasin/schema';
 
@@ -82,6 +83,8 @@ export {
 
 export {
   chargerFiches,
+  appliquerChangement,
+  preparerListe,
   fichesAffichees,
   calculerIndicateurs,
   basculerTri,
@@ -98,3 +101,10 @@ export { normaliserRecherche } from './recherche';
 
 export { nouvelUuid, sha256Hex, nouveauSel, empreinteSecret, octetsAleatoires, ITERATIONS_PBKDF2 } from './crypto';
 export { maintenantIso } from './horloge';
+export {
+  ecouterChangements,
+  annoncerChangement,
+  type Changement,
+  type ChangementTable,
+  type EcouteurChangement,
+} from './changements';

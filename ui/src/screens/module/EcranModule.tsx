@@ -4,16 +4,19 @@
 // unsaved input to the frame and takes the frame's Back action first.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import {
+  appliquerChangement,
   basculerSelection,
   basculerSelectionTout,
   basculerTri,
   chargerFiches,
   creerFiches,
+  ecouterChangements,
   fichesAffichees,
   memoriserEtatListe,
   moduleParId,
   rappelerEtatListe,
   type DefinitionModule,
+  type ChangementTable,
   type EtatListe,
   type Fiche,
   type Valeurs,
@@ -103,18 +106,44 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   }
 
   const lire = () => (magasin ? chargerFiches(magasin, module, modeFormation) : Promise.resolve(AUCUNE));
-
-  // The first read starts with the first render rather than after it is painted.
+  // Committed writes (this screen's, the settings', a package, the network host's) reach the
+  // open list as changes applied in place; those that land while the first read runs wait for it.
+  const enAttente = useRef<ChangementTable[] | null>([]);
+  const suivreChangement = (t: ChangementTable) => {
+    const actuelles = etatRef.current.fiches;
+    if (actuelles === null || enAttente.current !== null) enAttente.current?.push(t);
+    else envoyer({ type: 'fiches-lues', fiches: appliquerChangement(actuelles, t, module, modeFormation) });
+  };
+  // The first read starts with the first render rather than after it is painted, and the
+  // changes are followed from the same moment.
   const [premiereLecture] = useState(() => {
+    const arreter = magasin
+      ? ecouterChangements(magasin, (c) => {
+          const t = c.get(module.table);
+          if (t) suivreChangement(t);
+        })
+      : () => undefined;
     const lecture = lire();
     lecture.catch(() => undefined); // handled below, once the screen is mounted
-    return lecture;
+    return { lecture, arreter };
   });
   useEffect(() => {
-    premiereLecture.then(
-      (f) => envoyer({ type: 'fiches-lues', fiches: f }),
-      (e: unknown) => envoyer({ type: 'lecture-echouee', message: e instanceof Error ? e.message : String(e) }),
+    premiereLecture.lecture.then(
+      (f) => {
+        // Applying a change the read already saw gives the same list again.
+        const attente = enAttente.current ?? [];
+        enAttente.current = null;
+        envoyer({
+          type: 'fiches-lues',
+          fiches: attente.reduce((l, t) => appliquerChangement(l, t, module, modeFormation), f),
+        });
+      },
+      (e: unknown) => {
+        enAttente.current = null;
+        envoyer({ type: 'lecture-echouee', message: e instanceof Error ? e.message : String(e) });
+      },
     );
+    return premiereLecture.arreter;
   }, []);
 
   // The frame decides the bottom bar and its unsaved-input guard from these two reports.
@@ -142,7 +171,11 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     brouillon: cleBrouillon(module.id, modeFormation),
     etat: () => etatRef.current,
     envoyer,
-    relire: lire,
+    // The list already holds what was just written: the change was applied when it committed.
+    relire: () => {
+      const actuelles = etatRef.current.fiches;
+      return actuelles !== null && enAttente.current === null ? Promise.resolve(actuelles) : lire();
+    },
     rafraichirCompteurs: () => cadreRef.current.rafraichirCompteurs(),
     defilement: {
       // Remembers where the list stood, so that coming back from a record lands there again.
@@ -169,10 +202,6 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     vueCadrePrecedente.current = vueCadre;
     if (avant !== 'liste' && vueCadre === 'liste' && vue !== 'liste') revenirListe(ctx);
   }, [vueCadre]);
-
-  async function recharger() {
-    envoyer({ type: 'fiches-lues', fiches: await lire() });
-  }
 
   /** The save path of imported lines: new records with their journal entries, one transaction a batch. */
   async function sauverImportees(lot: Valeurs[]): Promise<number> {
@@ -221,7 +250,10 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     affichees,
     fiche: vue === 'fiche' ? ficheOuverte : null,
     signaler: (texte) => envoyer({ type: 'message', texte }),
-    recharger: async () => envoyer({ type: 'fiches-lues', fiches: await lire() }),
+    // With a store the list follows its writes; without one there is nothing more to read here.
+    recharger: async () => {
+      if (!magasin) envoyer({ type: 'fiches-lues', fiches: await lire() });
+    },
   };
 
   const titreVue =
@@ -280,10 +312,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
             affichees={affichees}
             peutEcrire={droits.peutEcrire}
             sauver={sauverImportees}
-            apresImport={async () => {
-              await recharger();
-              await cadre.rafraichirCompteurs();
-            }}
+            apresImport={() => cadre.rafraichirCompteurs()}
             afficherMessage={afficherMessage}
           />
           {docs.outilsListe}
@@ -316,6 +345,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           charge={fiches !== null}
           compact={compact}
           nombreChargees={charges.length}
+          chargees={charges}
           changerEtat={changerEtat}
           ajouter={() => nouvelleFiche(ctx)}
           supprimerSelection={() => demanderSuppression(ctx, [...selection], libelleSelection(selection.size))}

@@ -29,6 +29,8 @@ import { useLignesVisibles } from './useLignesVisibles';
 export interface PropsTable {
   module: DefinitionModule;
   affichees: readonly Fiche[];
+  /** Every loaded record: the columns are sized for all of them. */
+  chargees: readonly Fiche[];
   etat: EtatListe;
   selection: ReadonlySet<string>;
   devise: string;
@@ -126,7 +128,7 @@ export function TableComplete(props: PropsTable) {
   const reparti = useLargeursColonnes(
     module,
     cles,
-    affichees,
+    props.chargees,
     devise,
     largeur - autour,
     largeur > 0 ? cadre.current : null,

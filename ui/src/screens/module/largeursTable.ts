@@ -43,8 +43,10 @@ function polices(table: HTMLElement | null) {
 }
 
 /**
- * What each column needs. Widths only grow while the same module stays open, so a search or a
- * filter does not make the columns jump under the user's eyes.
+ * What each column needs, over every loaded record (not only the shown ones), so a search or a
+ * filter never makes the columns jump and a keystroke costs nothing here. Widths only grow while
+ * the same module stays open, and a record already measured is not measured again: after a save
+ * only the written record is.
  */
 export function useLargeursColonnes(
   module: DefinitionModule,
@@ -54,20 +56,31 @@ export function useLargeursColonnes(
   disponible: number,
   table: HTMLElement | null,
 ): RepartitionLargeurs | null {
-  const memoire = useRef<{ module: string; contenus: number[] }>({ module: '', contenus: [] });
+  const memoire = useRef<{ cle: string; table: HTMLElement | null; contenus: number[]; mesurees: WeakSet<Fiche> }>({
+    cle: '',
+    table: null,
+    contenus: [],
+    mesurees: new WeakSet(),
+  });
   const mesure = useMemo(mesureCanevas, []);
 
   const besoins = useMemo((): BesoinColonne[] | null => {
     if (!table) return null;
     const p = polices(table);
-    if (memoire.current.module !== module.id) memoire.current = { module: module.id, contenus: [] };
+    const cleMemoire = `${module.id}|${devise}|${cles.join('|')}`;
+    if (memoire.current.cle !== cleMemoire || memoire.current.table !== table) {
+      memoire.current = { cle: cleMemoire, table, contenus: [], mesurees: new WeakSet() };
+    }
+    const { mesurees } = memoire.current;
+    const neuves = fiches.filter((f) => !mesurees.has(f));
+    for (const f of neuves) mesurees.add(f);
     return cles.map((cle, i) => {
       const champ = champParCle(module, cle);
       const statut = champ?.type === 'statut';
       const badge =
-        i === 0 && fiches.some((f) => f.est_exemple === true) ? mesure('EXEMPLE', p.exemple) + BADGE_EXEMPLE : 0;
+        i === 0 && neuves.some((f) => f.est_exemple === true) ? mesure('EXEMPLE', p.exemple) + BADGE_EXEMPLE : 0;
       const textes = textesLesPlusLongs(
-        fiches.map((f) => texteCellule(module, cle, f, devise)),
+        neuves.map((f) => texteCellule(module, cle, f, devise)),
         ECHANTILLON,
       );
       const plusLarge = Math.max(
