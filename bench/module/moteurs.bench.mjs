@@ -186,8 +186,9 @@ async function scenario(executer, n) {
     frappes.push(...(await executer("frappes", { textes: FRAPPES })));
   const sauvegardes = [];
   for (let i = 0; i < 3; i++)
-    sauvegardes.push(await executer("enregistrer", { libelle: `Modifiée ${i}` }));
-  const accueilApres = await executer("accueil", { attendu: n });
+    sauvegardes.push(await executer("enregistrer", { libelle: `Modifiée ${i}` }).catch(() => NaN));
+  // An older build may never show the expected count in time: the figure is then left out.
+  const accueilApres = await executer("accueil", { attendu: n }).catch(() => NaN);
   return {
     plancher: mediane(planchers),
     premieres: mediane(ouvertures.map((o) => o.premieres)),
@@ -198,7 +199,7 @@ async function scenario(executer, n) {
     frappeMax: Math.max(...frappes.map((f) => f.rendu)),
     frappeImage: mediane(frappes.map((f) => f.image)),
     sauvegarde: mediane(sauvegardes),
-    accueil: mediane([...accueils.slice(1), accueilApres]),
+    accueil: mediane([...accueils.slice(1), accueilApres].filter((v) => !Number.isNaN(v))),
   };
 }
 
