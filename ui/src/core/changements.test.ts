@@ -170,6 +170,19 @@ describe('lists and counts follow committed writes without reading again', () =>
     expect(entendus).toEqual([]);
     expect([...(recus[0]?.get(budget.table)?.fiches.keys() ?? [])]).toEqual(['b']);
   });
+
+  it('announce examples loaded or cleared once, when every module is done', async () => {
+    const m = await magasinEssai();
+    const recus: Changement[] = [];
+    ecouterChangements(m, (c) => recus.push(c));
+    const n = await genererExemples(m, 'u');
+    expect(recus).toHaveLength(1);
+    const ecrites = [...(recus[0]?.values() ?? [])].reduce((total, t) => total + t.fiches.size, 0);
+    expect([recus[0]?.size, ecrites]).toEqual([catalogueModules.length, n]);
+    await effacerExemples(m, 'u');
+    expect(recus).toHaveLength(2);
+    expect([...(recus[1]?.get(budget.table)?.fiches.values() ?? [])]).toEqual(budget.exemples.map(() => null));
+  });
 });
 
 describe('home counts from key counts', () => {

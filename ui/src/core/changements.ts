@@ -26,8 +26,37 @@ export function ecouterChangements(magasin: object, ecouteur: EcouteurChangement
   return () => void liste.delete(ecouteur);
 }
 
+type Lot = Map<string, { videe: boolean; fiches: Map<string, Fiche | null> }>;
+const lots = new WeakMap<object, Lot>();
+
+function ajouterAuLot(lot: Lot, changement: Changement): void {
+  for (const [table, t] of changement) {
+    let cumul = lot.get(table);
+    if (!cumul || t.videe) lot.set(table, (cumul = { videe: t.videe, fiches: new Map() }));
+    for (const [id, f] of t.fiches) cumul.fiches.set(id, f);
+  }
+}
+
+/**
+ * Runs a writer made of several transactions (examples, written one by one) and announces what
+ * they did once, at the end, so that screens never show a count or a list halfway through it.
+ */
+export async function regrouperChangements<R>(magasin: object, travail: () => Promise<R>): Promise<R> {
+  if (lots.has(magasin)) return travail();
+  const lot: Lot = new Map();
+  lots.set(magasin, lot);
+  try {
+    return await travail();
+  } finally {
+    lots.delete(magasin);
+    annoncerChangement(magasin, lot);
+  }
+}
+
 export function annoncerChangement(magasin: object, changement: Changement): void {
   if (changement.size === 0) return;
+  const lot = lots.get(magasin);
+  if (lot) return ajouterAuLot(lot, changement);
   for (const ecouteur of [...(ecouteurs.get(magasin) ?? [])]) {
     // A listener that fails must not turn a committed write into a reported failure.
     try {
