@@ -36,6 +36,7 @@ import { enregistrer } from './actions/enregistrer';
 import { confirmerSuppression, demanderSuppression } from './actions/supprimer';
 import { unSeulAppui } from './actions/unSeulAppui';
 import { BarreOutils } from './BarreOutils';
+import { nouvelleMemoireLargeurs } from './largeursTable';
 import { cleBrouillon } from './brouillon';
 import { DialogueConfirmation, DialogueQuitterSaisie } from './Dialogues';
 import {
@@ -89,6 +90,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   etatListeRef.current = etat;
 
   const charges = fiches ?? AUCUNE;
+  const [memoireLargeurs] = useState(nouvelleMemoireLargeurs);
   const affichees = useMemo(() => fichesAffichees(charges, etat, module), [charges, etat, module]);
   const docs = useDocumentsModule({
     module,
@@ -346,6 +348,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           compact={compact}
           nombreChargees={charges.length}
           chargees={charges}
+          memoireLargeurs={memoireLargeurs}
           changerEtat={changerEtat}
           ajouter={() => nouvelleFiche(ctx)}
           supprimerSelection={() => demanderSuppression(ctx, [...selection], libelleSelection(selection.size))}

@@ -48,6 +48,15 @@ function polices(table: HTMLElement | null) {
  * the same module stays open, and a record already measured is not measured again: after a save
  * only the written record is.
  */
+export interface MemoireLargeurs {
+  current: { cle: string; contenus: number[]; mesurees: WeakSet<Fiche> };
+}
+
+/** Kept by the module screen for as long as the module stays open, across the form and the sheet. */
+export function nouvelleMemoireLargeurs(): MemoireLargeurs {
+  return { current: { cle: '', contenus: [], mesurees: new WeakSet() } };
+}
+
 export function useLargeursColonnes(
   module: DefinitionModule,
   cles: readonly string[],
@@ -55,22 +64,19 @@ export function useLargeursColonnes(
   devise: string,
   disponible: number,
   table: HTMLElement | null,
+  memoireEcran?: MemoireLargeurs,
 ): RepartitionLargeurs | null {
-  const memoire = useRef<{ cle: string; table: HTMLElement | null; contenus: number[]; mesurees: WeakSet<Fiche> }>({
-    cle: '',
-    table: null,
-    contenus: [],
-    mesurees: new WeakSet(),
-  });
+  const memoireLocale = useRef<MemoireLargeurs['current']>(nouvelleMemoireLargeurs().current);
+  const memoire = memoireEcran ?? memoireLocale;
   const mesure = useMemo(mesureCanevas, []);
 
   const besoins = useMemo((): BesoinColonne[] | null => {
     if (!table) return null;
     const p = polices(table);
-    const cleMemoire = `${module.id}|${devise}|${cles.join('|')}`;
-    if (memoire.current.cle !== cleMemoire || memoire.current.table !== table) {
-      memoire.current = { cle: cleMemoire, table, contenus: [], mesurees: new WeakSet() };
-    }
+    // Fonts come from the table's style: a change of them measures everything again.
+    const cleMemoire = [module.id, devise, ...cles, p.cellule, p.statut, p.exemple].join('|');
+    if (memoire.current.cle !== cleMemoire)
+      memoire.current = { cle: cleMemoire, contenus: [], mesurees: new WeakSet() };
     const { mesurees } = memoire.current;
     const neuves = fiches.filter((f) => !mesurees.has(f));
     for (const f of neuves) mesurees.add(f);
