@@ -38,7 +38,18 @@ const racine = path.resolve(
 const binaire =
   process.env.KORVEL_BINAIRE ?? path.join(racine, "build", "korvel-pecule");
 const TAILLES = process.argv[2] ? [Number(process.argv[2])] : [10_000, 50_000];
-const FRAPPES = ["t", "to", "ton", "tont", "tonti", "tontin", "tontine", "tontine ", "tontine 7", ""];
+const FRAPPES = [
+  "t",
+  "to",
+  "ton",
+  "tont",
+  "tonti",
+  "tontin",
+  "tontine",
+  "tontine ",
+  "tontine 7",
+  "",
+];
 const TOURS_FRAPPES = 3;
 const PIN = "246810";
 
@@ -180,15 +191,22 @@ async function scenario(executer, n) {
     ouvertures.push(await executer("ouvrir"));
   }
   const planchers = [];
-  for (let i = 0; i < 3; i++) planchers.push((await executer("plancher")).duree);
+  for (let i = 0; i < 3; i++)
+    planchers.push((await executer("plancher")).duree);
   const frappes = [];
   for (let i = 0; i < TOURS_FRAPPES; i++)
     frappes.push(...(await executer("frappes", { textes: FRAPPES })));
   const sauvegardes = [];
   for (let i = 0; i < 3; i++)
-    sauvegardes.push(await executer("enregistrer", { libelle: `Modifiée ${i}` }).catch(() => NaN));
+    sauvegardes.push(
+      await executer("enregistrer", { libelle: `Modifiée ${i}` }).catch(
+        () => NaN,
+      ),
+    );
   // An older build may never show the expected count in time: the figure is then left out.
-  const accueilApres = await executer("accueil", { attendu: n }).catch(() => NaN);
+  const accueilApres = await executer("accueil", { attendu: n }).catch(
+    () => NaN,
+  );
   return {
     plancher: mediane(planchers),
     premieres: mediane(ouvertures.map((o) => o.premieres)),
@@ -199,7 +217,9 @@ async function scenario(executer, n) {
     frappeMax: Math.max(...frappes.map((f) => f.rendu)),
     frappeImage: mediane(frappes.map((f) => f.image)),
     sauvegarde: mediane(sauvegardes),
-    accueil: mediane([...accueils.slice(1), accueilApres].filter((v) => !Number.isNaN(v))),
+    accueil: mediane(
+      [...accueils.slice(1), accueilApres].filter((v) => !Number.isNaN(v)),
+    ),
   };
 }
 
@@ -236,7 +256,11 @@ async function dansFenetre(n) {
   try {
     session = await ouvrirSession(pilote, binaire);
     await session.redimensionner(1280, 800).catch(() => {});
-    await attendre(session, `document.querySelector('[data-testid="champ-identifiant"]')`, 30000);
+    await attendre(
+      session,
+      `document.querySelector('[data-testid="champ-identifiant"]')`,
+      30000,
+    );
     await session.executer(`
       const fini = arguments[arguments.length - 1];
       const el = document.querySelector('[data-testid="champ-pin"]');
@@ -269,11 +293,14 @@ async function dansChromium(serveur, n) {
   try {
     const page = await contexte.newPage();
     page.on("crash", () => console.error("# la page Chromium a planté"));
-    page.on("pageerror", (e) => console.error(`# erreur dans la page : ${e.message}`));
+    page.on("pageerror", (e) =>
+      console.error(`# erreur dans la page : ${e.message}`),
+    );
     await page.goto(serveur.adresse);
     await creerProprietaire(page, { pin: PIN });
     const executer = async (etape, args) => {
-      if (process.env.KORVEL_BANC_TRACE) console.error(`# ${etape} ${JSON.stringify(args ?? {})}`);
+      if (process.env.KORVEL_BANC_TRACE)
+        console.error(`# ${etape} ${JSON.stringify(args ?? {})}`);
       return page.evaluate(`(async () => { ${script(etape, args)} })()`);
     };
     return await scenario(executer, n);
@@ -284,10 +311,17 @@ async function dansChromium(serveur, n) {
 }
 
 if (!fs.existsSync(binaire)) {
-  console.error(`Programme introuvable : ${binaire} (construisez-le ou donnez KORVEL_BINAIRE).`);
+  console.error(
+    `Programme introuvable : ${binaire} (construisez-le ou donnez KORVEL_BINAIRE).`,
+  );
   process.exit(1);
 }
-console.log(`charge de la machine (1, 5, 15 min) : ${os.loadavg().map((v) => v.toFixed(2)).join(" ")}`);
+console.log(
+  `charge de la machine (1, 5, 15 min) : ${os
+    .loadavg()
+    .map((v) => v.toFixed(2))
+    .join(" ")}`,
+);
 const serveur = await demarrerServeur();
 try {
   for (const n of TAILLES) {
@@ -299,7 +333,12 @@ try {
         `  ${libelle.padEnd(44)} fenêtre ${ms(w[cle]).padStart(10)}   chromium ${ms(c[cle]).padStart(10)}   ` +
           `fenêtre/chromium ${(w[cle] / c[cle]).toFixed(2)}×${apres}`,
       );
-    console.log(`\n${n} fiches (charge ${os.loadavg().map((v) => v.toFixed(2)).join(" ")})`);
+    console.log(
+      `\n${n} fiches (charge ${os
+        .loadavg()
+        .map((v) => v.toFixed(2))
+        .join(" ")})`,
+    );
     ligne("getAll nu de la table (plancher)", "plancher");
     ligne("ouverture → premières lignes", "premieres");
     ligne("ouverture → premières lignes (image)", "premieresImage");
@@ -310,7 +349,10 @@ try {
     ligne("frappe de recherche → image suivante", "frappeImage");
     ligne("enregistrement → liste à jour", "sauvegarde");
     ligne("arrivée à l'accueil → compteurs", "accueil");
-    for (const [nom, f] of [["fenêtre", w], ["chromium", c]]) {
+    for (const [nom, f] of [
+      ["fenêtre", w],
+      ["chromium", c],
+    ]) {
       console.log(
         `  ${nom} : premières lignes / getAll nu ${(f.premieres / f.plancher).toFixed(2)} (cible ≤ 0,3) ; ` +
           `enregistrement / réouverture ${(f.sauvegarde / f.complete).toFixed(2)} (cible ≤ 0,2)`,
