@@ -1,5 +1,6 @@
 // Loading and clearing the catalogue's example records, module by module in catalogue order.
 import { calculerChamps } from './calcul';
+import { regrouperChangements } from './changements';
 import { catalogueModules } from './catalogue';
 import { maintenantIso } from './horloge';
 import { ACTIONS_JOURNAL, journaliser } from './journal';
@@ -15,7 +16,11 @@ export function idExemple(moduleId: string, n: number): string {
  * never overwritten: the check and the write share one small transaction, so a save made
  * meanwhile is not lost either.
  */
-export async function genererExemples(m: Magasin, utilisateur: string): Promise<number> {
+export function genererExemples(m: Magasin, utilisateur: string): Promise<number> {
+  return regrouperChangements(m, () => ecrireExemples(m, utilisateur));
+}
+
+async function ecrireExemples(m: Magasin, utilisateur: string): Promise<number> {
   const maintenant = maintenantIso();
   let ecrits = 0;
   for (const module of catalogueModules) {
@@ -49,7 +54,11 @@ export async function genererExemples(m: Magasin, utilisateur: string): Promise<
 }
 
 /** Deletes the records still flagged as examples (no tombstones) and journals the count. */
-export async function effacerExemples(m: Magasin, utilisateur: string): Promise<number> {
+export function effacerExemples(m: Magasin, utilisateur: string): Promise<number> {
+  return regrouperChangements(m, () => supprimerExemples(m, utilisateur));
+}
+
+async function supprimerExemples(m: Magasin, utilisateur: string): Promise<number> {
   let supprimes = 0;
   for (const module of catalogueModules) {
     // Reading and deleting in one transaction: an example edited meanwhile is not deleted.

@@ -53,6 +53,7 @@ export {
   TABLE_JOURNAL,
   TABLE_META,
   TABLE_FORMATION,
+  TABLE_INDEX_FORMATION,
   schemaBase,
 } from './magasin/schema';
 
@@ -91,6 +92,8 @@ export {
 
 export {
   chargerFiches,
+  appliquerChangement,
+  preparerListe,
   fichesAffichees,
   calculerIndicateurs,
   basculerTri,
@@ -107,3 +110,10 @@ export { normaliserRecherche } from './recherche';
 
 export { nouvelUuid, sha256Hex, nouveauSel, empreinteSecret, octetsAleatoires, ITERATIONS_PBKDF2 } from './crypto';
 export { maintenantIso } from './horloge';
+export {
+  ecouterChangements,
+  annoncerChangement,
+  type Changement,
+  type ChangementTable,
+  type EcouteurChangement,
+} from './changements';

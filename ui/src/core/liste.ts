@@ -1,11 +1,12 @@
 // List logic of a module: which records are loaded, shown, in what order, and what the
 // indicators and totals say about them.
+import type { ChangementTable } from './changements';
 import { estChampMontant } from './champs';
 import { cleTriDate } from './dates';
 import type { Magasin } from './magasin/magasin';
 import { champParCle } from './modules';
 import { correspondances, indexRecherche, normaliserRecherche } from './recherche';
-import type { DefinitionModule, Fiche, SensTri } from './types';
+import type { DefinitionModule, Fiche, DefinitionIndicateur, SensTri } from './types';
 import { nombreOuZero, texteValeur } from './valeurs';
 
 export const FILTRE_TOUS = 'TOUS';
@@ -30,28 +31,12 @@ export interface TotauxListe {
   sommes: Record<string, number>;
 }
 
-function plusRecentDabord(a: Fiche, b: Fiche): number {
+/** Loaded order: most recently modified first, then by id as the store returns them. */
+function ordreCharge(a: Fiche, b: Fiche): number {
   const ma = texteValeur(a.modifie_le);
   const mb = texteValeur(b.modifie_le);
-  return ma === mb ? 0 : ma < mb ? 1 : -1;
-}
-
-/**
- * The module's records of the current world (training or not), most recently modified first.
- * The list is frozen: the list logic caches per loaded list, so a change means loading again.
- * Its search index and indicator shares are built here, as part of the load, rather than on the
- * first keystroke.
- */
-export async function chargerFiches(
-  m: Pick<Magasin, 'lireTout'>,
-  module: DefinitionModule,
-  formation: boolean,
-): Promise<readonly Fiche[]> {
-  const toutes = await m.lireTout<Fiche>(module.table);
-  const chargees = Object.freeze(toutes.filter((f) => (f.est_formation === true) === formation).sort(plusRecentDabord));
-  indexRecherche(chargees);
-  partsIndicateurs(chargees, module);
-  return chargees;
+  if (ma !== mb) return ma < mb ? 1 : -1;
+  return a.id === b.id ? 0 : a.id < b.id ? -1 : 1;
 }
 
 const collationFrancaise = new Intl.Collator('fr');
@@ -61,6 +46,66 @@ type Cle = number | string;
 interface OrdreColonne {
   extraire: (f: Fiche) => Cle;
   comparer: (a: Cle, b: Cle) => number;
+}
+
+/** One sort of a loaded list: positions in order, and each position's sort key. */
+interface Tri {
+  ordre: Int32Array;
+  cles: Cle[];
+}
+
+interface Parts {
+  /** Row i: the shares of loaded record i, one per indicator. */
+  valeurs: Float64Array;
+  exemple: Uint8Array;
+}
+
+/**
+ * What the list logic keeps per loaded list: a plain copy for the hot loops (JavaScriptCore
+ * reads a frozen array on a slow path), its sorts and its indicator shares.
+ */
+interface Derives {
+  fiches: Fiche[];
+  tris: Map<string, Tri>;
+  parts: Map<string, Parts>;
+}
+
+const derivesParListe = new WeakMap<readonly Fiche[], Derives>();
+
+function derives(liste: readonly Fiche[]): Derives {
+  let d = derivesParListe.get(liste);
+  if (!d) derivesParListe.set(liste, (d = { fiches: Array.from(liste), tris: new Map(), parts: new Map() }));
+  return d;
+}
+
+/** Freezes the list handed out and keeps its plain copy. */
+function publier(fiches: Fiche[], tris = new Map<string, Tri>(), parts = new Map<string, Parts>()): readonly Fiche[] {
+  const liste = Object.freeze(fiches.slice());
+  derivesParListe.set(liste, { fiches, tris, parts });
+  return liste;
+}
+
+/**
+ * The module's records of the current world (training or not), most recently modified first.
+ * The list is frozen: the list logic caches per loaded list, so a change means loading again or
+ * applying the change (appliquerChangement). Its search index and indicator shares are built
+ * here, as part of the load, rather than on the first keystroke.
+ */
+export async function chargerFiches(
+  m: Pick<Magasin, 'lireTout'>,
+  module: DefinitionModule,
+  formation: boolean,
+): Promise<readonly Fiche[]> {
+  const toutes = await m.lireTout<Fiche>(module.table);
+  const liste = publier(toutes.filter((f) => (f.est_formation === true) === formation).sort(ordreCharge));
+  preparerListe(liste, module);
+  return liste;
+}
+
+/** Builds what the first keystroke and the indicators need. */
+export function preparerListe(liste: readonly Fiche[], module: DefinitionModule): void {
+  indexRecherche(derives(liste).fiches);
+  partsIndicateurs(liste, module);
 }
 
 const ordreTexte = (a: Cle, b: Cle) => (a === b ? 0 : a < b ? -1 : 1);
@@ -77,24 +122,25 @@ function ordreColonne(module: DefinitionModule, colonne: string): OrdreColonne {
   };
 }
 
+const cleTri = (module: DefinitionModule, colonne: string, sens: SensTri) => `${module.id}|${colonne}|${sens}`;
+
 // Sorting the loaded list once per column and direction, then filtering that order, gives the
 // same list as filtering then sorting (the sort is stable and filtering keeps order), and a
 // keystroke no longer pays for a sort. The order is kept as positions in the loaded list.
-const triesParListe = new WeakMap<readonly Fiche[], Map<string, Int32Array>>();
-
-function ordreTrie(fiches: readonly Fiche[], module: DefinitionModule, colonne: string, sens: SensTri): Int32Array {
-  let tries = triesParListe.get(fiches);
-  if (!tries) triesParListe.set(fiches, (tries = new Map()));
-  const cle = `${module.id}|${colonne}|${sens}`;
-  let ordre = tries.get(cle);
-  if (!ordre) {
+function ordreTrie(d: Derives, module: DefinitionModule, colonne: string, sens: SensTri): Int32Array {
+  const cle = cleTri(module, colonne, sens);
+  let tri = d.tris.get(cle);
+  if (!tri) {
     const { extraire, comparer } = ordreColonne(module, colonne);
     const facteur = sens === 'asc' ? 1 : -1;
-    const cles = fiches.map(extraire);
-    ordre = Int32Array.from(fiches.keys()).sort((a, b) => facteur * comparer(cles[a] as Cle, cles[b] as Cle) || a - b);
-    tries.set(cle, ordre);
+    const cles = d.fiches.map(extraire);
+    const ordre = Int32Array.from(d.fiches.keys()).sort(
+      (a, b) => facteur * comparer(cles[a] as Cle, cles[b] as Cle) || a - b,
+    );
+    tri = { ordre, cles };
+    d.tris.set(cle, tri);
   }
-  return ordre;
+  return tri.ordre;
 }
 
 // Where a shown list came from: its loaded list and the positions in it, so that the
@@ -104,65 +150,66 @@ const origines = new WeakMap<readonly Fiche[], { chargees: readonly Fiche[]; pos
 /**
  * Loaded records that pass the status filter and the search, in the list's order. The loaded
  * list must not change afterwards (chargerFiches returns it frozen): sort orders and search
- * texts are cached per list. The result is frozen for the same reason.
+ * texts are cached per list. The result is a fresh array, not frozen (freezing a large array is
+ * slow in JavaScriptCore and this runs on every keystroke).
  */
 export function fichesAffichees(fiches: readonly Fiche[], etat: EtatListe, module: DefinitionModule): readonly Fiche[] {
+  const d = derives(fiches);
+  const liste = d.fiches;
   const recherche = normaliserRecherche(etat.recherche);
   const filtre = etat.filtreStatut;
-  const trouvees = recherche === '' ? undefined : correspondances(fiches, recherche);
+  const trouvees = recherche === '' ? undefined : correspondances(liste, recherche);
+  const ordre = ordreTrie(d, module, etat.triColonne, etat.triSens);
   const affichees: Fiche[] = [];
-  const positions = new Int32Array(fiches.length);
-  for (const i of ordreTrie(fiches, module, etat.triColonne, etat.triSens)) {
-    const fiche = fiches[i] as Fiche;
-    if (trouvees && trouvees[i] === 0) continue;
+  const positions = new Int32Array(liste.length);
+  let n = 0;
+  for (let k = 0; k < ordre.length; k++) {
+    const i = ordre[k] as number;
+    if (trouvees !== undefined && trouvees[i] === 0) continue;
+    const fiche = liste[i] as Fiche;
     if (filtre !== FILTRE_TOUS && texteValeur(fiche.statut) !== filtre) continue;
-    positions[affichees.length] = i;
+    positions[n++] = i;
     affichees.push(fiche);
   }
-  Object.freeze(affichees);
-  origines.set(affichees, { chargees: fiches, positions: positions.subarray(0, affichees.length) });
+  origines.set(affichees, { chargees: fiches, positions: positions.subarray(0, n) });
   return affichees;
 }
 
-interface Parts {
-  /** Row i: the shares of loaded record i, one per indicator. */
-  valeurs: Float64Array;
-  exemple: Uint8Array;
+function partsDe(module: DefinitionModule, fiches: readonly Fiche[]): Parts {
+  const k = module.indicateurs.length;
+  const parts = { valeurs: new Float64Array(fiches.length * k), exemple: new Uint8Array(fiches.length) };
+  for (let i = 0; i < fiches.length; i++) {
+    const f = fiches[i] as Fiche;
+    parts.exemple[i] = f.est_exemple === true ? 1 : 0;
+    for (let j = 0; j < k; j++) parts.valeurs[i * k + j] = (module.indicateurs[j] as DefinitionIndicateur).parFiche(f);
+  }
+  return parts;
 }
 
-const partsParListe = new WeakMap<readonly Fiche[], Map<string, Parts>>();
-
 function partsIndicateurs(chargees: readonly Fiche[], module: DefinitionModule): Parts {
-  let parModule = partsParListe.get(chargees);
-  if (!parModule) partsParListe.set(chargees, (parModule = new Map()));
-  let parts = parModule.get(module.id);
-  if (!parts) {
-    const k = module.indicateurs.length;
-    parts = { valeurs: new Float64Array(chargees.length * k), exemple: new Uint8Array(chargees.length) };
-    for (const [i, f] of chargees.entries()) {
-      parts.exemple[i] = f.est_exemple === true ? 1 : 0;
-      for (const [j, ind] of module.indicateurs.entries()) parts.valeurs[i * k + j] = ind.parFiche(f);
-    }
-    parModule.set(module.id, parts);
-  }
+  const d = derives(chargees);
+  let parts = d.parts.get(module.id);
+  if (!parts) d.parts.set(module.id, (parts = partsDe(module, d.fiches)));
   return parts;
 }
 
 /** Sums of the shares over the shown positions: over the real records, or over all when none is real. */
 function sommerParts(parts: Parts, positions: Int32Array, k: number): number[] {
-  const tout = new Array<number>(k).fill(0);
-  const reelles = new Array<number>(k).fill(0);
+  const tout = new Float64Array(k);
+  const reelles = new Float64Array(k);
+  const { valeurs, exemple } = parts;
   let nbReelles = 0;
-  for (const i of positions) {
-    const reelle = parts.exemple[i] === 0;
+  for (let p = 0; p < positions.length; p++) {
+    const i = positions[p] as number;
+    const reelle = exemple[i] === 0;
     if (reelle) nbReelles++;
     for (let j = 0; j < k; j++) {
-      const v = parts.valeurs[i * k + j] as number;
+      const v = valeurs[i * k + j] as number;
       tout[j] = (tout[j] as number) + v;
       if (reelle) reelles[j] = (reelles[j] as number) + v;
     }
   }
-  return nbReelles > 0 ? reelles : tout;
+  return Array.from(nbReelles > 0 ? reelles : tout);
 }
 
 /** The four indicators over the shown records; examples stop counting once a real record is shown. */
@@ -181,6 +228,128 @@ export function calculerIndicateurs(module: DefinitionModule, affichees: readonl
     estMontant: i.estMontant === true,
     valeur: valeurs[j] ?? 0,
   }));
+}
+
+/** Above this many new records a sort is made again rather than merged. */
+const INSERTIONS_MAX_FUSION = 4096;
+
+/**
+ * The loaded list after a committed write, without reading the table: the same list, in the
+ * same order, as loading again would give. Sorts and indicator shares are carried over and only
+ * the written records are worked out; the search index is rebuilt from the texts kept per record.
+ */
+export function appliquerChangement(
+  chargees: readonly Fiche[],
+  changement: ChangementTable | undefined,
+  module: DefinitionModule,
+  formation: boolean,
+): readonly Fiche[] {
+  if (!changement || (!changement.videe && changement.fiches.size === 0)) return chargees;
+  const avant = derives(chargees);
+  const nouvelles: Fiche[] = [];
+  for (const f of changement.fiches.values()) if (f && (f.est_formation === true) === formation) nouvelles.push(f);
+  nouvelles.sort(ordreCharge);
+
+  // Merge of the untouched records (already in order) with the written ones.
+  const ancienne = avant.fiches;
+  const versNouvelle = new Int32Array(ancienne.length).fill(-1);
+  const inserees: number[] = [];
+  const fiches: Fiche[] = [];
+  let a = 0;
+  let b = 0;
+  const gardee = (f: Fiche) => !changement.videe && !changement.fiches.has(f.id);
+  while (a < ancienne.length || b < nouvelles.length) {
+    const f = ancienne[a];
+    if (f !== undefined && !gardee(f)) {
+      a++;
+      continue;
+    }
+    const g = nouvelles[b];
+    if (f !== undefined && (g === undefined || ordreCharge(f, g) <= 0)) {
+      versNouvelle[a++] = fiches.length;
+      fiches.push(f);
+    } else if (g !== undefined) {
+      inserees.push(fiches.length);
+      fiches.push(g);
+      b++;
+    }
+  }
+
+  const tris = new Map<string, Tri>();
+  if (inserees.length <= INSERTIONS_MAX_FUSION) {
+    for (const [cle, tri] of avant.tris) {
+      const [, colonne, sens] = cle.split('|') as [string, string, SensTri];
+      tris.set(cle, reporterTri(tri, versNouvelle, inserees, fiches, module, colonne, sens));
+    }
+  }
+  const parts = new Map<string, Parts>();
+  for (const [id, p] of avant.parts) {
+    if (id !== module.id) continue;
+    parts.set(id, reporterParts(p, versNouvelle, inserees, fiches, module));
+  }
+  const liste = publier(fiches, tris, parts);
+  indexRecherche(fiches);
+  return liste;
+}
+
+function reporterTri(
+  tri: Tri,
+  versNouvelle: Int32Array,
+  inserees: readonly number[],
+  fiches: readonly Fiche[],
+  module: DefinitionModule,
+  colonne: string,
+  sens: SensTri,
+): Tri {
+  const { extraire, comparer } = ordreColonne(module, colonne);
+  const facteur = sens === 'asc' ? 1 : -1;
+  const cles = new Array<Cle>(fiches.length);
+  for (let i = 0; i < versNouvelle.length; i++) {
+    const j = versNouvelle[i] as number;
+    if (j >= 0) cles[j] = tri.cles[i] as Cle;
+  }
+  for (const p of inserees) cles[p] = extraire(fiches[p] as Fiche);
+  const compare = (x: number, y: number) => facteur * comparer(cles[x] as Cle, cles[y] as Cle) || x - y;
+  // Kept positions in their old order stay sorted (the merge kept their relative order); the
+  // new ones are sorted apart, then both runs are merged.
+  const ajoutees = Int32Array.from(inserees).sort(compare);
+  const ordre = new Int32Array(fiches.length);
+  let n = 0;
+  let b = 0;
+  for (let k = 0; k < tri.ordre.length; k++) {
+    const j = versNouvelle[tri.ordre[k] as number] as number;
+    if (j < 0) continue;
+    while (b < ajoutees.length && compare(ajoutees[b] as number, j) < 0) ordre[n++] = ajoutees[b++] as number;
+    ordre[n++] = j;
+  }
+  while (b < ajoutees.length) ordre[n++] = ajoutees[b++] as number;
+  return { ordre, cles };
+}
+
+function reporterParts(
+  parts: Parts,
+  versNouvelle: Int32Array,
+  inserees: readonly number[],
+  fiches: readonly Fiche[],
+  module: DefinitionModule,
+): Parts {
+  const k = module.indicateurs.length;
+  const suivantes = { valeurs: new Float64Array(fiches.length * k), exemple: new Uint8Array(fiches.length) };
+  for (let i = 0; i < versNouvelle.length; i++) {
+    const j = versNouvelle[i] as number;
+    if (j < 0) continue;
+    suivantes.exemple[j] = parts.exemple[i] as number;
+    suivantes.valeurs.set(parts.valeurs.subarray(i * k, i * k + k), j * k);
+  }
+  const neuves = partsDe(
+    module,
+    inserees.map((p) => fiches[p] as Fiche),
+  );
+  inserees.forEach((p, n) => {
+    suivantes.exemple[p] = neuves.exemple[n] as number;
+    suivantes.valeurs.set(neuves.valeurs.subarray(n * k, n * k + k), p * k);
+  });
+  return suivantes;
 }
 
 /** Header action: the sorted column flips direction, another column sorts ascending. */

@@ -1,22 +1,41 @@
-// Record counts per module for the home screen. Read from the local store, or from the host's
-// snapshot on a joined device; refreshed on arrival home and after a save or delete.
+// Record counts per module for the home screen. Counted from the local store's keys and its
+// training index (no record is read), or from the host's snapshot on a joined device; refreshed
+// on arrival home, and kept up to date by every committed write to a module table.
 
 import { useEffect, useState } from 'preact/hooks';
 import { clientReseau } from '../access/reseau';
-import { type Fiche, type Magasin, catalogueModules } from '../core';
+import { type Magasin, catalogueModules, ecouterChangements } from '../core';
 
 export type Compteurs = Readonly<Record<string, number>>;
 
 let compteurs: Compteurs = {};
 const abonnes = new Set<(c: Compteurs) => void>();
 
-async function compterFichesLocales(m: Magasin): Promise<Record<string, number>> {
-  const comptes: Record<string, number> = {};
-  for (const module of catalogueModules) {
-    const fiches = await m.lireTout<Fiche>(module.table);
-    comptes[module.id] = fiches.filter((f) => f.est_formation !== true).length;
-  }
+async function compterFichesLocales(m: Magasin, tables?: ReadonlySet<string>): Promise<Record<string, number>> {
+  const comptes: Record<string, number> = { ...compteurs };
+  const modules = catalogueModules.filter((module) => !tables || tables.has(module.table));
+  const nombres = await Promise.all(modules.map((module) => m.compterFiches(module.table)));
+  modules.forEach((module, i) => (comptes[module.id] = nombres[i] as number));
   return comptes;
+}
+
+function publier(suivants: Compteurs): void {
+  compteurs = suivants;
+  for (const abonne of abonnes) abonne(compteurs);
+}
+
+// The store whose writes the counts follow (the application has one).
+let suivi: { magasin: Magasin; arreter: () => void } | null = null;
+
+function suivre(m: Magasin): void {
+  if (suivi?.magasin === m) return;
+  suivi?.arreter();
+  const arreter = ecouterChangements(m, (changement) => {
+    void compterFichesLocales(m, new Set(changement.keys())).then((c) => {
+      if (suivi?.magasin === m) publier(c);
+    });
+  });
+  suivi = { magasin: m, arreter };
 }
 
 /** Non-training records per module id, from the host on a joined device, else from the store. */
@@ -24,10 +43,12 @@ export async function chargerCompteurs(magasin: Magasin | null, appareilRejoint:
   const client = clientReseau();
   let suivants: Compteurs | null = null;
   if (appareilRejoint && client) suivants = client.compterFiches();
-  else if (magasin) suivants = await compterFichesLocales(magasin);
+  else if (magasin) {
+    suivre(magasin);
+    suivants = await compterFichesLocales(magasin);
+  }
   if (!suivants) return;
-  compteurs = suivants;
-  for (const abonne of abonnes) abonne(compteurs);
+  publier(suivants);
 }
 
 export function useCompteurs(): Compteurs {

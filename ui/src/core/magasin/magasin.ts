@@ -32,6 +32,8 @@ export interface Magasin extends Portee {
    * scope: awaiting anything else (Web Crypto, timers, fetch) lets the store commit early.
    */
   transaction<R>(tables: readonly string[], travail: (portee: Portee) => Promise<R>): Promise<R>;
+  /** Records of a module table that are not training records, from key counts (nothing is read). */
+  compterFiches(table: string): Promise<number>;
   fermer(): void;
 }
 

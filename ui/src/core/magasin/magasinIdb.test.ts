@@ -18,7 +18,7 @@ describe('schema', () => {
       r.onsuccess = () => ok(r.result);
       r.onerror = () => ko(r.error);
     });
-    expect(db.version).toBe(2);
+    expect(db.version).toBe(3);
     const tx = db.transaction([...db.objectStoreNames]);
     const decrire = (nom: string) => {
       const s = tx.objectStore(nom);
@@ -53,7 +53,8 @@ describe('schema', () => {
         'nom_tiers',
       ].sort(),
     ]);
-    expect(db.objectStoreNames.length).toBe(10);
+    expect(decrire('index_formation')).toEqual([['table', 'id']]);
+    expect(db.objectStoreNames.length).toBe(11);
     db.close();
   });
 });
@@ -213,20 +214,21 @@ describe('upgrade of an installed database', () => {
     const apres = await lireStructure(fabrique);
     expect(apres.tables.journal).toContain('utilisateur');
     expect(apres.tables.module_essai).toEqual(['cree_le']);
-    // Nothing of version 1 went missing on the way.
-    expect(Object.keys(apres.tables)).toHaveLength(baseV1.tables.length + 1);
+    // Nothing of version 1 went missing on the way (the current schema adds index_formation).
+    expect(Object.keys(apres.tables)).toHaveLength(baseV1.tables.length + 2);
   });
 
   it('names the schema each version stands for: change a table or index, raise VERSION_BASE', () => {
     // Version 2 kept version 1's tables and indexes (it only made upgrades add what is missing).
+    const v1 = baseV1.tables.map((t) => ({
+      nom: t.nom,
+      clePrimaire: t.clePrimaire,
+      index: t.index.map((i) => ({ nom: i.nom, chemin: i.chemin })),
+    }));
     const parVersion: Record<number, string> = {
-      2: descriptionSchema(
-        baseV1.tables.map((t) => ({
-          nom: t.nom,
-          clePrimaire: t.clePrimaire,
-          index: t.index.map((i) => ({ nom: i.nom, chemin: i.chemin })),
-        })),
-      ),
+      2: descriptionSchema(v1),
+      // Version 3 added the list of training records.
+      3: descriptionSchema([...v1, { nom: 'index_formation', clePrimaire: ['table', 'id'], index: [] }]),
     };
     expect(descriptionSchema()).toBe(parVersion[VERSION_BASE]);
   });

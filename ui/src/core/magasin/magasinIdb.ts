@@ -1,7 +1,10 @@
 // The store seam over IndexedDB, through idb. Tests pass fake-indexeddb's factory.
 import { wrap, type IDBPDatabase, type IDBPTransaction } from 'idb';
+import { annoncerChangement, SuiviChangements } from '../changements';
+import { tablesModules } from '../modules';
+import type { Fiche } from '../types';
 import type { CleMagasin, Magasin, OptionsLectureIndex, Portee } from './magasin';
-import { type DefinitionTable, NOM_BASE, VERSION_BASE, schemaBase } from './schema';
+import { type DefinitionTable, NOM_BASE, TABLE_INDEX_FORMATION, VERSION_BASE, schemaBase } from './schema';
 
 type Transaction = IDBPTransaction<unknown, string[], IDBTransactionMode>;
 
@@ -21,11 +24,59 @@ async function toutesLesRequetes<T>(elements: readonly T[], lancer: (e: T) => Pr
   await Promise.all(lancees);
 }
 
+const MODULES: ReadonlySet<string> = new Set(tablesModules);
+
+const estFormation = (v: unknown) => (v as Fiche | null)?.est_formation === true;
+const idDe = (v: unknown) => (v as Fiche).id as unknown as IDBValidKey;
+
+/** Keys of `index_formation` for one module table. */
+function plageFormation(table: string): IDBKeyRange {
+  return IDBKeyRange.bound([table], [table, []]);
+}
+
 class PorteeIdb implements Portee {
-  constructor(private readonly tx: Transaction) {}
+  /** `suivi` is null in read-only transactions. */
+  constructor(
+    private readonly tx: Transaction,
+    private readonly suivi: SuiviChangements | null,
+    private readonly indexFormation = true,
+  ) {}
 
   private table(nom: string) {
     return this.tx.objectStore(nom);
+  }
+
+  private formation() {
+    return this.tx.objectStore(TABLE_INDEX_FORMATION);
+  }
+
+  /** Training ids of `table` as the transaction stands, asked before the writes that follow. */
+  private async idsFormation(table: string): Promise<Set<unknown>> {
+    const cles = (await this.formation().getAllKeys(plageFormation(table))) as unknown as [string, unknown][];
+    return new Set(cles.map((c) => c[1]));
+  }
+
+  /** Keeps `index_formation` in step with records written to a module table. */
+  private async suivreEcritures(table: string, valeurs: readonly unknown[]): Promise<void> {
+    if (!MODULES.has(table)) return;
+    for (const v of valeurs) this.suivi?.ecrite(table, v as Fiche);
+    if (!this.indexFormation) return;
+    const avant = await this.idsFormation(table);
+    const f = this.formation();
+    await toutesLesRequetes(valeurs, (v) => {
+      const id = idDe(v);
+      if (estFormation(v)) return f.put!({ table, id });
+      return avant.has(id) ? f.delete!([table, id]) : Promise.resolve();
+    });
+  }
+
+  private async suivreSuppressions(table: string, cles: readonly CleMagasin[]): Promise<void> {
+    if (!MODULES.has(table)) return;
+    for (const c of cles) this.suivi?.supprimee(table, c);
+    if (!this.indexFormation) return;
+    const avant = await this.idsFormation(table);
+    const f = this.formation();
+    await toutesLesRequetes(cles, (c) => (avant.has(c) ? f.delete!([table, c]) : Promise.resolve()));
   }
 
   async lire<T>(table: string, cle: CleMagasin): Promise<T | undefined> {
@@ -33,23 +84,31 @@ class PorteeIdb implements Portee {
   }
   async mettre(table: string, valeur: unknown): Promise<void> {
     await this.table(table).put!(valeur);
+    await this.suivreEcritures(table, [valeur]);
   }
   async ajouter(table: string, valeur: unknown): Promise<void> {
     await this.table(table).add!(valeur);
+    await this.suivreEcritures(table, [valeur]);
   }
   async supprimer(table: string, cle: CleMagasin): Promise<void> {
     await this.table(table).delete!(cle);
+    await this.suivreSuppressions(table, [cle]);
   }
   async mettreLot(table: string, valeurs: readonly unknown[]): Promise<void> {
     const t = this.table(table);
     await toutesLesRequetes(valeurs, (v) => t.put!(v));
+    await this.suivreEcritures(table, valeurs);
   }
   async supprimerLot(table: string, cles: readonly CleMagasin[]): Promise<void> {
     const t = this.table(table);
     await toutesLesRequetes(cles, (c) => t.delete!(c));
+    await this.suivreSuppressions(table, cles);
   }
   async vider(table: string): Promise<void> {
     await this.table(table).clear!();
+    if (!MODULES.has(table)) return;
+    this.suivi?.videe(table);
+    if (this.indexFormation) await this.formation().delete!(plageFormation(table));
   }
   async lireTout<T>(table: string): Promise<T[]> {
     return (await this.table(table).getAll()) as T[];
@@ -71,10 +130,24 @@ class PorteeIdb implements Portee {
 }
 
 class MagasinIdb implements Magasin {
-  constructor(private readonly db: IDBPDatabase) {}
+  /** False only for a database opened at an older test schema, without the training index. */
+  private readonly indexFormation: boolean;
+
+  constructor(private readonly db: IDBPDatabase) {
+    this.indexFormation = db.objectStoreNames.contains(TABLE_INDEX_FORMATION);
+  }
 
   async transaction<R>(tables: readonly string[], travail: (portee: Portee) => Promise<R>): Promise<R> {
     return this.executer([...tables], 'readwrite', travail);
+  }
+
+  async compterFiches(table: string): Promise<number> {
+    const tx = this.db.transaction([table, TABLE_INDEX_FORMATION]);
+    const [toutes, formation] = await Promise.all([
+      tx.objectStore(table).count(),
+      tx.objectStore(TABLE_INDEX_FORMATION).count(plageFormation(table)),
+    ]);
+    return toutes - formation;
   }
 
   private async executer<R>(
@@ -82,6 +155,9 @@ class MagasinIdb implements Magasin {
     mode: IDBTransactionMode,
     travail: (p: Portee) => Promise<R>,
   ): Promise<R> {
+    // Writes to a module table also keep the training index and are announced once committed.
+    const suivi = mode === 'readwrite' && tables.some((t) => MODULES.has(t)) ? new SuiviChangements(MODULES) : null;
+    if (suivi && this.indexFormation && !tables.includes(TABLE_INDEX_FORMATION)) tables.push(TABLE_INDEX_FORMATION);
     const tx = this.db.transaction(tables, mode) as unknown as Transaction;
     // Observed here so that an abort never surfaces as an unhandled rejection.
     const fin = tx.done.then(
@@ -90,7 +166,7 @@ class MagasinIdb implements Magasin {
     );
     let resultat: R;
     try {
-      resultat = await travail(new PorteeIdb(tx));
+      resultat = await travail(new PorteeIdb(tx, suivi, this.indexFormation));
     } catch (erreur) {
       try {
         tx.abort();
@@ -102,6 +178,7 @@ class MagasinIdb implements Magasin {
     }
     const echec = await fin;
     if (echec) throw echec;
+    if (suivi) annoncerChangement(this, suivi.resultat());
     return resultat;
   }
 
@@ -162,10 +239,11 @@ export function mettreSchemaAJour(
   tx: IDBTransaction,
   schema: readonly DefinitionTable[] = schemaBase,
 ): void {
+  const indexFormationNeuf = !db.objectStoreNames.contains(TABLE_INDEX_FORMATION);
   for (const table of schema) {
     const store = db.objectStoreNames.contains(table.nom)
       ? tx.objectStore(table.nom)
-      : db.createObjectStore(table.nom, { keyPath: table.clePrimaire });
+      : db.createObjectStore(table.nom, { keyPath: cheminIndex(table.clePrimaire) });
     for (const index of table.index) {
       const chemin = cheminIndex(index.chemin);
       if (store.indexNames.contains(index.nom)) {
@@ -174,6 +252,22 @@ export function mettreSchemaAJour(
       }
       store.createIndex(index.nom, chemin);
     }
+  }
+  if (indexFormationNeuf && db.objectStoreNames.contains(TABLE_INDEX_FORMATION)) remplirIndexFormation(db, tx);
+}
+
+/** Lists the training records an installed database already holds, inside the upgrade. */
+function remplirIndexFormation(db: IDBDatabase, tx: IDBTransaction): void {
+  const index = tx.objectStore(TABLE_INDEX_FORMATION);
+  for (const table of tablesModules) {
+    if (!db.objectStoreNames.contains(table)) continue;
+    const curseur = tx.objectStore(table).openCursor();
+    curseur.onsuccess = () => {
+      const c = curseur.result;
+      if (!c) return;
+      if (estFormation(c.value)) index.put({ table, id: c.primaryKey });
+      c.continue();
+    };
   }
 }
 

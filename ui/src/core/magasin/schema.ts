@@ -7,14 +7,23 @@ import type { DefinitionModule } from '../types';
 
 export const IDENTIFIANT_APPLICATION = 'com.korvel.pecule';
 export const NOM_BASE = `korvel_${IDENTIFIANT_APPLICATION.replace(/[^A-Za-z0-9]/g, '_')}`;
-/** 1: first release. 2: same tables; opening now adds whatever an older database lacks. */
-export const VERSION_BASE = 2;
+/**
+ * 1: first release. 2: same tables; opening now adds whatever an older database lacks.
+ * 3: "index_formation", which lists the training records of the module tables.
+ */
+export const VERSION_BASE = 3;
 
 export const TABLE_COMPTES = 'comptes';
 export const TABLE_PARAMETRES = 'parametres';
 export const TABLE_JOURNAL = 'journal';
 export const TABLE_META = 'meta';
 export const TABLE_FORMATION = 'formation';
+/**
+ * One entry `{table, id}` per training record of a module table. The store keeps it with every
+ * write (booleans are not index keys, so no index of the module tables can tell training
+ * records apart), which lets the home counts come from key counts instead of reading records.
+ */
+export const TABLE_INDEX_FORMATION = 'index_formation';
 
 /** Journal reading order: time, then order of writing inside one millisecond. */
 export const INDEX_ORDRE_JOURNAL = 'horodatage_sequence';
@@ -26,7 +35,7 @@ export interface DefinitionIndex {
 
 export interface DefinitionTable {
   readonly nom: string;
-  readonly clePrimaire: string;
+  readonly clePrimaire: string | readonly string[];
   readonly index: readonly DefinitionIndex[];
 }
 
@@ -55,6 +64,7 @@ export const schemaBase: readonly DefinitionTable[] = [
   { nom: TABLE_META, clePrimaire: 'cle', index: [] },
   { nom: TABLE_FORMATION, clePrimaire: 'id', index: parNom('apprenant_id', 'module_id', 'etat') },
   ...catalogueModules.map((m) => ({ nom: m.table, clePrimaire: 'id', index: parNom(...indexModule(m)) })),
+  { nom: TABLE_INDEX_FORMATION, clePrimaire: ['table', 'id'], index: [] },
 ];
 
 /** Text naming every table, key and index (sorted): what a version of the schema stands for. */
@@ -63,7 +73,7 @@ export function descriptionSchema(schema: readonly DefinitionTable[] = schemaBas
   return schema
     .map((t) => {
       const index = t.index.map((i) => `${i.nom}=${chemin(i.chemin)}`).sort();
-      return `${t.nom}(${t.clePrimaire}):${index.join(',')}`;
+      return `${t.nom}(${chemin(t.clePrimaire)}):${index.join(',')}`;
     })
     .sort()
     .join(';');

@@ -4,18 +4,22 @@
 // unsaved input to the frame and takes the frame's Back action first.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import {
+  appliquerChangement,
   basculerSelection,
   basculerSelectionTout,
   basculerTri,
   chargerFiches,
   creerFiches,
+  ecouterChangements,
   fichesAffichees,
   memoriserEtatListe,
   moduleParId,
   rappelerEtatListe,
   type DefinitionModule,
+  type ChangementTable,
   type EtatListe,
   type Fiche,
+  type Magasin,
   type Valeurs,
 } from '../../core';
 import { libelleSelection, referenceFiche, texteCompte } from '../../presentation';
@@ -36,6 +40,7 @@ import { enregistrer } from './actions/enregistrer';
 import { confirmerSuppression, demanderSuppression } from './actions/supprimer';
 import { unSeulAppui } from './actions/unSeulAppui';
 import { BarreOutils } from './BarreOutils';
+import { nouvelleMemoireLargeurs } from './largeursTable';
 import { cleBrouillon } from './brouillon';
 import { DialogueConfirmation, DialogueQuitterSaisie } from './Dialogues';
 import {
@@ -96,6 +101,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   etatListeRef.current = etat;
 
   const charges = fiches ?? AUCUNE;
+  const [memoireLargeurs] = useState(nouvelleMemoireLargeurs);
   // A dated list may be narrowed to a month first; search, filter, sort and indicators follow.
   const cleDate = champPeriode(module.id);
   const [periode, setPeriode] = useState(() => rappelerPeriode(module.id));
@@ -128,18 +134,58 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     if (magasin) return chargerFiches(magasin, module, modeFormation);
     return hote ? lireSurHote(hote, { module }) : Promise.resolve(AUCUNE);
   };
-
-  // The first read starts with the first render rather than after it is painted.
+  // Committed writes (this screen's, the settings', a package, the network host's) reach the
+  // open list as changes applied in place; those that land while the first read runs wait for it.
+  const enAttente = useRef<ChangementTable[] | null>([]);
+  const suivreChangement = (t: ChangementTable) => {
+    const actuelles = etatRef.current.fiches;
+    if (actuelles === null || enAttente.current !== null) enAttente.current?.push(t);
+    else envoyer({ type: 'fiches-lues', fiches: appliquerChangement(actuelles, t, module, modeFormation) });
+  };
+  // The first read starts with the first render rather than after it is painted, and the
+  // changes are followed from the same moment.
+  // Whether committed writes reach the list (not on a joined device, whose records the host holds).
+  const suivie = useRef(false);
   const [premiereLecture] = useState(() => {
-    const lecture = lire();
+    let arreter = () => undefined as void;
+    const suivre = (m: Magasin) => {
+      suivie.current = true;
+      arreter = ecouterChangements(m, (c) => {
+        const t = c.get(module.table);
+        if (t) suivreChangement(t);
+      });
+    };
+    let lecture: Promise<readonly Fiche[]>;
+    // Training on a joined device writes to the device's own store, opened on first use.
+    if (rejointFormation) {
+      lecture = ouvrirMagasinAppareil().then((m) => {
+        suivre(m);
+        return chargerFiches(m, module, true);
+      });
+    } else {
+      if (magasin) suivre(magasin);
+      lecture = lire();
+    }
     lecture.catch(() => undefined); // handled below, once the screen is mounted
-    return lecture;
+    return { lecture, arreter: () => arreter() };
   });
   useEffect(() => {
-    premiereLecture.then(
-      (f) => envoyer({ type: 'fiches-lues', fiches: f }),
-      (e: unknown) => envoyer({ type: 'lecture-echouee', message: e instanceof Error ? e.message : String(e) }),
+    premiereLecture.lecture.then(
+      (f) => {
+        // Applying a change the read already saw gives the same list again.
+        const attente = enAttente.current ?? [];
+        enAttente.current = null;
+        envoyer({
+          type: 'fiches-lues',
+          fiches: attente.reduce((l, t) => appliquerChangement(l, t, module, modeFormation), f),
+        });
+      },
+      (e: unknown) => {
+        enAttente.current = null;
+        envoyer({ type: 'lecture-echouee', message: e instanceof Error ? e.message : String(e) });
+      },
     );
+    return premiereLecture.arreter;
   }, []);
 
   // The frame decides the bottom bar and its unsaved-input guard from these two reports.
@@ -168,7 +214,11 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     brouillon: cleBrouillon(module.id, modeFormation),
     etat: () => etatRef.current,
     envoyer,
-    relire: lire,
+    // The list already holds what was just written: the change was applied when it committed.
+    relire: () => {
+      const actuelles = etatRef.current.fiches;
+      return suivie.current && actuelles !== null && enAttente.current === null ? Promise.resolve(actuelles) : lire();
+    },
     rafraichirCompteurs: () => cadreRef.current.rafraichirCompteurs(),
     defilement: {
       // Remembers where the list stood, so that coming back from a record lands there again.
@@ -251,7 +301,10 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     affichees,
     fiche: vue === 'fiche' ? ficheOuverte : null,
     signaler: (texte) => envoyer({ type: 'message', texte }),
-    recharger: async () => envoyer({ type: 'fiches-lues', fiches: await lire() }),
+    // With a store the list follows its writes; without one there is nothing more to read here.
+    recharger: async () => {
+      if (!magasin) envoyer({ type: 'fiches-lues', fiches: await lire() });
+    },
   };
 
   const titreVue =
@@ -310,10 +363,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
             affichees={affichees}
             peutEcrire={droits.peutEcrire}
             sauver={sauverImportees}
-            apresImport={async () => {
-              await recharger();
-              await cadre.rafraichirCompteurs();
-            }}
+            apresImport={() => cadre.rafraichirCompteurs()}
             afficherMessage={afficherMessage}
           />
           {docs.outilsListe}
@@ -346,6 +396,8 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           charge={fiches !== null}
           compact={compact}
           nombreChargees={charges.length}
+          chargees={charges}
+          memoireLargeurs={memoireLargeurs}
           changerEtat={changerEtat}
           filtrePeriode={
             cleDate && (

@@ -23,12 +23,16 @@ import { ID_ENTETE, PADDING_CSS, styleEffectif, type StyleEffectif } from '../..
 import type { AlignementTable } from '../../documents/useDocumentsModule';
 import { BadgeStatut } from './BadgeStatut';
 import { IconeCrayon } from './Icones';
-import { useLargeursColonnes } from './largeursTable';
+import { useLargeursColonnes, type MemoireLargeurs } from './largeursTable';
 import { useLignesVisibles } from './useLignesVisibles';
 
 export interface PropsTable {
   module: DefinitionModule;
   affichees: readonly Fiche[];
+  /** Every loaded record: the columns are sized for all of them. */
+  chargees: readonly Fiche[];
+  /** What the column sizing already measured while this module is open. */
+  memoireLargeurs?: MemoireLargeurs;
   etat: EtatListe;
   selection: ReadonlySet<string>;
   devise: string;
@@ -126,10 +130,11 @@ export function TableComplete(props: PropsTable) {
   const reparti = useLargeursColonnes(
     module,
     cles,
-    affichees,
+    props.chargees,
     devise,
     largeur - autour,
     largeur > 0 ? cadre.current : null,
+    props.memoireLargeurs,
   );
   // Sideways scrolling only when needed: a scrolling frame would stop the header from sticking.
   const defilant = reparti !== null && reparti.total > largeur - autour;

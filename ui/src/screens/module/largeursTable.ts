@@ -43,9 +43,20 @@ function polices(table: HTMLElement | null) {
 }
 
 /**
- * What each column needs. Widths only grow while the same module stays open, so a search or a
- * filter does not make the columns jump under the user's eyes.
+ * What each column needs, over every loaded record (not only the shown ones), so a search or a
+ * filter never makes the columns jump and a keystroke costs nothing here. Widths only grow while
+ * the same module stays open, and a record already measured is not measured again: after a save
+ * only the written record is.
  */
+export interface MemoireLargeurs {
+  current: { cle: string; contenus: number[]; mesurees: WeakSet<Fiche> };
+}
+
+/** Kept by the module screen for as long as the module stays open, across the form and the sheet. */
+export function nouvelleMemoireLargeurs(): MemoireLargeurs {
+  return { current: { cle: '', contenus: [], mesurees: new WeakSet() } };
+}
+
 export function useLargeursColonnes(
   module: DefinitionModule,
   cles: readonly string[],
@@ -53,21 +64,29 @@ export function useLargeursColonnes(
   devise: string,
   disponible: number,
   table: HTMLElement | null,
+  memoireEcran?: MemoireLargeurs,
 ): RepartitionLargeurs | null {
-  const memoire = useRef<{ module: string; contenus: number[] }>({ module: '', contenus: [] });
+  const memoireLocale = useRef<MemoireLargeurs['current']>(nouvelleMemoireLargeurs().current);
+  const memoire = memoireEcran ?? memoireLocale;
   const mesure = useMemo(mesureCanevas, []);
 
   const besoins = useMemo((): BesoinColonne[] | null => {
     if (!table) return null;
     const p = polices(table);
-    if (memoire.current.module !== module.id) memoire.current = { module: module.id, contenus: [] };
+    // Fonts come from the table's style: a change of them measures everything again.
+    const cleMemoire = [module.id, devise, ...cles, p.cellule, p.statut, p.exemple].join('|');
+    if (memoire.current.cle !== cleMemoire)
+      memoire.current = { cle: cleMemoire, contenus: [], mesurees: new WeakSet() };
+    const { mesurees } = memoire.current;
+    const neuves = fiches.filter((f) => !mesurees.has(f));
+    for (const f of neuves) mesurees.add(f);
     return cles.map((cle, i) => {
       const champ = champParCle(module, cle);
       const statut = champ?.type === 'statut';
       const badge =
-        i === 0 && fiches.some((f) => f.est_exemple === true) ? mesure('EXEMPLE', p.exemple) + BADGE_EXEMPLE : 0;
+        i === 0 && neuves.some((f) => f.est_exemple === true) ? mesure('EXEMPLE', p.exemple) + BADGE_EXEMPLE : 0;
       const textes = textesLesPlusLongs(
-        fiches.map((f) => texteCellule(module, cle, f, devise)),
+        neuves.map((f) => texteCellule(module, cle, f, devise)),
         ECHANTILLON,
       );
       const plusLarge = Math.max(

@@ -33,7 +33,10 @@ export interface ContexteAction {
   /** The latest state, events already sent included. */
   etat(): EtatModule;
   envoyer(evenement: EvenementModule): void;
-  /** Reads the module's records again (training ones in training mode). */
+  /**
+   * The module's records after a write (training ones in training mode). The screen answers
+   * with its list, which committed writes already updated in place; tests read the store.
+   */
   relire(): Promise<readonly Fiche[]>;
   rafraichirCompteurs(): Promise<void>;
   defilement: DefilementModule;

@@ -1,0 +1,371 @@
+// Module 1's list at 10 000 and 50 000 records in both engines of the same run: the desktop
+// window (WebKitGTK, driven through WebKitWebDriver, under its own Xvfb when no display is set)
+// and headless Chromium (the phones' engine), same built interface, same records, both with a
+// profile on disk. Every figure is timed inside the page; ratios are taken within the run.
+//
+//   node bench/module/moteurs.bench.mjs [records]      (uses build/korvel-pecule)
+//   KORVEL_BINAIRE=/path/to/korvel-pecule node bench/module/moteurs.bench.mjs
+//
+// Printed per engine and size (medians, p90 for keystrokes):
+//  - bare IndexedDB getAll of the table (the floor) and opening → first rows / whole list;
+//  - search keystroke → list updated;
+//  - save from the form → list updated, against the module's full reopen;
+//  - arrival home → counts shown;
+//  - the window's web process resident memory.
+// What the figures taught about JavaScriptCore is in moteurs.md beside this file.
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { affichage, mediane } from "../commun/fenetre.mjs";
+import {
+  attendre,
+  demarrerPilote,
+  descendants,
+  ouvrirSession,
+} from "../../e2e/desktop/webdriver.mjs";
+import {
+  creerProprietaire,
+  demarrerServeur,
+  nouveauDossierProfil,
+  ouvrirProfil,
+} from "../../e2e/navigateur/outils.mjs";
+
+const racine = path.resolve(
+  path.dirname(fileURLToPath(import.meta.url)),
+  "../..",
+);
+const binaire =
+  process.env.KORVEL_BINAIRE ?? path.join(racine, "build", "korvel-pecule");
+const TAILLES = process.argv[2] ? [Number(process.argv[2])] : [10_000, 50_000];
+const FRAPPES = [
+  "t",
+  "to",
+  "ton",
+  "tont",
+  "tonti",
+  "tontin",
+  "tontine",
+  "tontine ",
+  "tontine 7",
+  "",
+];
+const TOURS_FRAPPES = 3;
+const PIN = "246810";
+
+// Everything below runs inside the page: the window and Chromium get the very same text.
+const OUTILS_PAGE = `
+const sel = (t) => document.querySelector('[data-testid="' + t + '"]');
+const image = () => new Promise((ok) => requestAnimationFrame(() => ok()));
+// Resolves with the time from now until condition() holds, checked on every DOM change.
+const chrono = (condition) => new Promise((ok) => {
+  const t0 = performance.now();
+  if (condition()) return ok(0);
+  const obs = new MutationObserver(() => {
+    if (condition()) { obs.disconnect(); ok(performance.now() - t0); }
+  });
+  obs.observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true });
+});
+const ouvrirBase = () => new Promise((ok, ko) => {
+  const r = indexedDB.open('korvel_com_korvel_pecule');
+  r.onerror = () => ko(r.error);
+  r.onsuccess = () => ok(r.result);
+});
+`;
+
+const ETAPES = {
+  // Stores records straight into the module table, as a restore would.
+  remplir: `async ({ debut, total }) => {
+    const mots = ['marché', 'loyer', 'électricité', 'tontine', 'transport', 'école', 'santé', 'baptême', 'riz', 'moto'];
+    const categories = ['Revenu / Salaire / Activité', 'Alimentation & Marché', 'Loyer / Eau / Électricité', 'Tontine & Cotisation'];
+    const statuts = ['Validée', 'Charge fixe', 'Imprévu', 'À maîtriser'];
+    const db = await ouvrirBase();
+    const tx = db.transaction('budget_depenses_perso', 'readwrite');
+    const table = tx.objectStore('budget_depenses_perso');
+    const base = Date.UTC(2026, 0, 1);
+    for (let i = debut; i < debut + total; i++) {
+      const instant = new Date(base + i * 60000).toISOString();
+      table.put({
+        id: crypto.randomUUID(), op_uuid: crypto.randomUUID(), version_enregistrement: 1,
+        cree_le: instant, modifie_le: instant, est_exemple: false, est_formation: false,
+        numero_mvt: 'CAI-2026-' + String(i).padStart(5, '0'),
+        date_operation: String((i % 28) + 1).padStart(2, '0') + '/' + String((i % 12) + 1).padStart(2, '0') + '/2026',
+        type_mouvement: i % 3 === 0 ? 'Entrée' : 'Sortie',
+        categorie: categories[i % categories.length],
+        libelle_operation: mots[i % mots.length] + ' ' + mots[(i * 7) % mots.length] + ' n° ' + i,
+        montant_mvt: 500 + ((i * 7919) % 200000), mode_paiement: 'Espèces',
+        statut: statuts[i % statuts.length],
+        observations: 'Note ' + i + ' ' + mots[(i * 3) % mots.length],
+      });
+    }
+    await new Promise((ok, ko) => { tx.oncomplete = ok; tx.onerror = () => ko(tx.error); });
+    db.close();
+    return true;
+  }`,
+  plancher: `async () => {
+    const t0 = performance.now();
+    const db = await ouvrirBase();
+    const n = await new Promise((ok, ko) => {
+      const q = db.transaction('budget_depenses_perso').objectStore('budget_depenses_perso').getAll();
+      q.onsuccess = () => ok(q.result.length);
+      q.onerror = () => ko(q.error);
+    });
+    const duree = performance.now() - t0;
+    db.close();
+    return { duree, n };
+  }`,
+  accueil: `async ({ attendu }) => {
+    sel('nav-accueil').click();
+    const t0 = performance.now();
+    await chrono(() => sel('kpi-total-fiches') && sel('kpi-total-fiches').textContent === String(attendu));
+    return performance.now() - t0;
+  }`,
+  ouvrir: `async () => {
+    const t0 = performance.now();
+    const premieres = chrono(() => document.querySelector('[data-testid="liste-module1"] tbody tr[data-ligne]') !== null);
+    const complete = chrono(() => {
+      const e = sel('module-module1');
+      return e !== null && e.getAttribute('aria-busy') === 'false' && document.querySelector('[data-testid="liste-module1"] tbody tr[data-ligne]') !== null;
+    });
+    sel('nav-module1').click();
+    const p = await premieres;
+    await image();
+    const premieresImage = performance.now() - t0;
+    const c = await complete;
+    return { premieres: p, premieresImage, complete: c };
+  }`,
+  frappes: `async ({ textes }) => {
+    const mesures = [];
+    for (const valeur of textes) {
+      const boite = sel('recherche-module1');
+      const ecran = sel('module-module1');
+      await image();
+      const t0 = performance.now();
+      const fin = chrono(() => ecran.dataset.recherche === valeur);
+      boite.value = valeur;
+      boite.dispatchEvent(new Event('input', { bubbles: true }));
+      await fin;
+      const rendu = performance.now() - t0;
+      await image();
+      mesures.push({ rendu, image: performance.now() - t0 });
+    }
+    return mesures;
+  }`,
+  // Edits the first shown record's label and saves: from the press to the list showing it.
+  enregistrer: `async ({ libelle }) => {
+    document.querySelector('[data-testid="modifier-ligne-module1"]').click();
+    await chrono(() => sel('champ-libelle_operation') !== null);
+    const champ = sel('champ-libelle_operation');
+    champ.value = libelle;
+    champ.dispatchEvent(new Event('input', { bubbles: true }));
+    await image();
+    const t0 = performance.now();
+    // The list view is back with the result message: the in-place update is in that render.
+    const fin = chrono(() => {
+      const e = sel('module-module1');
+      const m = sel('message-info-module');
+      return e !== null && e.dataset.vue === 'liste' && m !== null && m.textContent.includes('enregistr');
+    });
+    sel('bouton-enregistrer').click();
+    await fin;
+    const t = performance.now() - t0;
+    sel('message-info-module').querySelector('button').click();
+    return t;
+  }`,
+};
+
+const script = (etape, args = {}) =>
+  `${OUTILS_PAGE}\nreturn (${ETAPES[etape]})(${JSON.stringify(args)});`;
+
+const ms = (v) => `${v.toFixed(1)} ms`;
+const p90 = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length * 0.9)];
+
+/** The same steps whatever drives the page: `executer(etape, args)` runs one inside it. */
+async function scenario(executer, n) {
+  for (let debut = 0; debut < n; debut += 10_000)
+    await executer("remplir", { debut, total: Math.min(10_000, n - debut) });
+  const accueils = [];
+  const ouvertures = [];
+  for (let i = 0; i < 3; i++) {
+    accueils.push(await executer("accueil", { attendu: n }));
+    ouvertures.push(await executer("ouvrir"));
+  }
+  const planchers = [];
+  for (let i = 0; i < 3; i++)
+    planchers.push((await executer("plancher")).duree);
+  const frappes = [];
+  for (let i = 0; i < TOURS_FRAPPES; i++)
+    frappes.push(...(await executer("frappes", { textes: FRAPPES })));
+  const sauvegardes = [];
+  for (let i = 0; i < 3; i++)
+    sauvegardes.push(
+      await executer("enregistrer", { libelle: `Modifiée ${i}` }).catch(
+        () => NaN,
+      ),
+    );
+  // An older build may never show the expected count in time: the figure is then left out.
+  const accueilApres = await executer("accueil", { attendu: n }).catch(
+    () => NaN,
+  );
+  return {
+    plancher: mediane(planchers),
+    premieres: mediane(ouvertures.map((o) => o.premieres)),
+    premieresImage: mediane(ouvertures.map((o) => o.premieresImage)),
+    complete: mediane(ouvertures.map((o) => o.complete)),
+    frappe: mediane(frappes.map((f) => f.rendu)),
+    frappeP90: p90(frappes.map((f) => f.rendu)),
+    frappeMax: Math.max(...frappes.map((f) => f.rendu)),
+    frappeImage: mediane(frappes.map((f) => f.image)),
+    sauvegarde: mediane(sauvegardes),
+    accueil: mediane(
+      [...accueils.slice(1), accueilApres].filter((v) => !Number.isNaN(v)),
+    ),
+  };
+}
+
+/** Resident and peak resident memory of the window's web process, in MB. */
+function memoireRss(pids) {
+  let total = 0;
+  let pic = 0;
+  for (const pid of pids) {
+    try {
+      const statut = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+      const nom = /^Name:\s*(.*)$/m.exec(statut)?.[1] ?? "";
+      if (!/WebProcess|WebKitWebProc/i.test(nom)) continue;
+      total += Number(/^VmRSS:\s*(\d+)/m.exec(statut)?.[1] ?? 0);
+      pic += Number(/^VmHWM:\s*(\d+)/m.exec(statut)?.[1] ?? 0);
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return { rss: total / 1024, pic: pic / 1024 };
+}
+
+async function dansFenetre(n) {
+  const temp = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-bench-moteurs-"));
+  const ecran = await affichage();
+  const pilote = await demarrerPilote({
+    ...process.env,
+    ...ecran.env,
+    HOME: temp,
+    XDG_DATA_HOME: path.join(temp, "share"),
+    XDG_CACHE_HOME: path.join(temp, "cache"),
+    XDG_CONFIG_HOME: path.join(temp, "config"),
+  });
+  let session;
+  try {
+    session = await ouvrirSession(pilote, binaire);
+    await session.redimensionner(1280, 800).catch(() => {});
+    await attendre(
+      session,
+      `document.querySelector('[data-testid="champ-identifiant"]')`,
+      30000,
+    );
+    await session.executer(`
+      const fini = arguments[arguments.length - 1];
+      const el = document.querySelector('[data-testid="champ-pin"]');
+      el.value = ${JSON.stringify(PIN)};
+      el.dispatchEvent(new Event('input', { bubbles: true }));
+      document.querySelector('[data-testid="bouton-creer-proprietaire"]').click();
+      const o = new MutationObserver(() => { if (document.querySelector('[data-testid="accueil"]')) { o.disconnect(); fini(true); } });
+      o.observe(document.body, { childList: true, subtree: true });`);
+    const executer = async (etape, args) => {
+      const r = await session.executer(`
+        const fini = arguments[arguments.length - 1];
+        (async () => { ${script(etape, args)} })().then(fini, (e) => fini({ erreur: String(e && e.stack || e) }));`);
+      if (r && r.erreur) throw new Error(`${etape}: ${r.erreur}`);
+      return r;
+    };
+    const figures = await scenario(executer, n);
+    figures.rss = memoireRss(descendants(process.pid));
+    return figures;
+  } finally {
+    await session?.fermer().catch(() => {});
+    pilote.arreter();
+    ecran.arreter();
+    fs.rmSync(temp, { recursive: true, force: true });
+  }
+}
+
+async function dansChromium(serveur, n) {
+  const dossier = nouveauDossierProfil();
+  const contexte = await ouvrirProfil(dossier);
+  try {
+    const page = await contexte.newPage();
+    page.on("crash", () => console.error("# la page Chromium a planté"));
+    page.on("pageerror", (e) =>
+      console.error(`# erreur dans la page : ${e.message}`),
+    );
+    await page.goto(serveur.adresse);
+    await creerProprietaire(page, { pin: PIN });
+    const executer = async (etape, args) => {
+      if (process.env.KORVEL_BANC_TRACE)
+        console.error(`# ${etape} ${JSON.stringify(args ?? {})}`);
+      return page.evaluate(`(async () => { ${script(etape, args)} })()`);
+    };
+    return await scenario(executer, n);
+  } finally {
+    await contexte.close();
+    fs.rmSync(dossier, { recursive: true, force: true });
+  }
+}
+
+if (!fs.existsSync(binaire)) {
+  console.error(
+    `Programme introuvable : ${binaire} (construisez-le ou donnez KORVEL_BINAIRE).`,
+  );
+  process.exit(1);
+}
+console.log(
+  `charge de la machine (1, 5, 15 min) : ${os
+    .loadavg()
+    .map((v) => v.toFixed(2))
+    .join(" ")}`,
+);
+const serveur = await demarrerServeur();
+try {
+  for (const n of TAILLES) {
+    // KORVEL_BANC_CHROMIUM_SEUL=1 skips the window (to try the steps quickly).
+    const c = await dansChromium(serveur, n);
+    const w = process.env.KORVEL_BANC_CHROMIUM_SEUL ? c : await dansFenetre(n);
+    const ligne = (libelle, cle, apres = "") =>
+      console.log(
+        `  ${libelle.padEnd(44)} fenêtre ${ms(w[cle]).padStart(10)}   chromium ${ms(c[cle]).padStart(10)}   ` +
+          `fenêtre/chromium ${(w[cle] / c[cle]).toFixed(2)}×${apres}`,
+      );
+    console.log(
+      `\n${n} fiches (charge ${os
+        .loadavg()
+        .map((v) => v.toFixed(2))
+        .join(" ")})`,
+    );
+    ligne("getAll nu de la table (plancher)", "plancher");
+    ligne("ouverture → premières lignes", "premieres");
+    ligne("ouverture → premières lignes (image)", "premieresImage");
+    ligne("ouverture → liste complète", "complete");
+    ligne("frappe de recherche → liste (médiane)", "frappe");
+    ligne("frappe de recherche → liste (p90)", "frappeP90");
+    ligne("frappe de recherche → liste (max)", "frappeMax");
+    ligne("frappe de recherche → image suivante", "frappeImage");
+    ligne("enregistrement → liste à jour", "sauvegarde");
+    ligne("arrivée à l'accueil → compteurs", "accueil");
+    for (const [nom, f] of [
+      ["fenêtre", w],
+      ["chromium", c],
+    ]) {
+      console.log(
+        `  ${nom} : premières lignes / getAll nu ${(f.premieres / f.plancher).toFixed(2)} (cible ≤ 0,3) ; ` +
+          `enregistrement / réouverture ${(f.sauvegarde / f.complete).toFixed(2)} (cible ≤ 0,2)`,
+      );
+    }
+    console.log(
+      `  frappe : fenêtre / chromium ${(w.frappe / c.frappe).toFixed(2)} (cible ≤ 2) ; fenêtre ${ms(w.frappe)} ` +
+        `(cible ≤ 16 ms à 10 000)`,
+    );
+    console.log(
+      `  mémoire résidente du processus web de la fenêtre : ${w.rss.rss.toFixed(0)} Mo (pic ${w.rss.pic.toFixed(0)} Mo)`,
+    );
+  }
+} finally {
+  await serveur.fermer();
+}
