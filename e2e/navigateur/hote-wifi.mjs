@@ -12,7 +12,12 @@ import { createRequire } from "node:module";
 import { racineUi } from "./outils.mjs";
 
 const racine = path.resolve(racineUi, "..");
-export const HARNAIS = path.join(racine, "build-lan/lan/korvel-serveur-wifi");
+// The full build (what the test command makes) holds it; a server-only build is enough too.
+export const HARNAIS =
+  ["build", "build-lan"]
+    .map((d) => path.join(racine, d, "lan/korvel-serveur-wifi"))
+    .find((f) => fs.existsSync(f)) ??
+  path.join(racine, "build/lan/korvel-serveur-wifi");
 const requireUi = createRequire(path.join(racineUi, "package.json"));
 
 /** A port free at this moment, so parallel runs of other suites do not meet on one. */
@@ -119,7 +124,7 @@ export function instantane({ comptes, invitations = [], tables = {} }) {
 export function hoteWifi(dist) {
   if (!fs.existsSync(HARNAIS))
     throw new Error(
-      `Harnais introuvable : ${HARNAIS}. Construisez-le : npm --prefix ui run build && cmake -S . -B build-lan -G Ninja -DKORVEL_HOTE=OFF && cmake --build build-lan --target korvel-serveur-wifi`,
+      `Harnais introuvable : ${HARNAIS}. Construisez-le : npm --prefix ui run build && cmake -S . -B build -G Ninja && cmake --build build --target korvel-serveur-wifi`,
     );
   const dossier = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-hote-wifi-"));
   const tirage = path.join(dossier, "tires.jsonl");
