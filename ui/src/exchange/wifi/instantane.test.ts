@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Compte } from '../../access/comptes';
-import { ecrireInvitations, nouvelleInvitation } from '../../access/equipe/invitations';
+import { type Invitation, ecrireInvitations, nouvelleInvitation } from '../../access/equipe/invitations';
 import { TABLE_META, enregistrerFiche } from '../../core';
 import { magasinEssai } from '../../core/magasin/magasinEssai';
 import { construireInstantane } from './instantane';
@@ -14,7 +14,7 @@ describe('construireInstantane', () => {
     const invitation = nouvelleInvitation(awa, 'http://192.168.1.20:47821', Date.UTC(2026, 11, 14, 10, 0));
     // An invitation stored before the milliseconds were kept beside the ISO text.
     const { expire_le_ms: _omis, ...ancienne } = invitation;
-    await m.transaction([TABLE_META], (p) => ecrireInvitations(p, [ancienne]));
+    await m.transaction([TABLE_META], (p) => ecrireInvitations(p, [ancienne as Invitation]));
 
     const instantane = JSON.parse(await construireInstantane(m));
     expect(instantane.tables.budget_depenses_perso.map((f: { id: string }) => f.id)).toEqual(['reelle']);
