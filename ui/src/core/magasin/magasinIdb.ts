@@ -115,11 +115,14 @@ class PorteeIdb implements Portee {
   }
   async lireSelonIndex<T>(table: string, index: string, options: OptionsLectureIndex = {}): Promise<T[]> {
     const idx = this.table(table).index(index);
-    if ((options.sens ?? 'asc') === 'asc') return (await idx.getAll(null, options.limite)) as T[];
+    const sens = options.sens ?? 'asc';
+    if (sens === 'asc' && !options.garder) return (await idx.getAll(null, options.limite)) as T[];
     const resultat: T[] = [];
     const limite = options.limite ?? Infinity;
-    for (let c = await idx.openCursor(null, 'prev'); c && resultat.length < limite; c = await c.continue()) {
-      resultat.push(c.value as T);
+    const garder = options.garder ?? (() => true);
+    const direction = sens === 'asc' ? 'next' : 'prev';
+    for (let c = await idx.openCursor(null, direction); c && resultat.length < limite; c = await c.continue()) {
+      if (garder(c.value)) resultat.push(c.value as T);
     }
     return resultat;
   }
