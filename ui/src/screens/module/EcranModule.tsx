@@ -74,6 +74,15 @@ export function EcranModule() {
 
 const AUCUNE: readonly Fiche[] = Object.freeze([]);
 
+/** Resolves once the next frame is drawn (or soon, where frames are not drawn: a hidden page). */
+function apresImage(): Promise<void> {
+  return new Promise((ok) => {
+    const fini = () => ok();
+    requestAnimationFrame(() => setTimeout(fini, 0));
+    setTimeout(fini, 100);
+  });
+}
+
 function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const cadre = useCadre();
   const formation = useModeFormation();
@@ -159,10 +168,9 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       });
     };
     let lecture: Promise<readonly Fiche[]>;
-    // The local store draws its newest records first, from the modification-time index; a joined
-    // device keeps its one read.
+    // The local store draws its newest records first, from the modification-time index, and reads
+    // the rest once they are painted; a joined device keeps its one read.
     const premieres = magasin && !rejointFormation ? chargerPremieres(magasin, module, modeFormation) : null;
-    premieres?.catch(() => undefined);
     // Training on a joined device writes to the device's own store, opened on first use.
     if (rejointFormation) {
       lecture = ouvrirMagasinAppareil().then((m) => {
@@ -171,18 +179,22 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       });
     } else {
       if (magasin) suivre(magasin);
-      lecture = lire();
+      lecture = premieres
+        ? premieres
+            .then(
+              (f) => {
+                if (f && enAttente.current !== null) envoyer({ type: 'premieres-lues', fiches: f });
+                return apresImage();
+              },
+              () => undefined, // the full read reports the failure
+            )
+            .then(lire)
+        : lire();
     }
     lecture.catch(() => undefined); // handled below, once the screen is mounted
-    return { lecture, premieres, arreter: () => arreter() };
+    return { lecture, arreter: () => arreter() };
   });
   useEffect(() => {
-    void premiereLecture.premieres?.then(
-      (f) => {
-        if (f && enAttente.current !== null) envoyer({ type: 'premieres-lues', fiches: f });
-      },
-      () => undefined, // the full read reports the failure
-    );
     premiereLecture.lecture.then(
       (f) => {
         // Applying a change the read already saw gives the same list again.
