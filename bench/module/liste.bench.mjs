@@ -2,6 +2,8 @@
 //  - opening the module: from the click in the side bar to its first rows in the page;
 //  - a search keystroke: from the input event to the updated rows in the page;
 //  - rows drawn, and what selection and totals see.
+//  - while the rest of the table loads: a keystroke in the search box, and the longest wait any
+//    input could meet between the first rows and the full list;
 // Each timing is reported twice: "rendu" stops when the rows are in the document (the work the
 // interface does); "image" waits for the next animation frame, which a headless browser paces
 // at 60 Hz, so it adds up to one frame of waiting to the same work.
@@ -149,6 +151,20 @@ function getAllNu(page) {
   );
 }
 
+/**
+ * The home screen once its overview has read what it needs: opened sooner, the module's reads
+ * wait behind the overview's in the database.
+ */
+async function accueilAuRepos(page) {
+  await page.locator(id("accueil")).waitFor();
+  await page.waitForFunction(
+    () =>
+      !document.querySelector(
+        '[data-testid="apercu-accueil"][aria-busy="true"]',
+      ),
+  );
+}
+
 const mediane = (l) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)];
 const ms = (x) => `${x.toFixed(1)} ms`;
 
@@ -172,7 +188,7 @@ try {
     const ouvertures = [];
     for (let essai = 0; essai < 3; essai++) {
       await page.locator(id("nav-accueil")).click();
-      await page.locator(id("accueil")).waitFor();
+      await accueilAuRepos(page);
       await preparerChrono(page);
       const mesure = page.evaluate(() =>
         window.__chrono(
@@ -186,19 +202,96 @@ try {
       ouvertures.push(await mesure);
     }
     console.log(
-      `  ouverture du module → premières lignes : rendu ${ouvertures.map((o) => ms(o.rendu)).join(", ")} ; ` +
-        `image ${ouvertures.map((o) => ms(o.image)).join(", ")} (cible ≤ 400 ms à 10 000)`,
+      `  ouverture du module → premières lignes à l'écran : rendu ${ouvertures.map((o) => ms(o.rendu)).join(", ")} ; ` +
+        `image ${ouvertures.map((o) => ms(o.image)).join(", ")}`,
     );
     const planchers = [];
     for (let essai = 0; essai < 3; essai++)
       planchers.push(await getAllNu(page));
     const plancher = mediane(planchers.map((p) => p.duree));
-    const ouverture = mediane(ouvertures.map((o) => o.rendu));
+    const ouverture = mediane(ouvertures.map((o) => o.image));
     console.log(
       `  plancher, getAll nu de ${planchers[0].n} fiches : ${planchers.map((p) => ms(p.duree)).join(", ")} ; ` +
-        `ouverture / plancher = ${(ouverture / plancher).toFixed(2)}× (médianes, cible ≤ 1,3× à 10 000)`,
+        `premières lignes à l'écran (image) / plancher = ${(ouverture / plancher).toFixed(2)}× (médianes, cible ≤ 0,3×)`,
     );
     await page.locator(`${id("module-module1")}[aria-busy="false"]`).waitFor();
+
+    // While the rest loads: from the first rows, a probe posts a task every few milliseconds and
+    // keeps the longest wait one met until the list is complete (what any input would wait at
+    // worst); a real key press in the search box is timed from its event time to its handling.
+    const pendant = [];
+    for (let essai = 0; essai < 3; essai++) {
+      await page.locator(id("nav-accueil")).click();
+      await accueilAuRepos(page);
+      await page.evaluate(() => {
+        window.__pendant = new Promise((ok) => {
+          const ecran = () =>
+            document.querySelector('[data-testid="module-module1"]');
+          const premieres = () =>
+            document.querySelector(
+              '[data-testid="liste-module1"] tbody tr[data-ligne]',
+            ) !== null;
+          const resultat = { attenteMax: 0, frappe: null, fin: 0, debut: 0 };
+          document.addEventListener(
+            "input",
+            (e) => {
+              if (e.target?.dataset?.testid !== "recherche-module1") return;
+              resultat.frappe = {
+                delai: performance.now() - e.timeStamp,
+                pendantChargement:
+                  ecran()?.getAttribute("aria-busy") === "true",
+              };
+            },
+            { capture: true, once: true },
+          );
+          const sonder = () => {
+            const t = performance.now();
+            setTimeout(() => {
+              resultat.attenteMax = Math.max(
+                resultat.attenteMax,
+                performance.now() - t,
+              );
+              if (ecran()?.getAttribute("aria-busy") === "false") {
+                resultat.fin = performance.now() - resultat.debut;
+                ok(resultat);
+              } else sonder();
+            }, 0);
+          };
+          const obs = new MutationObserver(() => {
+            if (!premieres()) return;
+            obs.disconnect();
+            resultat.debut = performance.now();
+            window.__premieres = true;
+            sonder();
+          });
+          obs.observe(document.body, {
+            childList: true,
+            subtree: true,
+            attributes: true,
+          });
+        });
+      });
+      await page.locator(id("nav-module1")).click();
+      await page.waitForFunction(() => window.__premieres === true, null, {
+        polling: 1,
+      });
+      await page.locator(id("recherche-module1")).press("t");
+      const r = await page.evaluate(() => window.__pendant);
+      await page.evaluate(() => (window.__premieres = false));
+      pendant.push(r);
+      await page.locator(id("recherche-module1")).fill("");
+    }
+    console.log(
+      `  pendant le chargement du reste (${pendant.map((p) => ms(p.fin)).join(", ")} après les premières lignes) : ` +
+        `attente max d'une tâche ${pendant.map((p) => ms(p.attenteMax)).join(", ")} ; ` +
+        `frappe ${pendant
+          .map((p) =>
+            p.frappe
+              ? `${ms(p.frappe.delai)}${p.frappe.pendantChargement ? "" : " (liste déjà complète)"}`
+              : "non reçue",
+          )
+          .join(", ")} (cible ≤ 50 ms)`,
+    );
 
     // Keystrokes: each input event times until the table shows the new rows (or the empty state).
     await preparerChrono(page);

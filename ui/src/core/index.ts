@@ -92,6 +92,7 @@ export {
 
 export {
   chargerFiches,
+  chargerPremieres,
   appliquerChangement,
   preparerListe,
   fichesAffichees,

@@ -7,6 +7,7 @@ import {
   calculerIndicateurs,
   calculerTotaux,
   chargerFiches,
+  chargerPremieres,
   colonnesMontant,
   fichesAffichees,
   type EtatListe,
@@ -254,5 +255,31 @@ describe('chargerFiches', () => {
     const formation = await chargerFiches(m, module1, true);
     expect(formation.map((f) => f.id)).toEqual(['formation']);
     expect(Object.isFrozen(formation)).toBe(true);
+  });
+
+  it('draws first the newest records of the current world, past the other world, from the index', async () => {
+    const m = await magasinEssai();
+    const t = module1.table;
+    const jour = (j: number) => `2026-11-${String(j).padStart(2, '0')}T00:00:00.000Z`;
+    // Training records sit between the real ones in modification order.
+    await m.mettreLot(t, [
+      ...[1, 2, 3, 4, 5].map((j) => ({ id: `r${j}`, modifie_le: jour(j), est_formation: false })),
+      ...[6, 7, 8].map((j) => ({ id: `f${j}`, modifie_le: jour(j), est_formation: true })),
+      { id: 'r9b', modifie_le: jour(9) },
+      { id: 'r9a', modifie_le: jour(9) },
+    ]);
+    const complete = await chargerFiches(m, module1, false);
+    for (const [formation, nombre, attendu] of [
+      [false, 4, ['r9a', 'r9b', 'r5', 'r4']],
+      [true, 2, ['f8', 'f7']],
+      [true, 10, ['f8', 'f7', 'f6']],
+    ] as const) {
+      const premieres = await chargerPremieres(m, module1, formation, nombre);
+      expect(premieres?.map((f) => f.id)).toEqual(attendu);
+    }
+    // The same order as the full list, whose head it is.
+    const premieres = await chargerPremieres(m, module1, false, 4);
+    expect(premieres).toEqual(complete.slice(0, 4));
+    expect(Object.isFrozen(premieres)).toBe(true);
   });
 });

@@ -102,6 +102,35 @@ export async function chargerFiches(
   return liste;
 }
 
+/** How many records the first screenful draws before the whole table is read. */
+export const PREMIERE_PAGE = 60;
+
+/**
+ * The newest records of one world (training or not) from the modification-time index, in the
+ * loaded order, without reading the rest of the table. Null when the store has no such index
+ * (a database not yet upgraded): the caller then waits for the full read.
+ */
+export async function chargerPremieres(
+  m: Pick<Magasin, 'lireSelonIndex'>,
+  module: DefinitionModule,
+  formation: boolean,
+  nombre = PREMIERE_PAGE,
+): Promise<readonly Fiche[] | null> {
+  let lues: Fiche[];
+  try {
+    lues = await m.lireSelonIndex<Fiche>(module.table, 'modifie_le', {
+      sens: 'desc',
+      limite: nombre,
+      garder: (v) => ((v as Fiche).est_formation === true) === formation,
+    });
+  } catch {
+    return null;
+  }
+  const liste = publier(lues.sort(ordreCharge));
+  preparerListe(liste, module);
+  return liste;
+}
+
 /** Builds what the first keystroke and the indicators need. */
 export function preparerListe(liste: readonly Fiche[], module: DefinitionModule): void {
   indexRecherche(derives(liste).fiches);

@@ -7,6 +7,8 @@ export interface OptionsLectureIndex {
   /** "asc" (default) or "desc". */
   sens?: 'asc' | 'desc';
   limite?: number;
+  /** Only records it keeps count towards `limite` (the cursor goes on past the others). */
+  garder?: (valeur: unknown) => boolean;
 }
 
 /** Table operations, either each in its own transaction or all inside one caller's transaction. */

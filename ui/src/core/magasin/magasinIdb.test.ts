@@ -18,7 +18,7 @@ describe('schema', () => {
       r.onsuccess = () => ok(r.result);
       r.onerror = () => ko(r.error);
     });
-    expect(db.version).toBe(3);
+    expect(db.version).toBe(4);
     const tx = db.transaction([...db.objectStoreNames]);
     const decrire = (nom: string) => {
       const s = tx.objectStore(nom);
@@ -33,6 +33,7 @@ describe('schema', () => {
       'id',
       ...[
         'cree_le',
+        'modifie_le',
         'est_exemple',
         'est_formation',
         'numero_mvt',
@@ -45,6 +46,7 @@ describe('schema', () => {
       'id',
       ...[
         'cree_le',
+        'modifie_le',
         'est_exemple',
         'est_formation',
         'numero_dossier',
@@ -225,10 +227,19 @@ describe('upgrade of an installed database', () => {
       clePrimaire: t.clePrimaire,
       index: t.index.map((i) => ({ nom: i.nom, chemin: i.chemin })),
     }));
+    const v3 = [...v1, { nom: 'index_formation', clePrimaire: ['table', 'id'], index: [] }];
     const parVersion: Record<number, string> = {
       2: descriptionSchema(v1),
       // Version 3 added the list of training records.
-      3: descriptionSchema([...v1, { nom: 'index_formation', clePrimaire: ['table', 'id'], index: [] }]),
+      3: descriptionSchema(v3),
+      // Version 4 indexed the module tables (those with the training flag) by modification time.
+      4: descriptionSchema(
+        v3.map((t) =>
+          t.index.some((i) => i.nom === 'est_formation')
+            ? { ...t, index: [...t.index, { nom: 'modifie_le', chemin: 'modifie_le' }] }
+            : t,
+        ),
+      ),
     };
     expect(descriptionSchema()).toBe(parVersion[VERSION_BASE]);
   });

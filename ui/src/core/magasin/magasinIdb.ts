@@ -115,13 +115,23 @@ class PorteeIdb implements Portee {
   }
   async lireSelonIndex<T>(table: string, index: string, options: OptionsLectureIndex = {}): Promise<T[]> {
     const idx = this.table(table).index(index);
-    if ((options.sens ?? 'asc') === 'asc') return (await idx.getAll(null, options.limite)) as T[];
-    const resultat: T[] = [];
+    const sens = options.sens ?? 'asc';
     const limite = options.limite ?? Infinity;
-    for (let c = await idx.openCursor(null, 'prev'); c && resultat.length < limite; c = await c.continue()) {
-      resultat.push(c.value as T);
+    const garder = options.garder ?? (() => true);
+    if (sens === 'asc') {
+      const tout = (await idx.getAll(null, options.garder ? undefined : options.limite)) as T[];
+      return options.garder ? tout.filter(garder).slice(0, limite) : tout;
     }
-    return resultat;
+    // Backwards in a few batches rather than one cursor step per record (each step is a round trip
+    // to the database): a key cursor jumps to the n-th newest key, one getAll reads from there up.
+    if (limite === Infinity) return ((await idx.getAll()) as T[]).reverse().filter(garder);
+    for (let pas = Math.max(1, limite); ; pas *= 4) {
+      let c = await idx.openKeyCursor(null, 'prev');
+      if (!c) return [];
+      if (pas > 1) c = await c.advance(pas - 1);
+      const lot = ((await idx.getAll(c ? IDBKeyRange.lowerBound(c.key) : null)) as T[]).reverse().filter(garder);
+      if (lot.length >= limite || !c) return lot.slice(0, limite);
+    }
   }
   async dernierSelonIndex<T>(table: string, index: string): Promise<T | undefined> {
     const c = await this.table(table).index(index).openCursor(null, 'prev');

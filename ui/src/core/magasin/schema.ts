@@ -10,8 +10,9 @@ export const NOM_BASE = `korvel_${IDENTIFIANT_APPLICATION.replace(/[^A-Za-z0-9]/
 /**
  * 1: first release. 2: same tables; opening now adds whatever an older database lacks.
  * 3: "index_formation", which lists the training records of the module tables.
+ * 4: "modifie_le" on the module tables, so a list draws its newest records before reading the rest.
  */
-export const VERSION_BASE = 3;
+export const VERSION_BASE = 4;
 
 export const TABLE_COMPTES = 'comptes';
 export const TABLE_PARAMETRES = 'parametres';
@@ -43,9 +44,9 @@ function parNom(...noms: string[]): DefinitionIndex[] {
   return noms.map((nom) => ({ nom, chemin: nom }));
 }
 
-/** `cree_le`, `est_exemple`, `est_formation`, then the first four columns, without blanks or repeats. */
+/** `cree_le`, `modifie_le`, `est_exemple`, `est_formation`, then the first four columns, without blanks or repeats. */
 export function indexModule(module: DefinitionModule): string[] {
-  const liste = ['id', 'cree_le', 'est_exemple', 'est_formation'];
+  const liste = ['id', 'cree_le', 'modifie_le', 'est_exemple', 'est_formation'];
   for (const colonne of module.colonnes.slice(0, 4)) if (colonne && !liste.includes(colonne)) liste.push(colonne);
   return liste.slice(1);
 }

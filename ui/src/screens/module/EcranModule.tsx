@@ -9,6 +9,7 @@ import {
   basculerSelectionTout,
   basculerTri,
   chargerFiches,
+  chargerPremieres,
   creerFiches,
   ecouterChangements,
   fichesAffichees,
@@ -73,6 +74,15 @@ export function EcranModule() {
 
 const AUCUNE: readonly Fiche[] = Object.freeze([]);
 
+/** Resolves once the next frame is drawn (or soon, where frames are not drawn: a hidden page). */
+function apresImage(): Promise<void> {
+  return new Promise((ok) => {
+    const fini = () => ok();
+    requestAnimationFrame(() => setTimeout(fini, 0));
+    setTimeout(fini, 100);
+  });
+}
+
 function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const cadre = useCadre();
   const formation = useModeFormation();
@@ -95,6 +105,8 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   };
   const afficherMessage = (texte: string) => envoyer({ type: 'message', texte });
   const { fiches, selection, vue, ficheOuverte, formulaire, suppression, feuille, message } = etatModule;
+  // The newest records are drawn while the rest of the table is read.
+  const partiel = etatModule.chargement === 'partiel';
 
   const [etat, setEtat] = useState<EtatListe>(() => ({ ...rappelerEtatListe(module.id), scrollY: 0 }));
   const etatListeRef = useRef(etat);
@@ -156,6 +168,9 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       });
     };
     let lecture: Promise<readonly Fiche[]>;
+    // The local store draws its newest records first, from the modification-time index, and reads
+    // the rest once they are painted; a joined device keeps its one read.
+    const premieres = magasin && !rejointFormation ? chargerPremieres(magasin, module, modeFormation) : null;
     // Training on a joined device writes to the device's own store, opened on first use.
     if (rejointFormation) {
       lecture = ouvrirMagasinAppareil().then((m) => {
@@ -164,7 +179,17 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       });
     } else {
       if (magasin) suivre(magasin);
-      lecture = lire();
+      lecture = premieres
+        ? premieres
+            .then(
+              (f) => {
+                if (f && enAttente.current !== null) envoyer({ type: 'premieres-lues', fiches: f });
+                return apresImage();
+              },
+              () => undefined, // the full read reports the failure
+            )
+            .then(lire)
+        : lire();
     }
     lecture.catch(() => undefined); // handled below, once the screen is mounted
     return { lecture, arreter: () => arreter() };
@@ -321,7 +346,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       data-testid={`module-${module.id}`}
       data-vue={vue}
       data-recherche={etat.recherche}
-      aria-busy={fiches === null}
+      aria-busy={fiches === null || partiel}
     >
       {vue !== 'liste' && telephone && (
         <div class="korvel-barre-contexte-module non-imprimable" data-testid="barre-contextuelle-module">
@@ -340,7 +365,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           <h2 class="korvel-titre-ecran">{module.nom}</h2>
           {vue === 'liste' && (
             <p class="korvel-module-compte" data-testid={`compte-${module.id}`}>
-              {fiches === null ? '' : texteCompte(affichees, !droits.peutEcrire)}
+              {fiches === null ? '' : partiel ? 'Chargement de la liste…' : texteCompte(affichees, !droits.peutEcrire)}
             </p>
           )}
         </div>
@@ -357,7 +382,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       </header>
 
       {vue === 'liste' && (
-        <OutilsModule telephone={telephone}>
+        <OutilsModule telephone={telephone} attente={partiel}>
           <OutilsCsv
             module={module}
             affichees={affichees}
@@ -394,6 +419,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           peutEcrire={droits.peutEcrire}
           peutSupprimer={droits.peutSupprimer}
           charge={fiches !== null}
+          partiel={partiel}
           compact={compact}
           nombreChargees={charges.length}
           chargees={charges}
@@ -413,11 +439,15 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           effacerPeriode={cleDate ? () => changerPeriode(PERIODE_TOUS) : undefined}
           ajouter={() => nouvelleFiche(ctx)}
           supprimerSelection={() => demanderSuppression(ctx, [...selection], libelleSelection(selection.size))}
-          trier={(cle) => changerEtat(basculerTri(etat, cle))}
+          trier={(cle) => {
+            if (!partiel) changerEtat(basculerTri(etat, cle));
+          }}
           basculer={(id) => envoyer({ type: 'selection', selection: basculerSelection(etatRef.current.selection, id) })}
-          toutBasculer={() =>
-            envoyer({ type: 'selection', selection: basculerSelectionTout(etatRef.current.selection, affichees) })
-          }
+          toutBasculer={() => {
+            // Over the whole list only: "all" of a partial list would leave records out.
+            if (etatRef.current.chargement === 'partiel') return;
+            envoyer({ type: 'selection', selection: basculerSelectionTout(etatRef.current.selection, affichees) });
+          }}
           ouvrir={(fiche) => ouvrirFiche(ctx, fiche)}
           modifier={(fiche) => modifierFiche(ctx, fiche)}
           outils={<BarreOutils place="liste" contexte={outils} />}

@@ -28,7 +28,11 @@ interface Props extends PropsTable {
 
 export function ListeModule(props: Props) {
   const { module, affichees, etat, selection, devise, peutEcrire } = props;
-  const indicateurs = useMemo(() => calculerIndicateurs(module, affichees), [module, affichees]);
+  // Over a partial list they would be wrong: their labels show, their figures wait.
+  const indicateurs = useMemo(
+    () => calculerIndicateurs(module, props.partiel ? [] : affichees),
+    [module, affichees, props.partiel],
+  );
   const statut = champStatut(module);
 
   return (
@@ -37,7 +41,13 @@ export function ListeModule(props: Props) {
         {indicateurs.map((i) => (
           <div key={i.libelle} class="korvel-indicateur" data-testid="indicateur-module">
             <span class="korvel-indicateur-libelle">{i.libelle}</span>
-            <strong>{i.estMontant ? formaterMontant(i.valeur, devise) : String(i.valeur)}</strong>
+            {props.partiel ? (
+              <strong class="korvel-indicateur-calcul" data-testid="indicateur-calcul">
+                calcul en cours…
+              </strong>
+            ) : (
+              <strong>{i.estMontant ? formaterMontant(i.valeur, devise) : String(i.valeur)}</strong>
+            )}
           </div>
         ))}
       </div>

@@ -3,8 +3,21 @@
 import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 
-export function OutilsModule({ telephone, children }: { telephone: boolean; children: ComponentChildren }) {
+interface Props {
+  telephone: boolean;
+  /** The list is not fully read yet: exports and imports over it wait. */
+  attente?: boolean;
+  children: ComponentChildren;
+}
+
+export function OutilsModule({ telephone, attente = false, children: outils }: Props) {
   const [ouvert, setOuvert] = useState(false);
+  // A fieldset without a box of its own turns every tool off at once.
+  const children = (
+    <fieldset class="korvel-outils-groupe" disabled={attente}>
+      {outils}
+    </fieldset>
+  );
   if (!telephone) {
     return (
       <div class="korvel-outils-module korvel-outils-documents non-imprimable" data-testid="outils-module">

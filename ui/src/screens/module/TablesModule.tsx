@@ -43,6 +43,8 @@ export interface PropsTable {
   ouvrir(fiche: Fiche): void;
   modifier(fiche: Fiche): void;
   alignement?: AlignementTable;
+  /** Only the newest records are drawn yet: whole-list actions and totals wait for the rest. */
+  partiel?: boolean;
 }
 
 function styleAlignement(s: StyleEffectif) {
@@ -63,7 +65,8 @@ function CaseTout({
   selection,
   affichees,
   toutBasculer,
-}: Pick<PropsTable, 'selection' | 'affichees' | 'toutBasculer'>) {
+  partiel,
+}: Pick<PropsTable, 'selection' | 'affichees' | 'toutBasculer' | 'partiel'>) {
   return (
     <th class="korvel-cellule-case">
       <input
@@ -71,6 +74,7 @@ function CaseTout({
         aria-label="Tout sélectionner"
         data-testid="tout-selectionner"
         checked={affichees.length > 0 && selection.size === affichees.length}
+        disabled={partiel}
         onChange={toutBasculer}
       />
     </th>
@@ -186,6 +190,7 @@ export function TableComplete(props: PropsTable) {
                     type="button"
                     class="korvel-entete-tri"
                     style={style ? styleBoutonEntete(style) : undefined}
+                    disabled={props.partiel && !al?.actif}
                     onClick={() => (al?.actif ? al.cibler(ID_ENTETE, cle) : props.trier(cle))}
                   >
                     {enteteComplete(champ?.libelle ?? cle, cle, etat)}
@@ -305,7 +310,12 @@ export function TableCompacte(props: PropsTable & { actions(fiche: Fiche): void 
             <CaseTout {...props} />
             {colonnes.map((c) => (
               <th key={c.cle} scope="col" class={`a-${c.align}`}>
-                <button type="button" class="korvel-entete-tri" onClick={() => props.trier(c.cle)}>
+                <button
+                  type="button"
+                  class="korvel-entete-tri"
+                  disabled={props.partiel}
+                  onClick={() => props.trier(c.cle)}
+                >
                   {enteteCompacte(c.libelleCourt, c.cle, etat)}
                 </button>
               </th>
@@ -347,7 +357,7 @@ export function TableCompacte(props: PropsTable & { actions(fiche: Fiche): void 
           })}
           <Espace hauteur={fenetrage.apres} />
         </tbody>
-        {totaux && (
+        {totaux && !props.partiel && (
           <tfoot>
             <tr data-testid={`ligne-totaux-${module.id}`}>
               <td />

@@ -120,3 +120,34 @@ describe('Back on the module screen, in order', () => {
     expect(retourModule(etatModuleInitial())).toEqual({ pris: false });
   });
 });
+
+describe('first screenful, then the whole list', () => {
+  const premieres = [fiche('c'), fiche('b')];
+  const toutes = [fiche('c'), fiche('b'), fiche('a')];
+
+  it('draws the newest records as a partial list, which the full read replaces', () => {
+    const partiel = suite({ type: 'premieres-lues', fiches: premieres });
+    expect(partiel).toMatchObject({ fiches: premieres, chargement: 'partiel' });
+    expect(transitionModule(partiel, { type: 'fiches-lues', fiches: toutes })).toMatchObject({
+      fiches: toutes,
+      chargement: 'complet',
+    });
+  });
+
+  it.each<[string, EvenementModule]>([
+    ['the full list', { type: 'fiches-lues', fiches: toutes }],
+    ['a failed read', { type: 'lecture-echouee', message: 'Lecture impossible' }],
+  ])('ignores a first screenful that arrives after %s', (_, avant) => {
+    const etat = suite(avant, { type: 'premieres-lues', fiches: premieres });
+    expect(etat.chargement).toBe('complet');
+    expect(etat.fiches).toEqual(avant.type === 'fiches-lues' ? toutes : []);
+  });
+
+  it('ends the partial state when the read fails', () => {
+    const etat = suite(
+      { type: 'premieres-lues', fiches: premieres },
+      { type: 'lecture-echouee', message: 'Lecture impossible' },
+    );
+    expect(etat).toMatchObject({ fiches: [], chargement: 'complet', message: 'Lecture impossible' });
+  });
+});

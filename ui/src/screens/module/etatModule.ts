@@ -24,6 +24,11 @@ export interface Suppression {
 export interface EtatModule {
   /** Null until the first read answers. */
   fiches: readonly Fiche[] | null;
+  /**
+   * "partiel" while only the newest records are drawn and the rest of the table is being read:
+   * figures over the whole list (indicators, count, totals) and whole-list actions wait.
+   */
+  chargement: 'partiel' | 'complet';
   selection: ReadonlySet<string>;
   vue: VueModule;
   ficheOuverte: Fiche | null;
@@ -36,6 +41,7 @@ export interface EtatModule {
 
 export type EvenementModule =
   | { type: 'fiches-lues'; fiches: readonly Fiche[] }
+  | { type: 'premieres-lues'; fiches: readonly Fiche[] }
   | { type: 'lecture-echouee'; message: string }
   | { type: 'message'; texte: string }
   | { type: 'selection'; selection: ReadonlySet<string> }
@@ -57,6 +63,7 @@ export type EvenementModule =
 export function etatModuleInitial(): EtatModule {
   return {
     fiches: null,
+    chargement: 'complet',
     selection: new Set(),
     vue: 'liste',
     ficheOuverte: null,
@@ -76,9 +83,12 @@ function versListe(etat: EtatModule): EtatModule {
 export function transitionModule(etat: EtatModule, ev: EvenementModule): EtatModule {
   switch (ev.type) {
     case 'fiches-lues':
-      return { ...etat, fiches: ev.fiches };
+      return { ...etat, fiches: ev.fiches, chargement: 'complet' };
+    case 'premieres-lues':
+      // Too late once the full list is there.
+      return etat.fiches === null ? { ...etat, fiches: ev.fiches, chargement: 'partiel' } : etat;
     case 'lecture-echouee':
-      return { ...etat, fiches: AUCUNE, message: ev.message };
+      return { ...etat, fiches: AUCUNE, chargement: 'complet', message: ev.message };
     case 'message':
       return { ...etat, message: ev.texte };
     case 'selection':
