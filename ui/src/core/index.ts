@@ -92,6 +92,7 @@ export {
 
 export {
   chargerFiches,
+  chargerFichesParLots,
   chargerPremieres,
   appliquerChangement,
   preparerListe,

@@ -1,12 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { calculerChamps } from './calcul';
 import { etatListeInitial, memoriserEtatListe, rappelerEtatListe } from './etatListe';
-import { enregistrerFiche } from './fiches';
+import { ecouterChangements, type ChangementTable } from './changements';
+import { enregistrerFiche, supprimerFiches } from './fiches';
 import {
   basculerTri,
   calculerIndicateurs,
   calculerTotaux,
+  appliquerChangement,
   chargerFiches,
+  chargerFichesParLots,
   chargerPremieres,
   colonnesMontant,
   fichesAffichees,
@@ -281,5 +284,49 @@ describe('chargerFiches', () => {
     const premieres = await chargerPremieres(m, module1, false, 4);
     expect(premieres).toEqual(complete.slice(0, 4));
     expect(Object.isFrozen(premieres)).toBe(true);
+  });
+
+  it('read in batches, gives the full read; writes committed between batches are applied after it', async () => {
+    const m = await magasinEssai();
+    const t = module1.table;
+    const jour = (j: number) =>
+      `2026-11-${String(1 + (j % 28)).padStart(2, '0')}T00:00:${String(j % 60).padStart(2, '0')}.000Z`;
+    await m.mettreLot(
+      t,
+      Array.from({ length: 40 }, (_, j) => ({
+        id: `k${String(j).padStart(2, '0')}`,
+        libelle_operation: `Opération ${j}`,
+        modifie_le: jour(j),
+        est_formation: j % 5 === 0,
+      })),
+    );
+    for (const formation of [false, true]) {
+      let pauses = 0;
+      const parLots = await chargerFichesParLots(m, module1, formation, async () => void pauses++, 7);
+      expect(parLots).toEqual(await chargerFiches(m, module1, formation));
+      expect(pauses).toBe(5); // 40 records, batches of 7: 6 reads, a pause between two
+      expect(Object.isFrozen(parLots)).toBe(true);
+    }
+
+    // A record already read is edited, one not yet read is deleted, a new one lands past the end.
+    const annonces: ChangementTable[] = [];
+    const arreter = ecouterChangements(m, (c) => {
+      const changement = c.get(t);
+      if (changement) annonces.push(changement);
+    });
+    let pause = 0;
+    const ecrire = async () => {
+      pause++;
+      if (pause === 2) {
+        await enregistrerFiche(m, t, { id: 'k01', libelle_operation: 'Modifiée entre deux lots' }, 'u');
+        await supprimerFiches(m, t, ['k33'], 'u');
+        await enregistrerFiche(m, t, { id: 'zz-nouvelle', libelle_operation: 'Arrivée pendant la lecture' }, 'u');
+      }
+    };
+    const lue = await chargerFichesParLots(m, module1, false, ecrire, 7);
+    arreter();
+    const suivie = annonces.reduce((l, c) => appliquerChangement(l, c, module1, false), lue);
+    expect(suivie).toEqual(await chargerFiches(m, module1, false));
+    expect(suivie.find((f) => f.id === 'k01')?.libelle_operation).toBe('Modifiée entre deux lots');
   });
 });

@@ -5,7 +5,7 @@ import { estChampMontant } from './champs';
 import { cleTriDate } from './dates';
 import type { Magasin } from './magasin/magasin';
 import { champParCle } from './modules';
-import { correspondances, indexRecherche, normaliserRecherche } from './recherche';
+import { correspondances, indexRecherche, normaliserRecherche, texteRecherche } from './recherche';
 import type { DefinitionModule, Fiche, DefinitionIndicateur, SensTri } from './types';
 import { nombreOuZero, texteValeur } from './valeurs';
 
@@ -127,6 +127,40 @@ export async function chargerPremieres(
     return null;
   }
   const liste = publier(lues.sort(ordreCharge));
+  preparerListe(liste, module);
+  return liste;
+}
+
+/** Records a batch of the batched read holds: small enough that reading one never holds input long. */
+export const LOT_LECTURE = 2000;
+
+/**
+ * The same list as chargerFiches, read in batches of primary keys with `ceder` awaited between
+ * them, so that the page handles input while a large table is read. Each batch's search texts are
+ * built as it arrives. The batches are separate transactions: writes committed meanwhile are for
+ * the caller to apply afterwards (the change announcements give each written id's final state).
+ */
+export async function chargerFichesParLots(
+  m: Pick<Magasin, 'lirePlage'>,
+  module: DefinitionModule,
+  formation: boolean,
+  ceder: () => Promise<void>,
+  lot = LOT_LECTURE,
+): Promise<readonly Fiche[]> {
+  const gardees: Fiche[] = [];
+  let apres: string | undefined;
+  for (;;) {
+    const lues = await m.lirePlage<Fiche>(module.table, apres, lot);
+    for (const f of lues) {
+      if ((f.est_formation === true) !== formation) continue;
+      gardees.push(f);
+      texteRecherche(f);
+    }
+    if (lues.length < lot) break;
+    apres = lues[lues.length - 1]!.id;
+    await ceder();
+  }
+  const liste = publier(gardees.sort(ordreCharge));
   preparerListe(liste, module);
   return liste;
 }

@@ -23,6 +23,8 @@ export interface Portee {
   supprimerLot(table: string, cles: readonly CleMagasin[]): Promise<void>;
   vider(table: string): Promise<void>;
   lireTout<T>(table: string): Promise<T[]>;
+  /** Up to `limite` records in key order, those after the key `apres` (from the first without it). */
+  lirePlage<T>(table: string, apres: CleMagasin | undefined, limite: number): Promise<T[]>;
   lireSelonIndex<T>(table: string, index: string, options?: OptionsLectureIndex): Promise<T[]>;
   dernierSelonIndex<T>(table: string, index: string): Promise<T | undefined>;
 }

@@ -113,6 +113,10 @@ class PorteeIdb implements Portee {
   async lireTout<T>(table: string): Promise<T[]> {
     return (await this.table(table).getAll()) as T[];
   }
+  async lirePlage<T>(table: string, apres: CleMagasin | undefined, limite: number): Promise<T[]> {
+    const plage = apres === undefined ? undefined : IDBKeyRange.lowerBound(apres, true);
+    return (await this.table(table).getAll(plage, limite)) as T[];
+  }
   async lireSelonIndex<T>(table: string, index: string, options: OptionsLectureIndex = {}): Promise<T[]> {
     const idx = this.table(table).index(index);
     const sens = options.sens ?? 'asc';
@@ -219,6 +223,9 @@ class MagasinIdb implements Magasin {
   }
   lireTout<T>(table: string) {
     return this.seul(table, 'readonly', (p) => p.lireTout<T>(table));
+  }
+  lirePlage<T>(table: string, apres: CleMagasin | undefined, limite: number) {
+    return this.seul(table, 'readonly', (p) => p.lirePlage<T>(table, apres, limite));
   }
   lireSelonIndex<T>(table: string, index: string, options?: OptionsLectureIndex) {
     return this.seul(table, 'readonly', (p) => p.lireSelonIndex<T>(table, index, options));

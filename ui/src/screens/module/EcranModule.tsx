@@ -9,6 +9,7 @@ import {
   basculerSelectionTout,
   basculerTri,
   chargerFiches,
+  chargerFichesParLots,
   chargerPremieres,
   creerFiches,
   ecouterChangements,
@@ -81,6 +82,11 @@ function apresImage(): Promise<void> {
     requestAnimationFrame(() => setTimeout(fini, 0));
     setTimeout(fini, 100);
   });
+}
+
+/** Lets the page handle input and paint between two batches of a long read. */
+function cederAuNavigateur(): Promise<void> {
+  return new Promise((ok) => setTimeout(ok, 0));
 }
 
 function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
@@ -168,28 +174,29 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       });
     };
     let lecture: Promise<readonly Fiche[]>;
-    // The local store draws its newest records first, from the modification-time index, and reads
-    // the rest once they are painted; a joined device keeps its one read.
-    const premieres = magasin && !rejointFormation ? chargerPremieres(magasin, module, modeFormation) : null;
-    // Training on a joined device writes to the device's own store, opened on first use.
     if (rejointFormation) {
+      // Training on a joined device writes to the device's own store, opened on first use.
       lecture = ouvrirMagasinAppareil().then((m) => {
         suivre(m);
         return chargerFiches(m, module, true);
       });
+    } else if (magasin) {
+      // The local store draws its newest records first, from the modification-time index, then
+      // reads the whole table in batches once they are painted, handling input in between.
+      const local = magasin;
+      suivre(local);
+      lecture = chargerPremieres(local, module, modeFormation)
+        .then(
+          (f) => {
+            if (f && enAttente.current !== null) envoyer({ type: 'premieres-lues', fiches: f });
+            return apresImage();
+          },
+          () => undefined, // the full read reports the failure
+        )
+        .then(() => chargerFichesParLots(local, module, modeFormation, cederAuNavigateur));
     } else {
-      if (magasin) suivre(magasin);
-      lecture = premieres
-        ? premieres
-            .then(
-              (f) => {
-                if (f && enAttente.current !== null) envoyer({ type: 'premieres-lues', fiches: f });
-                return apresImage();
-              },
-              () => undefined, // the full read reports the failure
-            )
-            .then(lire)
-        : lire();
+      // A joined device keeps its one read of the host's records.
+      lecture = lire();
     }
     lecture.catch(() => undefined); // handled below, once the screen is mounted
     return { lecture, arreter: () => arreter() };
