@@ -2,6 +2,8 @@
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
+import os from "node:os";
+import path from "node:path";
 import { setTimeout as pause } from "node:timers/promises";
 
 export async function portLibre() {
@@ -228,4 +230,43 @@ export async function attendre(session, condition, delaiMs = 15000) {
   throw new Error(
     `condition not met: ${condition}${derniere ? ` (${derniere.message})` : ""}`,
   );
+}
+
+/**
+ * The built program copied into a scratch folder far from the source tree (the interface must
+ * come from inside the executable), with its own home, and a driver to start it. `nettoyer`
+ * ends what is left and removes the folder.
+ */
+export async function preparerProgramme(binaireConstruit, prefixe) {
+  const temp = fs.mkdtempSync(path.join(os.tmpdir(), prefixe));
+  fs.mkdirSync(path.join(temp, "bin"));
+  const binaire = path.join(temp, "bin", "korvel-pecule");
+  fs.copyFileSync(binaireConstruit, binaire);
+  fs.chmodSync(binaire, 0o755);
+  const maison = path.join(temp, "maison");
+  fs.mkdirSync(maison);
+  const pilote = await demarrerPilote({
+    ...process.env,
+    HOME: maison,
+    XDG_DATA_HOME: path.join(maison, ".local", "share"),
+    XDG_CACHE_HOME: path.join(maison, ".cache"),
+    XDG_CONFIG_HOME: path.join(maison, ".config"),
+  });
+  return {
+    temp,
+    binaire,
+    pilote,
+    async nettoyer() {
+      // A window left behind by a failed test would keep writing its caches into the folder.
+      await pilote.tuerProgrammes();
+      pilote.arreter();
+      // WebKit's helper processes may still be flushing caches for a moment after the window closed.
+      fs.rmSync(temp, {
+        recursive: true,
+        force: true,
+        maxRetries: 10,
+        retryDelay: 200,
+      });
+    },
+  };
 }

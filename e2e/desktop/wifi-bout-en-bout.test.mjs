@@ -4,11 +4,9 @@
 // reaches the owner's store with its journal entry; revoking the device from the card logs it out.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { demarrerPilote, ouvrirSession, attendre } from "./webdriver.mjs";
+import { preparerProgramme, ouvrirSession, attendre } from "./webdriver.mjs";
 import {
   TABLE_BUDGET,
   activerServeur,
@@ -31,37 +29,17 @@ const AWA = {
 const NOUVEAU_MDP = "awa-secret-9";
 const NOUVEAU_PIN = "975310";
 
-let temp, binaire, pilote, navigateur;
+let programme, binaire, pilote, navigateur;
 
 before(async () => {
-  temp = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-wifi-boucle-"));
-  fs.mkdirSync(path.join(temp, "bin"));
-  binaire = path.join(temp, "bin", "korvel-pecule");
-  fs.copyFileSync(binaireConstruit, binaire);
-  fs.chmodSync(binaire, 0o755);
-  const maison = path.join(temp, "maison");
-  fs.mkdirSync(maison);
-  pilote = await demarrerPilote({
-    ...process.env,
-    HOME: maison,
-    XDG_DATA_HOME: path.join(maison, ".local", "share"),
-    XDG_CACHE_HOME: path.join(maison, ".cache"),
-    XDG_CONFIG_HOME: path.join(maison, ".config"),
-  });
+  programme = await preparerProgramme(binaireConstruit, "korvel-wifi-boucle-");
+  ({ binaire, pilote } = programme);
   navigateur = await lancerNavigateur();
 });
 
 after(async () => {
   await navigateur?.close();
-  await pilote?.tuerProgrammes();
-  pilote?.arreter();
-  if (temp)
-    fs.rmSync(temp, {
-      recursive: true,
-      force: true,
-      maxRetries: 10,
-      retryDelay: 200,
-    });
+  await programme?.nettoyer();
 });
 
 /** Module 1's records and the journal, read straight from the owner's IndexedDB. */

@@ -5,10 +5,9 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { demarrerPilote, ouvrirSession, attendre } from "./webdriver.mjs";
+import { preparerProgramme, ouvrirSession, attendre } from "./webdriver.mjs";
 import {
   TABLE_BUDGET,
   activerServeur,
@@ -48,36 +47,16 @@ const BEN = {
 };
 const APPAREIL = "Téléphone de Ben";
 
-let temp, binaire, pilote;
+let programme, binaire, pilote;
 
 before(async () => {
-  temp = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-wifi-maitre-"));
-  fs.mkdirSync(path.join(temp, "bin"));
-  binaire = path.join(temp, "bin", "korvel-pecule");
-  fs.copyFileSync(binaireConstruit, binaire);
-  fs.chmodSync(binaire, 0o755);
-  const maison = path.join(temp, "maison");
-  fs.mkdirSync(maison);
-  pilote = await demarrerPilote({
-    ...process.env,
-    HOME: maison,
-    XDG_DATA_HOME: path.join(maison, ".local", "share"),
-    XDG_CACHE_HOME: path.join(maison, ".cache"),
-    XDG_CONFIG_HOME: path.join(maison, ".config"),
-  });
+  programme = await preparerProgramme(binaireConstruit, "korvel-wifi-maitre-");
+  ({ binaire, pilote } = programme);
   fs.mkdirSync(dossierResultats, { recursive: true });
 });
 
 after(async () => {
-  await pilote?.tuerProgrammes();
-  pilote?.arreter();
-  if (temp)
-    fs.rmSync(temp, {
-      recursive: true,
-      force: true,
-      maxRetries: 10,
-      retryDelay: 200,
-    });
+  await programme?.nettoyer();
 });
 
 const lire = (session) => session.executer(lireMagasin(TABLE_BUDGET));
