@@ -12,6 +12,7 @@ import {
   activerServeur,
   creerCollaborateur,
   creerProprietaire,
+  messageEquipe,
   ouvrirEquipe,
 } from "./wifi-outils.mjs";
 import { lancerNavigateur } from "../navigateur/outils.mjs";
@@ -149,12 +150,9 @@ test("un téléphone rejoint l'appareil maître, enregistre une opération, puis
       await session.element(`${id("appareil-awa")} button`),
     );
     await attendre(session, `!document.querySelector('${id("appareil-awa")}')`);
-    assert.match(
-      await session.texte(
-        await session.element(`${id("message-equipe")} span`),
-      ),
-      /^Appareil « awa \(.+\) » déconnecté et révoqué immédiatement\.$/,
-    );
+    const revoque =
+      /^Appareil « awa \(.+\) » déconnecté et révoqué immédiatement\.$/;
+    assert.match(await messageEquipe(session, revoque), revoque);
     await page
       .locator(id("ecran-rejoindre-equipe"))
       .waitFor({ timeout: 60_000 });

@@ -17,6 +17,7 @@ import {
   deverrouiller,
   envoyer,
   lireMagasin,
+  messageEquipe,
   ouvrirEquipe,
   upsert,
 } from "./wifi-outils.mjs";
@@ -154,13 +155,9 @@ test(
       );
       await creerCollaborateur(session, BEN);
       ({ base } = await activerServeur(session));
-      const message = await session.texte(
-        await session.element('[data-testid="message-equipe"]'),
-      );
-      assert.match(
-        message,
-        /^Partage Wi-Fi local actif sur http:\/\/[\d.]+:\d+\. Vos collaborateurs/,
-      );
+      const actif =
+        /^Partage Wi-Fi local actif sur http:\/\/[\d.]+:\d+\. Vos collaborateurs/;
+      assert.match(await messageEquipe(session, actif), actif);
       // The invitation shown after the creation now points at the server.
       assert.match(
         await session.texte(
@@ -369,12 +366,8 @@ test(
         session,
         `!document.querySelector('[data-testid="appareil-ben"]')`,
       );
-      assert.equal(
-        await session.texte(
-          await session.element('[data-testid="message-equipe"] span'),
-        ),
-        `Appareil « ben (${APPAREIL}) » déconnecté et révoqué immédiatement.`,
-      );
+      const revoque = `Appareil « ben (${APPAREIL}) » déconnecté et révoqué immédiatement.`;
+      assert.equal(await messageEquipe(session, revoque), revoque);
       const refus = await envoyer(
         base,
         jeton,

@@ -196,6 +196,25 @@ export async function activerServeur(session) {
 }
 
 /**
+ * The team screen's message line once it matches `attendu` (a text or a pattern). The line changes
+ * after the action's journal entry is written, which can lag behind the card's own change.
+ */
+export async function messageEquipe(session, attendu, delaiMs = 15000) {
+  const correspond = (t) =>
+    typeof attendu === "string" ? t === attendu : attendu.test(t);
+  const fin = Date.now() + delaiMs;
+  let texte = "";
+  for (;;) {
+    texte = await session.executer(
+      `const fini = arguments[arguments.length - 1];
+       fini(document.querySelector('[data-testid="message-equipe"] span')?.textContent ?? '');`,
+    );
+    if (correspond(texte) || Date.now() > fin) return texte;
+    await new Promise((r) => setTimeout(r, 150));
+  }
+}
+
+/**
  * Script run in the window: the module table's records and the journal entries, read straight
  * from the owner's IndexedDB (not through the interface's own code).
  */
