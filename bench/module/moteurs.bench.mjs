@@ -8,6 +8,7 @@
 //
 // Printed per engine and size (medians, p90 for keystrokes):
 //  - bare IndexedDB getAll of the table (the floor) and opening → first rows / whole list;
+//  - the longest wait an input meets between the first rows and the whole list (worst of three);
 //  - search keystroke → list updated;
 //  - save from the form → list updated, against the module's full reopen;
 //  - arrival home → counts shown;
@@ -129,10 +130,26 @@ const ETAPES = {
     });
     sel('nav-module1').click();
     const p = await premieres;
+    // From the first rows to the whole list, a probe posts a task after each one it gets and
+    // keeps the longest wait: what an input would wait at worst while the rest loads.
+    let fini = false;
+    complete.then(() => (fini = true));
+    const sonde = new Promise((ok) => {
+      let attenteMax = 0;
+      const sonder = () => {
+        const t = performance.now();
+        setTimeout(() => {
+          attenteMax = Math.max(attenteMax, performance.now() - t);
+          if (fini) ok(attenteMax);
+          else sonder();
+        }, 0);
+      };
+      sonder();
+    });
     await image();
     const premieresImage = performance.now() - t0;
     const c = await complete;
-    return { premieres: p, premieresImage, complete: c };
+    return { premieres: p, premieresImage, complete: c, attenteMax: await sonde };
   }`,
   frappes: `async ({ textes }) => {
     const mesures = [];
@@ -212,6 +229,7 @@ async function scenario(executer, n) {
     premieres: mediane(ouvertures.map((o) => o.premieres)),
     premieresImage: mediane(ouvertures.map((o) => o.premieresImage)),
     complete: mediane(ouvertures.map((o) => o.complete)),
+    attenteMax: Math.max(...ouvertures.map((o) => o.attenteMax)),
     frappe: mediane(frappes.map((f) => f.rendu)),
     frappeP90: p90(frappes.map((f) => f.rendu)),
     frappeMax: Math.max(...frappes.map((f) => f.rendu)),
@@ -343,6 +361,11 @@ try {
     ligne("ouverture → premières lignes", "premieres");
     ligne("ouverture → premières lignes (image)", "premieresImage");
     ligne("ouverture → liste complète", "complete");
+    ligne(
+      "attente max d'une entrée pendant le reste",
+      "attenteMax",
+      " (cible ≤ 50 ms)",
+    );
     ligne("frappe de recherche → liste (médiane)", "frappe");
     ligne("frappe de recherche → liste (p90)", "frappeP90");
     ligne("frappe de recherche → liste (max)", "frappeMax");

@@ -16,7 +16,14 @@ import { verifierDate } from './dates';
 import { calculerIndicateurs, fichesAffichees } from './liste';
 import { etatListeInitial } from './etatListe';
 import { moduleParId } from './modules';
-import { filtrerPeriode, moisDePeriode, moisPresents, PERIODE_MOIS_COURANT, PERIODE_MOIS_DERNIER } from './periode';
+import {
+  filtrerPeriode,
+  MoisAuFil,
+  moisDePeriode,
+  moisPresents,
+  PERIODE_MOIS_COURANT,
+  PERIODE_MOIS_DERNIER,
+} from './periode';
 import type { DefinitionModule, Fiche, Valeurs } from './types';
 
 let n = 0;
@@ -138,6 +145,12 @@ describe('month budget', () => {
     expect(duMois).toHaveLength(7);
     expect(filtrerPeriode(charges, 'date_operation', 'TOUS', LE_31_MARS)).toBe(charges);
     expect(moisPresents(charges, 'date_operation')).toEqual(['2027-04', '2027-03', '2027-02', '2026-10', '2026-09']);
+    // Gathered batch by batch while a list is read: the same choices for the complete list.
+    const auFil = new MoisAuFil('date_operation');
+    for (let i = 0; i < fiches.length; i += 3) auFil.ajouter(fiches.slice(i, i + 3));
+    const lue = [...fiches];
+    auFil.retenir(lue);
+    expect(moisPresents(lue, 'date_operation')).toEqual(moisPresents(charges, 'date_operation'));
   });
 
   it('reads examples only while no real record exists, and never training records', () => {

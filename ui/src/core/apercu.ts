@@ -40,7 +40,9 @@ export function indexMoisDeDate(valeur: unknown): number {
   if (typeof valeur !== 'string') return -1;
   const s = valeur.length === 10 ? valeur : valeur.trim();
   if (s.length !== 10 || s.charCodeAt(2) !== 47 || s.charCodeAt(5) !== 47) return -1;
-  for (const i of [0, 1, 3, 4, 6, 7, 8, 9]) if (!estChiffre(s, i)) return -1;
+  // Unrolled rather than a loop over a list of positions, which would be built on every call.
+  if (!estChiffre(s, 0) || !estChiffre(s, 1) || !estChiffre(s, 3) || !estChiffre(s, 4)) return -1;
+  if (!estChiffre(s, 6) || !estChiffre(s, 7) || !estChiffre(s, 8) || !estChiffre(s, 9)) return -1;
   const jour = chiffre(s, 0) * 10 + chiffre(s, 1);
   const mois = chiffre(s, 3) * 10 + chiffre(s, 4);
   const annee = chiffre(s, 6) * 1000 + chiffre(s, 7) * 100 + chiffre(s, 8) * 10 + chiffre(s, 9);

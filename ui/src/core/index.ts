@@ -106,6 +106,7 @@ export {
   type IndicateurCalcule,
   type TotauxListe,
 } from './liste';
+export { cederAuNavigateur } from './tranches';
 export { etatListeInitial, memoriserEtatListe, rappelerEtatListe } from './etatListe';
 export { basculerSelection, basculerSelectionTout, retirerDeSelection } from './selection';
 export { normaliserRecherche } from './recherche';

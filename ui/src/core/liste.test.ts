@@ -99,6 +99,17 @@ describe('search and status filter', () => {
     expect(ids('debut')).toEqual(['b']);
   });
 
+  it('finds matches in every segment of a large list, at their edges too', () => {
+    const n = 5000;
+    const cibles = new Set([0, 997, 2047, 2048, 2049, 4095, 4096, 4999]);
+    const fiches = Array.from({ length: n }, (_, i) =>
+      reelle({ id: `f${i}`, libelle_operation: cibles.has(i) ? `Tontine ${i}` : `Marché ${i}` }),
+    );
+    const ids = fichesAffichees(fiches, etat(module1, { recherche: 'tontine' }), module1).map((f) => f.id);
+    expect(new Set(ids)).toEqual(new Set([...cibles].map((i) => `f${i}`)));
+    expect(ids).toHaveLength(cibles.size);
+  });
+
   it('searches a record again after it was saved with new values', () => {
     const avant = [reelle({ libelle_operation: 'Pain' })];
     expect(fichesAffichees(avant, etat(module1, { recherche: 'pain' }), module1)).toHaveLength(1);
@@ -257,7 +268,6 @@ describe('chargerFiches', () => {
     expect((await chargerFiches(m, module1, false)).map((f) => f.id)).toEqual(['neuf', 'recu', 'ancien']);
     const formation = await chargerFiches(m, module1, true);
     expect(formation.map((f) => f.id)).toEqual(['formation']);
-    expect(Object.isFrozen(formation)).toBe(true);
   });
 
   it('draws first the newest records of the current world, past the other world, from the index', async () => {
@@ -283,7 +293,6 @@ describe('chargerFiches', () => {
     // The same order as the full list, whose head it is.
     const premieres = await chargerPremieres(m, module1, false, 4);
     expect(premieres).toEqual(complete.slice(0, 4));
-    expect(Object.isFrozen(premieres)).toBe(true);
   });
 
   it('read in batches, gives the full read; writes committed between batches are applied after it', async () => {
@@ -302,10 +311,10 @@ describe('chargerFiches', () => {
     );
     for (const formation of [false, true]) {
       let pauses = 0;
-      const parLots = await chargerFichesParLots(m, module1, formation, async () => void pauses++, 7);
+      const ceder = async () => void pauses++;
+      const parLots = await chargerFichesParLots(m, module1, formation, { ceder, lot: 7, budgetMs: Infinity });
       expect(parLots).toEqual(await chargerFiches(m, module1, formation));
       expect(pauses).toBe(5); // 40 records, batches of 7: 6 reads, a pause between two
-      expect(Object.isFrozen(parLots)).toBe(true);
     }
 
     // A record already read is edited, one not yet read is deleted, a new one lands past the end.
@@ -323,10 +332,53 @@ describe('chargerFiches', () => {
         await enregistrerFiche(m, t, { id: 'zz-nouvelle', libelle_operation: 'Arrivée pendant la lecture' }, 'u');
       }
     };
-    const lue = await chargerFichesParLots(m, module1, false, ecrire, 7);
+    const lue = await chargerFichesParLots(m, module1, false, { ceder: ecrire, lot: 7, budgetMs: Infinity });
     arreter();
     const suivie = annonces.reduce((l, c) => appliquerChangement(l, c, module1, false), lue);
     expect(suivie).toEqual(await chargerFiches(m, module1, false));
     expect(suivie.find((f) => f.id === 'k01')?.libelle_operation).toBe('Modifiée entre deux lots');
+  });
+
+  it('prepared in slices, shows, sorts, searches and sums as a list loaded in one go', async () => {
+    const m = await magasinEssai();
+    const t = module1.table;
+    const mots = ['Tontine', 'Marché', 'Loyer', 'École'];
+    await m.mettreLot(
+      t,
+      Array.from({ length: 3000 }, (_, j) => ({
+        ...reelle({
+          id: `p${String(j).padStart(4, '0')}`,
+          libelle_operation: `${mots[j % 4]} ${j}`,
+          categorie: mots[(j * 7) % 4],
+          montant_mvt: (j * 7919) % 50_000,
+          type_mouvement: j % 3 === 0 ? 'Entrée' : 'Sortie',
+          statut: j % 5 === 0 ? 'Imprévu' : 'Validée',
+        }),
+        // Many equal times: the loaded order then rests on the ids.
+        modifie_le: `2026-11-${String(1 + (j % 20)).padStart(2, '0')}T00:00:00.000Z`,
+        est_exemple: j % 11 === 0,
+      })),
+    );
+    let pauses = 0;
+    const tri = { colonne: 'categorie', sens: 'desc' as const };
+    const parTranches = await chargerFichesParLots(m, module1, false, {
+      ceder: async () => void pauses++,
+      lot: 500,
+      budgetMs: 0,
+      tri: () => tri,
+    });
+    const dUnCoup = await chargerFiches(m, module1, false);
+    expect(parTranches).toEqual(dUnCoup);
+    expect(pauses).toBeGreaterThan(20);
+    for (const e of [
+      { triColonne: tri.colonne, triSens: tri.sens },
+      { recherche: 'école', triColonne: 'montant_mvt', triSens: 'asc' as const },
+      { recherche: '99', filtreStatut: 'Imprévu', triColonne: 'date_operation', triSens: 'desc' as const },
+    ]) {
+      const a = fichesAffichees(parTranches, etat(module1, e), module1);
+      const b = fichesAffichees(dUnCoup, etat(module1, e), module1);
+      expect(a.map((f) => f.id)).toEqual(b.map((f) => f.id));
+      expect(calculerIndicateurs(module1, a)).toEqual(calculerIndicateurs(module1, b));
+    }
   });
 });

@@ -5,7 +5,14 @@ import { estChampMontant } from './champs';
 import { cleTriDate } from './dates';
 import type { Magasin } from './magasin/magasin';
 import { champParCle } from './modules';
-import { correspondances, indexRecherche, normaliserRecherche, texteRecherche } from './recherche';
+import {
+  correspondances,
+  indexRecherche,
+  normaliserRecherche,
+  preparerIndexRecherche,
+  texteRecherche,
+} from './recherche';
+import { type Ceder, Tranches, trierParTranches } from './tranches';
 import type { DefinitionModule, Fiche, DefinitionIndicateur, SensTri } from './types';
 import { nombreOuZero, texteValeur } from './valeurs';
 
@@ -61,8 +68,9 @@ interface Parts {
 }
 
 /**
- * What the list logic keeps per loaded list: a plain copy for the hot loops (JavaScriptCore
- * reads a frozen array on a slow path), its sorts and its indicator shares.
+ * What the list logic keeps per loaded list: the records as an ordinary array for the hot loops
+ * (a copy of a list it did not load, which may be frozen: JavaScriptCore reads those on a slow
+ * path), its sorts and its indicator shares.
  */
 interface Derives {
   fiches: Fiche[];
@@ -78,17 +86,20 @@ function derives(liste: readonly Fiche[]): Derives {
   return d;
 }
 
-/** Freezes the list handed out and keeps its plain copy. */
+/**
+ * Registers a loaded list with its derived data. The list is not frozen (freezing a large array
+ * costs tens of milliseconds in JavaScriptCore): its type is read-only, and nothing may change it,
+ * since sorts, search texts and indicator shares are cached per loaded list.
+ */
 function publier(fiches: Fiche[], tris = new Map<string, Tri>(), parts = new Map<string, Parts>()): readonly Fiche[] {
-  const liste = Object.freeze(fiches.slice());
-  derivesParListe.set(liste, { fiches, tris, parts });
-  return liste;
+  derivesParListe.set(fiches, { fiches, tris, parts });
+  return fiches;
 }
 
 /**
  * The module's records of the current world (training or not), most recently modified first.
- * The list is frozen: the list logic caches per loaded list, so a change means loading again or
- * applying the change (appliquerChangement). Its search index and indicator shares are built
+ * The list must not change: the list logic caches per loaded list, so a change means loading
+ * again or applying the change (appliquerChangement). Its search index and indicator shares are built
  * here, as part of the load, rather than on the first keystroke.
  */
 export async function chargerFiches(
@@ -132,37 +143,79 @@ export async function chargerPremieres(
 }
 
 /** Records a batch of the batched read holds: small enough that reading one never holds input long. */
-export const LOT_LECTURE = 2000;
+export const LOT_LECTURE = 1000;
+
+export interface OptionsLots {
+  /** Awaited between two batches and two slices of the work that follows the read. */
+  ceder: Ceder;
+  lot?: number;
+  /** Length of a slice of work between two pauses (the default stays well inside a frame). */
+  budgetMs?: number;
+  /** The list's sort when the read ends: it is prepared too, so the first full drawing finds it. */
+  tri?: () => { colonne: string; sens: SensTri };
+  /** Each batch's records of the current world, as they arrive (for work that can be done per batch). */
+  surLot?: (fiches: readonly Fiche[]) => void;
+}
 
 /**
- * The same list as chargerFiches, read in batches of primary keys with `ceder` awaited between
- * them, so that the page handles input while a large table is read. Each batch's search texts are
- * built as it arrives. The batches are separate transactions: writes committed meanwhile are for
- * the caller to apply afterwards (the change announcements give each written id's final state).
+ * The same list as chargerFiches, read in batches of primary keys with a pause between them, so
+ * that the page handles input while a large table is read; the sort, search index, indicator
+ * shares and current column order are then built in slices with pauses too. The batches are
+ * separate transactions: writes committed meanwhile are for the caller to apply afterwards (the
+ * change announcements give each written id's final state).
  */
 export async function chargerFichesParLots(
   m: Pick<Magasin, 'lirePlage'>,
   module: DefinitionModule,
   formation: boolean,
-  ceder: () => Promise<void>,
-  lot = LOT_LECTURE,
+  options: OptionsLots,
 ): Promise<readonly Fiche[]> {
+  const { lot = LOT_LECTURE } = options;
+  const tranches = new Tranches(options.ceder, options.budgetMs);
   const gardees: Fiche[] = [];
-  let apres: string | undefined;
+  let lecture = m.lirePlage<Fiche>(module.table, undefined, lot);
   for (;;) {
-    const lues = await m.lirePlage<Fiche>(module.table, apres, lot);
+    const lues = await lecture;
+    // The next batch is asked for at once: the store reads it while this one is worked on.
+    const suite = lues.length === lot;
+    if (suite) lecture = m.lirePlage<Fiche>(module.table, lues[lues.length - 1]!.id, lot);
+    const debut = gardees.length;
     for (const f of lues) {
       if ((f.est_formation === true) !== formation) continue;
       gardees.push(f);
       texteRecherche(f);
     }
-    if (lues.length < lot) break;
-    apres = lues[lues.length - 1]!.id;
-    await ceder();
+    options.surLot?.(gardees.slice(debut));
+    if (!suite) break;
+    await tranches.pause();
   }
-  const liste = publier(gardees.sort(ordreCharge));
-  preparerListe(liste, module);
+  await tranches.peutEtre();
+  const liste = publier(await trierCharge(gardees, tranches));
+  await preparerIndexRecherche(liste, tranches);
+  await preparerParts(liste, module, tranches);
+  const tri = options.tri?.();
+  if (tri) await preparerTri(derives(liste), module, tri.colonne, tri.sens, tranches);
   return liste;
+}
+
+/** The loaded order (ordreCharge) of a large list, sorted in slices. */
+async function trierCharge(fiches: readonly Fiche[], tranches: Tranches): Promise<Fiche[]> {
+  const modifies = fiches.map((f) => texteValeur(f.modifie_le));
+  const ordre = await trierParTranches(
+    fiches.length,
+    (a, b) => {
+      const ma = modifies[a] as string;
+      const mb = modifies[b] as string;
+      if (ma !== mb) return ma < mb ? 1 : -1;
+      const ia = (fiches[a] as Fiche).id;
+      const ib = (fiches[b] as Fiche).id;
+      return ia === ib ? 0 : ia < ib ? -1 : 1;
+    },
+    tranches,
+  );
+  const triees = new Array<Fiche>(fiches.length);
+  for (let i = 0; i < ordre.length; i++) triees[i] = fiches[ordre[i] as number] as Fiche;
+  return triees;
 }
 
 /** Builds what the first keystroke and the indicators need. */
@@ -206,15 +259,39 @@ function ordreTrie(d: Derives, module: DefinitionModule, colonne: string, sens: 
   return tri.ordre;
 }
 
+/** The same order as ordreTrie, worked out in slices. */
+async function preparerTri(
+  d: Derives,
+  module: DefinitionModule,
+  colonne: string,
+  sens: SensTri,
+  tranches: Tranches,
+): Promise<void> {
+  const cle = cleTri(module, colonne, sens);
+  if (d.tris.has(cle)) return;
+  const { extraire, comparer } = ordreColonne(module, colonne);
+  const facteur = sens === 'asc' ? 1 : -1;
+  const cles = new Array<Cle>(d.fiches.length);
+  for (let i = 0; i < cles.length; i++) {
+    cles[i] = extraire(d.fiches[i] as Fiche);
+    if ((i & 255) === 255) await tranches.peutEtre();
+  }
+  const ordre = await trierParTranches(
+    cles.length,
+    (a, b) => facteur * comparer(cles[a] as Cle, cles[b] as Cle),
+    tranches,
+  );
+  d.tris.set(cle, { ordre, cles });
+}
+
 // Where a shown list came from: its loaded list and the positions in it, so that the
 // indicators can add per-record shares kept per loaded list instead of re-reading every record.
 const origines = new WeakMap<readonly Fiche[], { chargees: readonly Fiche[]; positions: Int32Array }>();
 
 /**
  * Loaded records that pass the status filter and the search, in the list's order. The loaded
- * list must not change afterwards (chargerFiches returns it frozen): sort orders and search
- * texts are cached per list. The result is a fresh array, not frozen (freezing a large array is
- * slow in JavaScriptCore and this runs on every keystroke).
+ * list must not change afterwards: sort orders and search texts are cached per list. The
+ * result is a fresh array.
  */
 export function fichesAffichees(fiches: readonly Fiche[], etat: EtatListe, module: DefinitionModule): readonly Fiche[] {
   const d = derives(fiches);
@@ -239,14 +316,22 @@ export function fichesAffichees(fiches: readonly Fiche[], etat: EtatListe, modul
 }
 
 function partsDe(module: DefinitionModule, fiches: readonly Fiche[]): Parts {
+  const parts = nouvellesParts(module, fiches.length);
+  remplirParts(parts, module, fiches, 0, fiches.length);
+  return parts;
+}
+
+function nouvellesParts(module: DefinitionModule, n: number): Parts {
+  return { valeurs: new Float64Array(n * module.indicateurs.length), exemple: new Uint8Array(n) };
+}
+
+function remplirParts(parts: Parts, module: DefinitionModule, fiches: readonly Fiche[], debut: number, fin: number) {
   const k = module.indicateurs.length;
-  const parts = { valeurs: new Float64Array(fiches.length * k), exemple: new Uint8Array(fiches.length) };
-  for (let i = 0; i < fiches.length; i++) {
+  for (let i = debut; i < fin; i++) {
     const f = fiches[i] as Fiche;
     parts.exemple[i] = f.est_exemple === true ? 1 : 0;
     for (let j = 0; j < k; j++) parts.valeurs[i * k + j] = (module.indicateurs[j] as DefinitionIndicateur).parFiche(f);
   }
-  return parts;
 }
 
 function partsIndicateurs(chargees: readonly Fiche[], module: DefinitionModule): Parts {
@@ -254,6 +339,18 @@ function partsIndicateurs(chargees: readonly Fiche[], module: DefinitionModule):
   let parts = d.parts.get(module.id);
   if (!parts) d.parts.set(module.id, (parts = partsDe(module, d.fiches)));
   return parts;
+}
+
+/** The same shares as partsIndicateurs, worked out in slices. */
+async function preparerParts(chargees: readonly Fiche[], module: DefinitionModule, tranches: Tranches): Promise<void> {
+  const d = derives(chargees);
+  if (d.parts.has(module.id)) return;
+  const parts = nouvellesParts(module, d.fiches.length);
+  for (let debut = 0; debut < d.fiches.length; debut += 512) {
+    remplirParts(parts, module, d.fiches, debut, Math.min(d.fiches.length, debut + 512));
+    await tranches.peutEtre();
+  }
+  d.parts.set(module.id, parts);
 }
 
 /** Sums of the shares over the shown positions: over the real records, or over all when none is real. */

@@ -48,18 +48,50 @@ export function filtrerPeriode(
   let liste = parMois.get(cle);
   if (!liste) {
     const cible = Number(mois.slice(0, 4)) * 12 + Number(mois.slice(5, 7)) - 1;
-    liste = Object.freeze(fiches.filter((f) => indexMoisDeDate(f[cleDate]) === cible));
+    liste = fiches.filter((f) => indexMoisDeDate(f[cleDate]) === cible);
     parMois.set(cle, liste);
   }
   return liste;
 }
 
+const moisParListe = new WeakMap<readonly Fiche[], Map<string, CleMois[]>>();
+
+function ordonner(indices: Set<number>): CleMois[] {
+  indices.delete(-1);
+  return [...indices].sort((a, b) => b - a).map(cleDIndex);
+}
+
 /** Months that hold at least one record, newest first: the choices of "a chosen month". */
-export function moisPresents(fiches: readonly Fiche[], cleDate: string): CleMois[] {
-  const mois = new Set<number>();
-  for (const f of fiches) mois.add(indexMoisDeDate(f[cleDate]));
-  mois.delete(-1);
-  return [...mois].sort((a, b) => b - a).map(cleDIndex);
+export function moisPresents(fiches: readonly Fiche[], cleDate: string): readonly CleMois[] {
+  let parCle = moisParListe.get(fiches);
+  if (!parCle) moisParListe.set(fiches, (parCle = new Map()));
+  let mois = parCle.get(cleDate);
+  if (!mois) {
+    const indices = new Set<number>();
+    for (const f of fiches) indices.add(indexMoisDeDate(f[cleDate]));
+    parCle.set(cleDate, (mois = ordonner(indices)));
+  }
+  return mois;
+}
+
+/**
+ * The months of a list gathered batch by batch while it is read, then handed to the complete
+ * list, which the choices of months then find ready. `lots` must be every record of that list.
+ */
+export class MoisAuFil {
+  private readonly indices = new Set<number>();
+
+  constructor(private readonly cleDate: string) {}
+
+  ajouter(lot: readonly Fiche[]): void {
+    for (const f of lot) this.indices.add(indexMoisDeDate(f[this.cleDate]));
+  }
+
+  retenir(liste: readonly Fiche[]): void {
+    let parCle = moisParListe.get(liste);
+    if (!parCle) moisParListe.set(liste, (parCle = new Map()));
+    parCle.set(this.cleDate, ordonner(new Set(this.indices)));
+  }
 }
 
 // Remembered per module for the life of the window, as the rest of the list state.

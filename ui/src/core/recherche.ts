@@ -1,4 +1,5 @@
 // Accent- and case-insensitive search text of a record.
+import type { Tranches } from './tranches';
 import type { Fiche, Valeurs } from './types';
 import { texteValeur } from './valeurs';
 
@@ -43,35 +44,60 @@ export function texteRecherche(fiche: Valeurs): string {
 /** Never produced by typing; keeps a match from spanning two records. */
 const SEPARATEUR = '\u0000';
 
-interface IndexRecherche {
-  /** Every record's search text, in loaded order, each followed by the separator. */
+/** Records per segment of an index: one segment is built within a slice of a long load. */
+const FICHES_PAR_SEGMENT = 2048;
+
+interface Segment {
+  /** Position in the loaded list of the segment's first record. */
+  premiere: number;
+  /** The segment's records' search texts, in loaded order, each followed by the separator. */
   texte: string;
-  /** Offset of record i's text; one more entry marks the end. */
+  /** Offset of each record's text; one more entry marks the end. */
   debuts: Int32Array;
 }
 
-// One search index per loaded list: a keystroke then scans one long text with the engine's
+type IndexRecherche = Segment[];
+
+// One search index per loaded list: a keystroke scans a few long texts with the engine's
 // substring search instead of calling it once per record.
 const indexParListe = new WeakMap<readonly Fiche[], IndexRecherche>();
+
+function segment(fiches: readonly Fiche[], premiere: number): Segment {
+  const fin = Math.min(fiches.length, premiere + FICHES_PAR_SEGMENT);
+  const debuts = new Int32Array(fin - premiere + 1);
+  const morceaux: string[] = [];
+  let position = 0;
+  for (let i = premiere; i < fin; i++) {
+    const texte = texteRecherche(fiches[i] as Fiche);
+    morceaux.push(texte, SEPARATEUR);
+    debuts[i - premiere] = position;
+    position += texte.length + 1;
+  }
+  debuts[fin - premiere] = position;
+  return { premiere, texte: morceaux.join(''), debuts };
+}
 
 /** Builds the search index of a loaded list, so that even the first keystroke finds it ready. */
 export function indexRecherche(fiches: readonly Fiche[]): IndexRecherche {
   let index = indexParListe.get(fiches);
   if (!index) {
-    const debuts = new Int32Array(fiches.length + 1);
-    const morceaux: string[] = [];
-    let position = 0;
-    for (const [i, fiche] of fiches.entries()) {
-      const texte = texteRecherche(fiche);
-      morceaux.push(texte, SEPARATEUR);
-      debuts[i] = position;
-      position += texte.length + 1;
-    }
-    debuts[fiches.length] = position;
-    index = { texte: morceaux.join(''), debuts };
+    index = [];
+    for (let premiere = 0; premiere < fiches.length; premiere += FICHES_PAR_SEGMENT)
+      index.push(segment(fiches, premiere));
     indexParListe.set(fiches, index);
   }
   return index;
+}
+
+/** The same index, one segment per slice. */
+export async function preparerIndexRecherche(fiches: readonly Fiche[], tranches: Tranches): Promise<void> {
+  if (indexParListe.has(fiches)) return;
+  const index: IndexRecherche = [];
+  for (let premiere = 0; premiere < fiches.length; premiere += FICHES_PAR_SEGMENT) {
+    index.push(segment(fiches, premiere));
+    await tranches.peutEtre();
+  }
+  indexParListe.set(fiches, index);
 }
 
 /** Index of the record whose text holds `position`, searching from record `depuis` on. */
@@ -93,11 +119,12 @@ export function correspondances(fiches: readonly Fiche[], recherche: string): Ui
     for (const [i, f] of fiches.entries()) if (texteRecherche(f).includes(recherche)) marques[i] = 1;
     return marques;
   }
-  const { texte, debuts } = indexRecherche(fiches);
-  let i = 0;
-  for (let p = texte.indexOf(recherche); p !== -1; p = texte.indexOf(recherche, debuts[i + 1])) {
-    i = ficheA(debuts, p, i);
-    marques[i] = 1;
+  for (const { premiere, texte, debuts } of indexRecherche(fiches)) {
+    let i = 0;
+    for (let p = texte.indexOf(recherche); p !== -1; p = texte.indexOf(recherche, debuts[i + 1])) {
+      i = ficheA(debuts, p, i);
+      marques[premiere + i] = 1;
+    }
   }
   return marques;
 }

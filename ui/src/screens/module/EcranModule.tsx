@@ -8,6 +8,7 @@ import {
   basculerSelection,
   basculerSelectionTout,
   basculerTri,
+  cederAuNavigateur,
   chargerFiches,
   chargerFichesParLots,
   chargerPremieres,
@@ -42,7 +43,7 @@ import { enregistrer } from './actions/enregistrer';
 import { confirmerSuppression, demanderSuppression } from './actions/supprimer';
 import { unSeulAppui } from './actions/unSeulAppui';
 import { BarreOutils } from './BarreOutils';
-import { nouvelleMemoireLargeurs } from './largeursTable';
+import { mesureAuFil, nouvelleMemoireLargeurs } from './largeursTable';
 import { cleBrouillon } from './brouillon';
 import { DialogueConfirmation, DialogueQuitterSaisie } from './Dialogues';
 import {
@@ -59,7 +60,14 @@ import { ListeModule } from './ListeModule';
 import { FeuilleActions } from './TablesModule';
 import { OutilsModule } from './OutilsModule';
 import { useDocumentsModule } from '../../documents/useDocumentsModule';
-import { champPeriode, filtrerPeriode, PERIODE_TOUS, memoriserPeriode, rappelerPeriode } from '../../core/periode';
+import {
+  champPeriode,
+  filtrerPeriode,
+  MoisAuFil,
+  PERIODE_TOUS,
+  memoriserPeriode,
+  rappelerPeriode,
+} from '../../core/periode';
 import { useDemandeAccueil } from '../accueil/demandes';
 import { FiltrePeriode } from './FiltrePeriode';
 import './module.css';
@@ -82,11 +90,6 @@ function apresImage(): Promise<void> {
     requestAnimationFrame(() => setTimeout(fini, 0));
     setTimeout(fini, 100);
   });
-}
-
-/** Lets the page handle input and paint between two batches of a long read. */
-function cederAuNavigateur(): Promise<void> {
-  return new Promise((ok) => setTimeout(ok, 0));
 }
 
 function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
@@ -185,6 +188,9 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       // reads the whole table in batches once they are painted, handling input in between.
       const local = magasin;
       suivre(local);
+      // Column widths and the months of the period filter are worked out batch by batch.
+      const largeurs = mesureAuFil(memoireLargeurs);
+      const mois = cleDate ? new MoisAuFil(cleDate) : null;
       lecture = chargerPremieres(local, module, modeFormation)
         .then(
           (f) => {
@@ -193,7 +199,22 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           },
           () => undefined, // the full read reports the failure
         )
-        .then(() => chargerFichesParLots(local, module, modeFormation, cederAuNavigateur));
+        .then(() =>
+          chargerFichesParLots(local, module, modeFormation, {
+            ceder: cederAuNavigateur,
+            // The sort in force when the read ends is prepared with the rest.
+            tri: () => ({ colonne: etatListeRef.current.triColonne, sens: etatListeRef.current.triSens }),
+            surLot: (lot) => {
+              largeurs.lot(lot);
+              mois?.ajouter(lot);
+            },
+          }),
+        )
+        .then((liste) => {
+          largeurs.terminer(liste);
+          mois?.retenir(liste);
+          return liste;
+        });
     } else {
       // A joined device keeps its one read of the host's records.
       lecture = lire();

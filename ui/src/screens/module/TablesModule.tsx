@@ -104,14 +104,22 @@ function CaseLigne({
   );
 }
 
+// The table's frame had this width when last measured. A table drawn again (another module, back
+// from a record) starts from it, so its first layout already has its column widths and is not
+// done a second time once the width is read.
+let largeurConnue = 0;
+
 /** The inner width of the element, followed through resizes. */
 function useLargeurCadre() {
   const cadre = useRef<HTMLDivElement>(null);
-  const [largeur, setLargeur] = useState(0);
+  const [largeur, setLargeur] = useState(largeurConnue);
   useLayoutEffect(() => {
     const el = cadre.current;
     if (!el) return undefined;
-    const mesurer = () => setLargeur(el.clientWidth);
+    const mesurer = () => {
+      largeurConnue = el.clientWidth;
+      setLargeur(largeurConnue);
+    };
     mesurer();
     if (typeof ResizeObserver === 'undefined') return undefined;
     const obs = new ResizeObserver(mesurer);
@@ -137,7 +145,7 @@ export function TableComplete(props: PropsTable) {
     props.chargees,
     devise,
     largeur - autour,
-    largeur > 0 ? cadre.current : null,
+    cadre.current,
     props.memoireLargeurs,
   );
   // Sideways scrolling only when needed: a scrolling frame would stop the header from sticking.

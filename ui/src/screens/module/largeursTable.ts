@@ -33,13 +33,25 @@ function mesureCanevas(): Mesure {
 }
 
 function polices(table: HTMLElement | null) {
-  const famille = table ? getComputedStyle(table).fontFamily : 'system-ui, sans-serif';
+  // Before the table is in the page its text has the page's font: the same family.
+  const famille = getComputedStyle(table ?? document.body).fontFamily;
   return {
     cellule: `400 14px ${famille}`,
     entete: `700 13px ${famille}`,
     exemple: `700 11px ${famille}`,
     statut: `600 12.5px ${famille}`,
   };
+}
+
+type Polices = ReturnType<typeof polices>;
+
+/** What measuring a record needs: kept from the last drawing so that records can be measured ahead. */
+interface ContexteMesure {
+  module: DefinitionModule;
+  cles: readonly string[];
+  devise: string;
+  polices: Polices;
+  mesure: Mesure;
 }
 
 /**
@@ -49,12 +61,65 @@ function polices(table: HTMLElement | null) {
  * only the written record is.
  */
 export interface MemoireLargeurs {
-  current: { cle: string; contenus: number[]; mesurees: WeakSet<Fiche> };
+  current: {
+    cle: string;
+    contenus: number[];
+    mesurees: WeakSet<Fiche>;
+    contexte?: ContexteMesure;
+    /** A list whose every record is measured already (measured while it was read). */
+    listeMesuree?: readonly Fiche[];
+  };
 }
 
 /** Kept by the module screen for as long as the module stays open, across the form and the sheet. */
 export function nouvelleMemoireLargeurs(): MemoireLargeurs {
   return { current: { cle: '', contenus: [], mesurees: new WeakSet() } };
+}
+
+function mesurerNeuves(etat: MemoireLargeurs['current'], c: ContexteMesure, fiches: readonly Fiche[]): void {
+  if (etat.listeMesuree === fiches) return;
+  const neuves = fiches.filter((f) => !etat.mesurees.has(f));
+  if (neuves.length === 0) return;
+  for (const f of neuves) etat.mesurees.add(f);
+  const exemple = neuves.some((f) => f.est_exemple === true);
+  const p = c.polices;
+  c.cles.forEach((cle, i) => {
+    const statut = champParCle(c.module, cle)?.type === 'statut';
+    const badge = i === 0 && exemple ? c.mesure('EXEMPLE', p.exemple) + BADGE_EXEMPLE : 0;
+    const textes = textesLesPlusLongs(
+      neuves.map((f) => texteCellule(c.module, cle, f, c.devise)),
+      ECHANTILLON,
+    );
+    const plusLarge = Math.max(
+      0,
+      ...textes.map((t) => (statut ? c.mesure(t, p.statut) + BADGE_STATUT : c.mesure(t, p.cellule))),
+    );
+    etat.contenus[i] = Math.max(etat.contenus[i] ?? 0, plusLarge + badge + MARGE_CELLULE + JEU);
+  });
+}
+
+/**
+ * Measures a list's records batch by batch while it is read, so that drawing the complete list
+ * has nothing left to measure. Only once the table has been drawn (its fonts known), and only if
+ * every batch went into the same measurements (fonts or columns unchanged meanwhile).
+ */
+export function mesureAuFil(memoire: MemoireLargeurs) {
+  let etat: MemoireLargeurs['current'] | null = null;
+  let complete = true;
+  return {
+    lot(fiches: readonly Fiche[]): void {
+      const c = memoire.current.contexte;
+      if (!c || (etat !== null && etat !== memoire.current)) {
+        complete = false;
+        return;
+      }
+      etat = memoire.current;
+      mesurerNeuves(etat, c, fiches);
+    },
+    terminer(liste: readonly Fiche[]): void {
+      if (complete && etat !== null && etat === memoire.current) etat.listeMesuree = liste;
+    },
+  };
 }
 
 export function useLargeursColonnes(
@@ -71,35 +136,21 @@ export function useLargeursColonnes(
   const mesure = useMemo(mesureCanevas, []);
 
   const besoins = useMemo((): BesoinColonne[] | null => {
-    if (!table) return null;
     const p = polices(table);
     // Fonts come from the table's style: a change of them measures everything again.
     const cleMemoire = [module.id, devise, ...cles, p.cellule, p.statut, p.exemple].join('|');
     if (memoire.current.cle !== cleMemoire)
       memoire.current = { cle: cleMemoire, contenus: [], mesurees: new WeakSet() };
-    const { mesurees } = memoire.current;
-    const neuves = fiches.filter((f) => !mesurees.has(f));
-    for (const f of neuves) mesurees.add(f);
+    const contexte = { module, cles: [...cles], devise, polices: p, mesure };
+    memoire.current.contexte = contexte;
+    mesurerNeuves(memoire.current, contexte, fiches);
     return cles.map((cle, i) => {
       const champ = champParCle(module, cle);
-      const statut = champ?.type === 'statut';
-      const badge =
-        i === 0 && neuves.some((f) => f.est_exemple === true) ? mesure('EXEMPLE', p.exemple) + BADGE_EXEMPLE : 0;
-      const textes = textesLesPlusLongs(
-        neuves.map((f) => texteCellule(module, cle, f, devise)),
-        ECHANTILLON,
-      );
-      const plusLarge = Math.max(
-        0,
-        ...textes.map((t) => (statut ? mesure(t, p.statut) + BADGE_STATUT : mesure(t, p.cellule))),
-      );
-      const contenu = Math.max(memoire.current.contenus[i] ?? 0, plusLarge + badge + MARGE_CELLULE + JEU);
-      memoire.current.contenus[i] = contenu;
       const libelle = champ?.libelle ?? cle;
       // The sort mark counts as a word (never split) but may take a second line.
       const trie = enteteComplete(libelle, cle, { triColonne: cle, triSens: 'desc' });
       return {
-        contenu,
+        contenu: Math.max(memoire.current.contenus[i] ?? 0, MARGE_CELLULE + JEU),
         entete: mesure(libelle, p.entete) + MARGE_ENTETE + JEU,
         motEntete: Math.max(...trie.split(/\s+/).map((m) => mesure(m, p.entete))) + MARGE_ENTETE + JEU,
         souple: colonneSouple(module, cle, i === 0),
