@@ -126,7 +126,7 @@ async function ouvrirEnRetenantLeReste(page) {
             );
             // Past "Chargement des données locales…": rows, or the word that none is shown.
             const montre = ecran?.querySelector(
-              '[data-testid="liste-module1"] tbody tr[data-ligne], [data-testid="liste-sans-resultat"], [data-testid="liste-vide"]',
+              '[data-testid="liste-module1"] tbody tr[data-ligne], [data-testid="liste-sans-resultat"], [data-testid="liste-vide"], [data-testid="liste-recherche-en-cours"]',
             );
             if (!montre) return;
             obs.disconnect();
@@ -366,6 +366,10 @@ describe("liste du module 1 sur une grande table, pendant et après le chargemen
       await page.locator(id("liste-sans-resultat")).count(),
       0,
       "while the table is still read, the screen says no record matches the search",
+    );
+    assert.equal(
+      (await page.locator(id("liste-recherche-en-cours")).textContent()).trim(),
+      "Recherche dans le reste de la liste…",
     );
 
     await laisserFinir(page);

@@ -157,11 +157,13 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   };
   // Committed writes (this screen's, the settings', a package, the network host's) reach the
   // open list as changes applied in place; those that land while the first read runs wait for it.
+  // The newest records drawn meanwhile show such a change at once (a written record is the newest).
   const enAttente = useRef<ChangementTable[] | null>([]);
   const suivreChangement = (t: ChangementTable) => {
+    enAttente.current?.push(t);
     const actuelles = etatRef.current.fiches;
-    if (actuelles === null || enAttente.current !== null) enAttente.current?.push(t);
-    else envoyer({ type: 'fiches-lues', fiches: appliquerChangement(actuelles, t, module, modeFormation) });
+    if (actuelles !== null)
+      envoyer({ type: 'liste-changee', fiches: appliquerChangement(actuelles, t, module, modeFormation) });
   };
   // The first read starts with the first render rather than after it is painted, and the
   // changes are followed from the same moment.
@@ -267,10 +269,11 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     brouillon: cleBrouillon(module.id, modeFormation),
     etat: () => etatRef.current,
     envoyer,
-    // The list already holds what was just written: the change was applied when it committed.
+    // The list already holds what was just written: the change was applied when it committed
+    // (to the newest records too, while the rest of the table is still being read).
     relire: () => {
       const actuelles = etatRef.current.fiches;
-      return suivie.current && actuelles !== null && enAttente.current === null ? Promise.resolve(actuelles) : lire();
+      return suivie.current && actuelles !== null ? Promise.resolve(actuelles) : lire();
     },
     rafraichirCompteurs: () => cadreRef.current.rafraichirCompteurs(),
     defilement: {

@@ -121,6 +121,11 @@ export function ListeModule(props: Props) {
 
       {!props.charge ? (
         <div class="korvel-carte-vide">Chargement des données locales...</div>
+      ) : affichees.length === 0 && props.partiel ? (
+        // Only the newest records are read yet: "no result" would be premature.
+        <div class="korvel-carte-vide" data-testid="liste-recherche-en-cours" role="status">
+          Recherche dans le reste de la liste…
+        </div>
       ) : affichees.length === 0 ? (
         props.nombreChargees === 0 ? (
           <div class="korvel-carte-vide" data-testid="liste-vide">

@@ -128,6 +128,12 @@ describe('first screenful, then the whole list', () => {
   it('draws the newest records as a partial list, which the full read replaces', () => {
     const partiel = suite({ type: 'premieres-lues', fiches: premieres });
     expect(partiel).toMatchObject({ fiches: premieres, chargement: 'partiel' });
+    // A write applied meanwhile shows on the partial list, which stays partial.
+    const ecrite = [fiche('d'), ...premieres];
+    expect(transitionModule(partiel, { type: 'liste-changee', fiches: ecrite })).toMatchObject({
+      fiches: ecrite,
+      chargement: 'partiel',
+    });
     expect(transitionModule(partiel, { type: 'fiches-lues', fiches: toutes })).toMatchObject({
       fiches: toutes,
       chargement: 'complet',

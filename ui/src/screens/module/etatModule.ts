@@ -42,6 +42,8 @@ export interface EtatModule {
 export type EvenementModule =
   | { type: 'fiches-lues'; fiches: readonly Fiche[] }
   | { type: 'premieres-lues'; fiches: readonly Fiche[] }
+  /** A committed write applied to the list shown, whether complete or not. */
+  | { type: 'liste-changee'; fiches: readonly Fiche[] }
   | { type: 'lecture-echouee'; message: string }
   | { type: 'message'; texte: string }
   | { type: 'selection'; selection: ReadonlySet<string> }
@@ -87,6 +89,8 @@ export function transitionModule(etat: EtatModule, ev: EvenementModule): EtatMod
     case 'premieres-lues':
       // Too late once the full list is there.
       return etat.fiches === null ? { ...etat, fiches: ev.fiches, chargement: 'partiel' } : etat;
+    case 'liste-changee':
+      return { ...etat, fiches: ev.fiches };
     case 'lecture-echouee':
       return { ...etat, fiches: AUCUNE, chargement: 'complet', message: ev.message };
     case 'message':
