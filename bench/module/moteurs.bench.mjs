@@ -58,12 +58,19 @@ const PIN = "246810";
 const OUTILS_PAGE = `
 const sel = (t) => document.querySelector('[data-testid="' + t + '"]');
 const image = () => new Promise((ok) => requestAnimationFrame(() => ok()));
-// Resolves with the time from now until condition() holds, checked on every DOM change.
-const chrono = (condition) => new Promise((ok) => {
+// Resolves with the time from now until condition() holds, checked on every DOM change; fails
+// after a minute with what the screen shows, so that a step that never ends is reported.
+const chrono = (condition) => new Promise((ok, ko) => {
   const t0 = performance.now();
   if (condition()) return ok(0);
+  const limite = setTimeout(() => {
+    obs.disconnect();
+    const e = document.querySelector('[data-testid="module-module1"]');
+    ko(new Error('condition not met after 60 s: ' + condition + ' (vue ' + e?.dataset.vue + ', bouton ' + document.querySelector('[data-testid="bouton-enregistrer"]')?.outerHTML + ', aria-busy ' +
+      e?.getAttribute('aria-busy') + ', message ' + document.querySelector('[data-testid="message-info-module"]')?.textContent + ')'));
+  }, 60000);
   const obs = new MutationObserver(() => {
-    if (condition()) { obs.disconnect(); ok(performance.now() - t0); }
+    if (condition()) { obs.disconnect(); clearTimeout(limite); ok(performance.now() - t0); }
   });
   obs.observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true });
 });
@@ -216,9 +223,10 @@ async function scenario(executer, n) {
   const sauvegardes = [];
   for (let i = 0; i < 3; i++)
     sauvegardes.push(
-      await executer("enregistrer", { libelle: `Modifiée ${i}` }).catch(
-        () => NaN,
-      ),
+      await executer("enregistrer", { libelle: `Modifiée ${i}` }).catch((e) => {
+        console.error(`# enregistrement ${i} : ${e.message}`);
+        return NaN;
+      }),
     );
   // An older build may never show the expected count in time: the figure is then left out.
   const accueilApres = await executer("accueil", { attendu: n }).catch(

@@ -99,8 +99,8 @@ function publier(fiches: Fiche[], tris = new Map<string, Tri>(), parts = new Map
 /**
  * The module's records of the current world (training or not), most recently modified first.
  * The list must not change: the list logic caches per loaded list, so a change means loading
- * again or applying the change (appliquerChangement). Its search index and indicator shares are built
- * here, as part of the load, rather than on the first keystroke.
+ * again or applying the change (appliquerChangement). Its search index and indicator shares are
+ * built here, as part of the load, rather than on the first keystroke.
  */
 export async function chargerFiches(
   m: Pick<Magasin, 'lireTout'>,

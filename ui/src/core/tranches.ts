@@ -8,8 +8,18 @@ export type Ceder = () => Promise<void>;
 let canal: MessageChannel | null = null;
 const enAttente: (() => void)[] = [];
 
-/** A pause that lets the page handle input and paint before the work goes on. */
+interface Planificateur {
+  postTask(travail: () => void, options: { priority: 'background' }): Promise<void>;
+}
+
+/**
+ * A pause that lets the page handle input and paint before the work goes on. Where the engine
+ * can rank tasks, the rest of the work comes after everything else waiting (input, timers).
+ */
 export function cederAuNavigateur(): Promise<void> {
+  const planificateur = (globalThis as { scheduler?: Partial<Planificateur> }).scheduler;
+  if (typeof planificateur?.postTask === 'function')
+    return planificateur.postTask(() => undefined, { priority: 'background' });
   if (typeof MessageChannel !== 'function') return new Promise((ok) => setTimeout(ok, 0));
   if (!canal) {
     canal = new MessageChannel();

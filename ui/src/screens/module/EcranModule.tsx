@@ -275,7 +275,12 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       const actuelles = etatRef.current.fiches;
       return suivie.current && actuelles !== null ? Promise.resolve(actuelles) : lire();
     },
-    rafraichirCompteurs: () => cadreRef.current.rafraichirCompteurs(),
+    // The counts follow in the background: a save or deletion is done once written and shown,
+    // and its one-press guard must not hold the next press while a large table is counted.
+    rafraichirCompteurs: () => {
+      void cadreRef.current.rafraichirCompteurs().catch(() => undefined);
+      return Promise.resolve();
+    },
     defilement: {
       // Remembers where the list stood, so that coming back from a record lands there again.
       memoriserPosition: () => changerEtat({ scrollY: window.scrollY }),
