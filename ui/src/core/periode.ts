@@ -76,7 +76,8 @@ export function moisPresents(fiches: readonly Fiche[], cleDate: string): readonl
 
 /**
  * The months of a list gathered batch by batch while it is read, then handed to the complete
- * list, which the choices of months then find ready. `lots` must be every record of that list.
+ * list, which the choices of months then find ready. The batches added must hold every record
+ * of that list.
  */
 export class MoisAuFil {
   private readonly indices = new Set<number>();

@@ -100,8 +100,8 @@ function mesurerNeuves(etat: MemoireLargeurs['current'], c: ContexteMesure, fich
 
 /**
  * Measures a list's records batch by batch while it is read, so that drawing the complete list
- * has nothing left to measure. Only once the table has been drawn (its fonts known), and only if
- * every batch went into the same measurements (fonts or columns unchanged meanwhile).
+ * has nothing left to measure. Only once the table has been rendered (its fonts known), and only
+ * if every batch went into the same measurements (fonts or columns unchanged meanwhile).
  */
 export function mesureAuFil(memoire: MemoireLargeurs) {
   let etat: MemoireLargeurs['current'] | null = null;
