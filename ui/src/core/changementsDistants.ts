@@ -3,6 +3,7 @@
 // table: the record, its tombstone change, its journal entry and the mark are kept or lost
 // together, so a change received again (its sender was not told it arrived) is recognised and
 // nothing is written twice. Marks are removed once the sender has been told.
+import { ficheSuivante } from './fiches';
 import { maintenantIso } from './horloge';
 import { ACTIONS_JOURNAL, type DemandeJournal, journaliser, journaliserLot } from './journal';
 import type { Magasin, Portee } from './magasin/magasin';
@@ -51,24 +52,13 @@ async function appliquerDans(
     const stocke = await p.lire<Fiche>(c.table, id);
     // The same operation already stored (it came by another road): the record stays as it is.
     if (!stocke || stocke.op_uuid !== c.op_uuid) {
-      const versionStockee = Number(stocke?.version_enregistrement);
-      const version =
-        stocke && Number.isFinite(versionStockee) && versionStockee >= 1 ? Math.trunc(versionStockee) + 1 : 1;
-      const fiche: Fiche = {
-        est_exemple: false,
-        ...stocke,
-        ...c.record,
-        id,
-        op_uuid: c.op_uuid,
-        version_enregistrement: version,
-        cree_le: typeof stocke?.cree_le === 'string' && stocke.cree_le !== '' ? stocke.cree_le : maintenant,
-        modifie_le: maintenant,
-        est_formation: false,
-      };
+      const fiche = ficheSuivante(stocke, c.record, { id, operation: c.op_uuid, maintenant, formation: false });
+      const version = fiche.version_enregistrement;
       await p.mettre(c.table, fiche);
       // The server numbers a device's save one above the copy it was made on: a version not above
       // the owner's means the owner changed the record after that copy was pushed.
       const recue = Number(c.record.version_enregistrement);
+      const versionStockee = Number(stocke?.version_enregistrement);
       issue =
         stocke && Number.isFinite(recue) && recue <= versionStockee
           ? { etat: 'applique', remplacee: stocke, fiche }

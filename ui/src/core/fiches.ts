@@ -14,6 +14,30 @@ function texteNonVide(v: unknown): string | undefined {
 }
 
 /**
+ * What a write stores over `stocke` (or as a new record): the new values over the stored ones, one
+ * version up (1 for a new record or an unreadable version), created when first stored, modified now.
+ */
+export function ficheSuivante(
+  stocke: Fiche | undefined,
+  valeurs: Valeurs,
+  ecriture: { id: string; operation: string; maintenant: string; formation: boolean },
+): Fiche {
+  const versionStockee = Number(stocke?.version_enregistrement);
+  return {
+    est_exemple: false,
+    ...stocke,
+    ...valeurs,
+    id: ecriture.id,
+    op_uuid: ecriture.operation,
+    version_enregistrement:
+      stocke && Number.isFinite(versionStockee) && versionStockee >= 1 ? Math.trunc(versionStockee) + 1 : 1,
+    cree_le: texteNonVide(stocke?.cree_le) ?? ecriture.maintenant,
+    modifie_le: ecriture.maintenant,
+    est_formation: ecriture.formation,
+  };
+}
+
+/**
  * Saves a record: version + 1, fresh `op_uuid` unless the caller supplies one, journal entry
  * and tombstone clean-up outside training mode. Replaying a save with the `op_uuid` already
  * stored returns the stored record and writes nothing. The form and CSV import pass
@@ -33,20 +57,8 @@ export async function enregistrerFiche(
     const stocke = await p.lire<Fiche>(table, id);
     if (stocke && stocke.op_uuid === operation) return stocke;
 
-    const versionStockee = Number(stocke?.version_enregistrement);
-    const version =
-      stocke && Number.isFinite(versionStockee) && versionStockee >= 1 ? Math.trunc(versionStockee) + 1 : 1;
-    const fiche: Fiche = {
-      est_exemple: false,
-      ...stocke,
-      ...valeurs,
-      id,
-      op_uuid: operation,
-      version_enregistrement: version,
-      cree_le: texteNonVide(stocke?.cree_le) ?? maintenant,
-      modifie_le: maintenant,
-      est_formation: formation,
-    };
+    const fiche = ficheSuivante(stocke, valeurs, { id, operation, maintenant, formation });
+    const version = fiche.version_enregistrement;
     await p.mettre(table, fiche);
 
     if (!formation) {
