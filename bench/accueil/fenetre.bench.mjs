@@ -6,33 +6,17 @@
 //
 //   node bench/accueil/fenetre.bench.mjs [records]      (uses build/korvel-pecule)
 //   KORVEL_BINAIRE=/path/to/korvel-pecule node bench/accueil/fenetre.bench.mjs
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { affichage, mediane } from "../commun/fenetre.mjs";
 import {
-  attendre,
-  demarrerPilote,
-  ouvrirSession,
-} from "../../e2e/desktop/webdriver.mjs";
+  affichage,
+  fenetreNeuve,
+  mediane,
+  programmeConstruit,
+} from "../commun/fenetre.mjs";
 
-const racine = path.resolve(
-  path.dirname(fileURLToPath(import.meta.url)),
-  "../..",
-);
-const binaire =
-  process.env.KORVEL_BINAIRE ?? path.join(racine, "build", "korvel-pecule");
+const binaire = programmeConstruit();
 const TAILLES = process.argv[2] ? [Number(process.argv[2])] : [10_000, 50_000];
 const TOURS = 5;
 const ms = (v) => `${v.toFixed(1)} ms`;
-
-if (!fs.existsSync(binaire)) {
-  console.error(
-    `Programme introuvable : ${binaire} (construisez-le ou donnez KORVEL_BINAIRE).`,
-  );
-  process.exit(1);
-}
 
 // Clicks `depart` and resolves when `fin` is in the page: duration and the timer's longest delay.
 const chronometrer = (depart, fin) => `
@@ -74,36 +58,14 @@ const remplir = (n) => `
   };
   r.onerror = () => fini(String(r.error));`;
 
-const saisir = (testid, valeur) => `
-  { const el = document.querySelector('[data-testid="${testid}"]');
-    el.value = ${JSON.stringify(valeur)};
-    el.dispatchEvent(new Event('input', { bubbles: true })); }`;
-
 const ecran = await affichage();
 for (const n of TAILLES) {
-  const temp = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-bench-accueil-"));
-  const pilote = await demarrerPilote({
-    ...process.env,
-    ...ecran.env,
-    HOME: temp,
-    XDG_DATA_HOME: path.join(temp, "share"),
-    XDG_CACHE_HOME: path.join(temp, "cache"),
-    XDG_CONFIG_HOME: path.join(temp, "config"),
+  const { session, fermer } = await fenetreNeuve(binaire, ecran, {
+    prefixe: "korvel-bench-accueil-",
+    identifiant: "proprietaire",
+    pin: "135790",
   });
-  let session;
   try {
-    session = await ouvrirSession(pilote, binaire);
-    await attendre(
-      session,
-      `document.querySelector('[data-testid="champ-identifiant"]')`,
-      30000,
-    );
-    await session.executer(`
-      const fini = arguments[arguments.length - 1];
-      ${saisir("champ-identifiant", "proprietaire")}
-      ${saisir("champ-pin", "135790")}
-      document.querySelector('[data-testid="bouton-creer-proprietaire"]').click();
-      const t = setInterval(() => { if (document.querySelector('[data-testid="accueil"]')) { clearInterval(t); fini(true); } }, 50);`);
     const rempli = await session.executer(remplir(n));
     if (rempli !== true) throw new Error(`remplissage : ${rempli}`);
 
@@ -141,9 +103,7 @@ for (const n of TAILLES) {
     );
     console.log(`  rapport accueil / liste = ${(ma / ml).toFixed(2)}×`);
   } finally {
-    await session?.fermer().catch(() => {});
-    pilote.arreter();
-    fs.rmSync(temp, { recursive: true, force: true });
+    await fermer();
   }
 }
 ecran.arreter();

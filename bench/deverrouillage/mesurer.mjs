@@ -6,23 +6,14 @@
 //
 // Needs WebKitWebDriver and openssl; starts its own Xvfb when no display is set.
 import { spawnSync } from "node:child_process";
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { affichage, mediane } from "../commun/fenetre.mjs";
 import {
-  attendre,
-  demarrerPilote,
-  ouvrirSession,
-} from "../../e2e/desktop/webdriver.mjs";
+  affichage,
+  fenetreNeuve,
+  mediane,
+  programmeConstruit,
+} from "../commun/fenetre.mjs";
 
-const racine = path.resolve(
-  path.dirname(fileURLToPath(import.meta.url)),
-  "../..",
-);
-const binaire =
-  process.env.KORVEL_BINAIRE ?? path.join(racine, "build", "korvel-pecule");
+const binaire = programmeConstruit();
 const TOURS = 11;
 const PIN = "135790";
 
@@ -50,38 +41,14 @@ function tempsOpenssl(args) {
   return { duree, sortie: r.stdout.trim() };
 }
 
-if (!fs.existsSync(binaire)) {
-  console.error(
-    `Programme introuvable : ${binaire} (construisez-le ou donnez KORVEL_BINAIRE).`,
-  );
-  process.exit(1);
-}
-
-const temp = fs.mkdtempSync(
-  path.join(os.tmpdir(), "korvel-bench-deverrouillage-"),
-);
 const ecran = await affichage();
-const pilote = await demarrerPilote({
-  ...process.env,
-  ...ecran.env,
-  HOME: temp,
-  XDG_DATA_HOME: path.join(temp, "share"),
-  XDG_CACHE_HOME: path.join(temp, "cache"),
-  XDG_CONFIG_HOME: path.join(temp, "config"),
-});
-let session;
+let fenetre;
 try {
-  session = await ouvrirSession(pilote, binaire);
-  await attendre(
-    session,
-    `document.querySelector('[data-testid="champ-identifiant"]')`,
-    30000,
-  );
-  await session.executer(`
-    const fini = arguments[arguments.length - 1];
-    ${saisir("champ-pin", PIN)}
-    document.querySelector('[data-testid="bouton-creer-proprietaire"]').click();
-    ${attendreElement("accueil")}.then(() => fini(true));`);
+  fenetre = await fenetreNeuve(binaire, ecran, {
+    prefixe: "korvel-bench-deverrouillage-",
+    pin: PIN,
+  });
+  const { session } = fenetre;
 
   // The stored salt and hash, to give OpenSSL the very same work and check its answer.
   const compte = await session.executer(`
@@ -154,8 +121,6 @@ try {
     `  rapport déverrouillage / openssl sans lancement : ${(d / (o - l)).toFixed(2)} (objectif ≤ 1,20)`,
   );
 } finally {
-  await session?.fermer().catch(() => {});
-  pilote.arreter();
+  await fenetre?.fermer();
   ecran.arreter();
-  fs.rmSync(temp, { recursive: true, force: true });
 }

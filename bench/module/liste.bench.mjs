@@ -19,21 +19,10 @@ import {
   ouvrirProfil,
 } from "../../e2e/navigateur/outils.mjs";
 import { id } from "../../e2e/navigateur/module-outils.mjs";
-import { remplir } from "../../e2e/navigateur/volume-module1.mjs";
+import { FRAPPES, remplir } from "../../e2e/navigateur/volume-module1.mjs";
 
 // One size may be given on the command line, for example 10000.
 const TAILLES = process.argv[2] ? [Number(process.argv[2])] : [10_000, 50_000];
-const FRAPPES = [
-  "t",
-  "to",
-  "ton",
-  "tont",
-  "tonti",
-  "tontin",
-  "tontine",
-  "tontine ",
-  "tontine 7",
-];
 
 /** Installs, inside the page, a timer that resolves when `condition` holds in the document. */
 function preparerChrono(page) {

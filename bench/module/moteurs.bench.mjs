@@ -16,15 +16,17 @@
 // What the figures taught about JavaScriptCore is in moteurs.md beside this file.
 import fs from "node:fs";
 import os from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { affichage, mediane } from "../commun/fenetre.mjs";
 import {
-  attendre,
-  demarrerPilote,
-  descendants,
-  ouvrirSession,
-} from "../../e2e/desktop/webdriver.mjs";
+  affichage,
+  fenetreNeuve,
+  mediane,
+  programmeConstruit,
+} from "../commun/fenetre.mjs";
+import { descendants } from "../../e2e/desktop/webdriver.mjs";
+import {
+  FRAPPES as FRAPPES_TAPEES,
+  remplirTable,
+} from "../../e2e/navigateur/volume-module1.mjs";
 import {
   creerProprietaire,
   demarrerServeur,
@@ -32,25 +34,9 @@ import {
   ouvrirProfil,
 } from "../../e2e/navigateur/outils.mjs";
 
-const racine = path.resolve(
-  path.dirname(fileURLToPath(import.meta.url)),
-  "../..",
-);
-const binaire =
-  process.env.KORVEL_BINAIRE ?? path.join(racine, "build", "korvel-pecule");
+const binaire = programmeConstruit();
 const TAILLES = process.argv[2] ? [Number(process.argv[2])] : [10_000, 50_000];
-const FRAPPES = [
-  "t",
-  "to",
-  "ton",
-  "tont",
-  "tonti",
-  "tontin",
-  "tontine",
-  "tontine ",
-  "tontine 7",
-  "",
-];
+const FRAPPES = [...FRAPPES_TAPEES, ""];
 const TOURS_FRAPPES = 3;
 const PIN = "246810";
 
@@ -83,33 +69,7 @@ const ouvrirBase = () => new Promise((ok, ko) => {
 
 const ETAPES = {
   // Stores records straight into the module table, as a restore would.
-  remplir: `async ({ debut, total }) => {
-    const mots = ['marché', 'loyer', 'électricité', 'tontine', 'transport', 'école', 'santé', 'baptême', 'riz', 'moto'];
-    const categories = ['Revenu / Salaire / Activité', 'Alimentation & Marché', 'Loyer / Eau / Électricité', 'Tontine & Cotisation'];
-    const statuts = ['Validée', 'Charge fixe', 'Imprévu', 'À maîtriser'];
-    const db = await ouvrirBase();
-    const tx = db.transaction('budget_depenses_perso', 'readwrite');
-    const table = tx.objectStore('budget_depenses_perso');
-    const base = Date.UTC(2026, 0, 1);
-    for (let i = debut; i < debut + total; i++) {
-      const instant = new Date(base + i * 60000).toISOString();
-      table.put({
-        id: crypto.randomUUID(), op_uuid: crypto.randomUUID(), version_enregistrement: 1,
-        cree_le: instant, modifie_le: instant, est_exemple: false, est_formation: false,
-        numero_mvt: 'CAI-2026-' + String(i).padStart(5, '0'),
-        date_operation: String((i % 28) + 1).padStart(2, '0') + '/' + String((i % 12) + 1).padStart(2, '0') + '/2026',
-        type_mouvement: i % 3 === 0 ? 'Entrée' : 'Sortie',
-        categorie: categories[i % categories.length],
-        libelle_operation: mots[i % mots.length] + ' ' + mots[(i * 7) % mots.length] + ' n° ' + i,
-        montant_mvt: 500 + ((i * 7919) % 200000), mode_paiement: 'Espèces',
-        statut: statuts[i % statuts.length],
-        observations: 'Note ' + i + ' ' + mots[(i * 3) % mots.length],
-      });
-    }
-    await new Promise((ok, ko) => { tx.oncomplete = ok; tx.onerror = () => ko(tx.error); });
-    db.close();
-    return true;
-  }`,
+  remplir: remplirTable.toString(),
   plancher: `async () => {
     const t0 = performance.now();
     const db = await ouvrirBase();
@@ -268,33 +228,16 @@ function memoireRss(pids) {
 }
 
 async function dansFenetre(n) {
-  const temp = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-bench-moteurs-"));
   const ecran = await affichage();
-  const pilote = await demarrerPilote({
-    ...process.env,
-    ...ecran.env,
-    HOME: temp,
-    XDG_DATA_HOME: path.join(temp, "share"),
-    XDG_CACHE_HOME: path.join(temp, "cache"),
-    XDG_CONFIG_HOME: path.join(temp, "config"),
-  });
-  let session;
+  let fenetre;
   try {
-    session = await ouvrirSession(pilote, binaire);
-    await session.redimensionner(1280, 800).catch(() => {});
-    await attendre(
-      session,
-      `document.querySelector('[data-testid="champ-identifiant"]')`,
-      30000,
-    );
-    await session.executer(`
-      const fini = arguments[arguments.length - 1];
-      const el = document.querySelector('[data-testid="champ-pin"]');
-      el.value = ${JSON.stringify(PIN)};
-      el.dispatchEvent(new Event('input', { bubbles: true }));
-      document.querySelector('[data-testid="bouton-creer-proprietaire"]').click();
-      const o = new MutationObserver(() => { if (document.querySelector('[data-testid="accueil"]')) { o.disconnect(); fini(true); } });
-      o.observe(document.body, { childList: true, subtree: true });`);
+    fenetre = await fenetreNeuve(binaire, ecran, {
+      prefixe: "korvel-bench-moteurs-",
+      pin: PIN,
+      largeur: 1280,
+      hauteur: 800,
+    });
+    const { session } = fenetre;
     const executer = async (etape, args) => {
       const r = await session.executer(`
         const fini = arguments[arguments.length - 1];
@@ -306,10 +249,8 @@ async function dansFenetre(n) {
     figures.rss = memoireRss(descendants(process.pid));
     return figures;
   } finally {
-    await session?.fermer().catch(() => {});
-    pilote.arreter();
+    await fenetre?.fermer();
     ecran.arreter();
-    fs.rmSync(temp, { recursive: true, force: true });
   }
 }
 
@@ -336,12 +277,6 @@ async function dansChromium(serveur, n) {
   }
 }
 
-if (!fs.existsSync(binaire)) {
-  console.error(
-    `Programme introuvable : ${binaire} (construisez-le ou donnez KORVEL_BINAIRE).`,
-  );
-  process.exit(1);
-}
 console.log(
   `charge de la machine (1, 5, 15 min) : ${os
     .loadavg()

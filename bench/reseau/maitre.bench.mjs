@@ -12,8 +12,7 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { affichage, mediane } from "../commun/fenetre.mjs";
+import { affichage, mediane, programmeConstruit } from "../commun/fenetre.mjs";
 import { demarrerPilote, ouvrirSession } from "../../e2e/desktop/webdriver.mjs";
 import {
   TABLE_BUDGET,
@@ -26,12 +25,7 @@ import {
   upsert,
 } from "../../e2e/desktop/wifi-outils.mjs";
 
-const racine = path.resolve(
-  path.dirname(fileURLToPath(import.meta.url)),
-  "../..",
-);
-const binaire =
-  process.env.KORVEL_BINAIRE ?? path.join(racine, "build", "korvel-pecule");
+const binaire = programmeConstruit();
 const APPAREILS = Number(process.env.APPAREILS ?? 20);
 const CHANGEMENTS = Number(process.env.CHANGEMENTS ?? 100);
 const COMPTES = Math.ceil(APPAREILS / 5); // at most 10 live sessions per account on the server
@@ -41,13 +35,6 @@ const centile = (v, p) =>
     Math.min(v.length - 1, Math.floor((v.length * p) / 100))
   ];
 const ms = (v) => `${v.toFixed(0)} ms`;
-
-if (!fs.existsSync(binaire)) {
-  console.error(
-    `Programme introuvable : ${binaire} (construisez-le ou donnez KORVEL_BINAIRE).`,
-  );
-  process.exit(1);
-}
 
 const temp = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-bench-maitre-"));
 const maison = path.join(temp, "maison");
