@@ -2,14 +2,13 @@
 // on, a fresh program with its owner created, and the median.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { setTimeout as pause } from "node:timers/promises";
 import {
   attendre,
-  demarrerPilote,
   ouvrirSession,
+  preparerProgramme,
 } from "../../e2e/desktop/webdriver.mjs";
 
 export const mediane = (v) =>
@@ -55,7 +54,7 @@ const saisir = (testid, valeur) => `
     el.dispatchEvent(new Event('input', { bubbles: true })); }`;
 
 /**
- * The program started afresh in a scratch home on `ecran`, driven through WebKitWebDriver, its
+ * The program started afresh in a scratch folder on `ecran`, driven through WebKitWebDriver, its
  * owner created (PIN, and identifier when given) and the home screen shown. `fermer` ends it and
  * removes the home.
  */
@@ -64,29 +63,14 @@ export async function fenetreNeuve(
   ecran,
   { prefixe, pin, identifiant, largeur, hauteur },
 ) {
-  const temp = fs.mkdtempSync(path.join(os.tmpdir(), prefixe));
-  const pilote = await demarrerPilote({
-    ...process.env,
-    ...ecran.env,
-    HOME: temp,
-    XDG_DATA_HOME: path.join(temp, "share"),
-    XDG_CACHE_HOME: path.join(temp, "cache"),
-    XDG_CONFIG_HOME: path.join(temp, "config"),
-  });
+  const programme = await preparerProgramme(binaire, prefixe, ecran.env);
   let session;
   const fermer = async () => {
     await session?.fermer().catch(() => {});
-    pilote.arreter();
-    // The web process may still be writing its shader cache for a moment.
-    fs.rmSync(temp, {
-      recursive: true,
-      force: true,
-      maxRetries: 10,
-      retryDelay: 200,
-    });
+    await programme.nettoyer();
   };
   try {
-    session = await ouvrirSession(pilote, binaire);
+    session = await ouvrirSession(programme.pilote, programme.binaire);
     if (largeur) await session.redimensionner(largeur, hauteur).catch(() => {});
     await attendre(
       session,

@@ -9,11 +9,11 @@
 //
 // Needs WebKitWebDriver; starts its own Xvfb when no display is set. Exit status 1 when a change is
 // lost or doubled.
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
 import { affichage, mediane, programmeConstruit } from "../commun/fenetre.mjs";
-import { demarrerPilote, ouvrirSession } from "../../e2e/desktop/webdriver.mjs";
+import {
+  ouvrirSession,
+  preparerProgramme,
+} from "../../e2e/desktop/webdriver.mjs";
 import {
   TABLE_BUDGET,
   activerServeur,
@@ -36,22 +36,16 @@ const centile = (v, p) =>
   ];
 const ms = (v) => `${v.toFixed(0)} ms`;
 
-const temp = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-bench-maitre-"));
-const maison = path.join(temp, "maison");
-fs.mkdirSync(maison);
 const ecran = await affichage();
-const pilote = await demarrerPilote({
-  ...process.env,
-  ...ecran.env,
-  HOME: maison,
-  XDG_DATA_HOME: path.join(maison, ".local", "share"),
-  XDG_CACHE_HOME: path.join(maison, ".cache"),
-  XDG_CONFIG_HOME: path.join(maison, ".config"),
-});
+const programme = await preparerProgramme(
+  binaire,
+  "korvel-bench-maitre-",
+  ecran.env,
+);
 
 let echec = false;
 try {
-  const session = await ouvrirSession(pilote, binaire);
+  const session = await ouvrirSession(programme.pilote, programme.binaire);
   await session.redimensionner(1280, 800);
   await creerProprietaire(session, "maman", "135790");
   await ouvrirEquipe(session);
@@ -166,14 +160,7 @@ try {
   echec = perdus.length > 0 || doubles.length > 0;
   await session.fermer();
 } finally {
-  await pilote.tuerProgrammes();
-  pilote.arreter();
+  await programme.nettoyer();
   ecran.arreter();
-  fs.rmSync(temp, {
-    recursive: true,
-    force: true,
-    maxRetries: 10,
-    retryDelay: 200,
-  });
 }
 process.exit(echec ? 1 : 0);

@@ -234,10 +234,11 @@ export async function attendre(session, condition, delaiMs = 15000) {
 
 /**
  * The built program copied into a scratch folder far from the source tree (the interface must
- * come from inside the executable), with its own home, and a driver to start it. `nettoyer`
- * ends what is left and removes the folder.
+ * come from inside the executable), with its own home, and a driver to start it (with `env`
+ * added to its environment, a display for instance). `nettoyer` ends what is left and removes
+ * the folder.
  */
-export async function preparerProgramme(binaireConstruit, prefixe) {
+export async function preparerProgramme(binaireConstruit, prefixe, env = {}) {
   const temp = fs.mkdtempSync(path.join(os.tmpdir(), prefixe));
   fs.mkdirSync(path.join(temp, "bin"));
   const binaire = path.join(temp, "bin", "korvel-pecule");
@@ -247,6 +248,7 @@ export async function preparerProgramme(binaireConstruit, prefixe) {
   fs.mkdirSync(maison);
   const pilote = await demarrerPilote({
     ...process.env,
+    ...env,
     HOME: maison,
     XDG_DATA_HOME: path.join(maison, ".local", "share"),
     XDG_CACHE_HOME: path.join(maison, ".cache"),
