@@ -2,6 +2,7 @@
 // IndexedDB turns them into objects on the reading thread, and the window must stay free for
 // keystrokes meanwhile. Only the small result crosses back.
 import { ouvrirMagasin } from '../../core/magasin/magasinIdb';
+import { lireParLots } from '../../core/magasin/lectureParLots';
 import type { Fiche } from '../../core';
 import { calculerApercu } from './calculApercu';
 
@@ -13,17 +14,34 @@ export interface DemandeApercu {
   maintenant: number;
 }
 
-self.onmessage = async (e: MessageEvent<DemandeApercu>) => {
+/** The window left the home before the figures were ready: the reading stops at its next batch. */
+export interface AbandonApercu {
+  abandon: number;
+}
+
+// Tables are read in batches of keys: a module opened meanwhile waits for one batch, not a table.
+const abandonnees = new Set<number>();
+
+self.onmessage = async (e: MessageEvent<DemandeApercu | AbandonApercu>) => {
+  if ('abandon' in e.data) {
+    abandonnees.add(e.data.abandon);
+    return;
+  }
   const { numero, nom, maintenant } = e.data;
   try {
     const magasin = await ouvrirMagasin({ nom });
     try {
-      const apercu = await calculerApercu((t) => magasin.lireTout<Fiche>(t), new Date(maintenant));
+      const apercu = await calculerApercu(
+        (t) => lireParLots<Fiche>(magasin, t, { abandonnee: () => abandonnees.has(numero) }),
+        new Date(maintenant),
+      );
       self.postMessage({ numero, ok: true, apercu });
     } finally {
       magasin.fermer();
     }
   } catch (erreur) {
     self.postMessage({ numero, ok: false, message: erreur instanceof Error ? erreur.message : String(erreur) });
+  } finally {
+    abandonnees.delete(numero);
   }
 };

@@ -1,7 +1,7 @@
 // The window's side of apercu.worker.ts: one worker kept for the window's life, one answer per
 // request. Where workers are missing or fail, callers compute in the window instead.
 import type { Apercu } from './calculApercu';
-import type { DemandeApercu } from './apercu.worker';
+import type { AbandonApercu, DemandeApercu } from './apercu.worker';
 
 type Reponse = { numero: number } & ({ ok: true; apercu: Apercu } | { ok: false; message: string });
 
@@ -39,11 +39,12 @@ export function travailleurPossible(): boolean {
   return !hors && typeof Worker === 'function';
 }
 
-/** The figures of database `nom`, computed by the worker. */
-export function calculerHorsFil(nom: string, maintenant: Date): Promise<Apercu> {
+/** The figures of database `nom`, computed by the worker; `signal` stops it early (the promise then rejects). */
+export function calculerHorsFil(nom: string, maintenant: Date, signal?: AbortSignal): Promise<Apercu> {
   return new Promise((ok, ko) => {
+    let w: Worker;
     try {
-      travailleur ??= demarrer();
+      w = travailleur ??= demarrer();
     } catch (e) {
       hors = true;
       ko(e instanceof Error ? e : new Error(String(e)));
@@ -52,6 +53,16 @@ export function calculerHorsFil(nom: string, maintenant: Date): Promise<Apercu> 
     const numero = ++suivant;
     attentes.set(numero, { ok, ko });
     const demande: DemandeApercu = { numero, nom, maintenant: maintenant.getTime() };
-    travailleur.postMessage(demande);
+    w.postMessage(demande);
+    signal?.addEventListener(
+      'abort',
+      () => {
+        if (!attentes.delete(numero)) return;
+        const abandon: AbandonApercu = { abandon: numero };
+        w.postMessage(abandon);
+        ko(new Error('Calcul abandonné.'));
+      },
+      { once: true },
+    );
   });
 }

@@ -37,12 +37,15 @@ async function calculer(
   source: SourceApercu,
   maintenant: Date,
   auBudget: (a: Apercu) => void,
+  signal: AbortSignal,
 ): Promise<{ apercu: Apercu; horsFil: boolean }> {
   const nom = source.base && travailleurPossible() ? await source.base().catch(() => null) : null;
   if (nom) {
     try {
-      return { apercu: await calculerHorsFil(nom, maintenant), horsFil: true };
-    } catch {
+      return { apercu: await calculerHorsFil(nom, maintenant, signal), horsFil: true };
+    } catch (e) {
+      // The home was left: nothing is shown any more, nothing is worth computing.
+      if (signal.aborted) throw e;
       // No worker here (or it could not read the store): the window computes the figures.
     }
   }
@@ -57,14 +60,19 @@ export function useApercu(source: SourceApercu | null, version: unknown): EtatAp
   useEffect(() => {
     if (!source) return undefined;
     let actif = true;
+    // Leaving the home stops the worker's reading, which would hold the store for a module opened next.
+    const fin = new AbortController();
     const poser = (apercu: Apercu, horsFil = false) => actif && setEtat({ apercu, erreur: '', horsFil });
-    calculer(source, new Date(), poser).then(
+    calculer(source, new Date(), poser, fin.signal).then(
       (r) => poser(r.apercu, r.horsFil),
       (e: unknown) => {
         if (actif) setEtat((avant) => ({ ...avant, erreur: e instanceof Error ? e.message : String(e) }));
       },
     );
-    return () => void (actif = false);
+    return () => {
+      actif = false;
+      fin.abort();
+    };
   }, [source, version]);
   return etat;
 }
