@@ -339,6 +339,33 @@ describe('chargerFiches', () => {
     expect(suivie.find((f) => f.id === 'k01')?.libelle_operation).toBe('Modifiée entre deux lots');
   });
 
+  it('keeps the objects of the records drawn first, unless they were written since', async () => {
+    const m = await magasinEssai();
+    const t = module1.table;
+    await m.mettreLot(
+      t,
+      Array.from({ length: 20 }, (_, j) => ({
+        id: `n${String(j).padStart(2, '0')}`,
+        libelle_operation: `Opération ${j}`,
+        modifie_le: `2026-11-01T00:00:${String(j).padStart(2, '0')}.000Z`,
+        op_uuid: `op-${j}`,
+      })),
+    );
+    const premieres = (await chargerPremieres(m, module1, false, 5))!;
+    const modifiee = premieres[2]!;
+    await enregistrerFiche(m, t, { id: modifiee.id, libelle_operation: 'Changée après le dessin' }, 'u');
+    const liste = await chargerFichesParLots(m, module1, false, {
+      ceder: async () => undefined,
+      lot: 7,
+      budgetMs: Infinity,
+      connues: premieres,
+    });
+    expect(liste).toEqual(await chargerFiches(m, module1, false));
+    const parId = new Map(liste.map((f) => [f.id, f]));
+    for (const p of premieres) expect(parId.get(p.id) === p).toBe(p !== modifiee);
+    expect(parId.get(modifiee.id)?.libelle_operation).toBe('Changée après le dessin');
+  });
+
   it('prepared in slices, shows, sorts, searches and sums as a list loaded in one go', async () => {
     const m = await magasinEssai();
     const t = module1.table;

@@ -143,7 +143,7 @@ export async function chargerPremieres(
 }
 
 /** Records a batch of the batched read holds: small enough that reading one never holds input long. */
-export const LOT_LECTURE = 1000;
+export const LOT_LECTURE = 500;
 
 export interface OptionsLots {
   /** Awaited between two batches and two slices of the work that follows the read. */
@@ -155,6 +155,11 @@ export interface OptionsLots {
   tri?: () => { colonne: string; sens: SensTri };
   /** Each batch's records of the current world, as they arrive (for work that can be done per batch). */
   surLot?: (fiches: readonly Fiche[]) => void;
+  /**
+   * Records already read and drawn (the newest ones): the same stored version is kept as that
+   * object, so what was worked out for it (search text, widths, its drawn row) is not done again.
+   */
+  connues?: readonly Fiche[];
 }
 
 /**
@@ -173,17 +178,29 @@ export async function chargerFichesParLots(
   const { lot = LOT_LECTURE } = options;
   const tranches = new Tranches(options.ceder, options.budgetMs);
   const gardees: Fiche[] = [];
+  const connues = new Map((options.connues ?? []).map((f) => [f.id, f]));
   let lecture = m.lirePlage<Fiche>(module.table, undefined, lot);
   for (;;) {
     const lues = await lecture;
     // The next batch is asked for at once: the store reads it while this one is worked on.
     const suite = lues.length === lot;
     if (suite) lecture = m.lirePlage<Fiche>(module.table, lues[lues.length - 1]!.id, lot);
-    const debut = gardees.length;
-    for (const f of lues) {
-      if ((f.est_formation === true) !== formation) continue;
-      gardees.push(f);
-      texteRecherche(f);
+    // A batch's search texts and its part of the caller's work are sliced too: in some engines
+    // a thousand records' texts take tens of milliseconds.
+    let debut = gardees.length;
+    for (let i = 0; i < lues.length; i++) {
+      const lue = lues[i] as Fiche;
+      const connue = connues.get(lue.id);
+      const f = connue && connue.op_uuid === lue.op_uuid && connue.modifie_le === lue.modifie_le ? connue : lue;
+      if ((f.est_formation === true) === formation) {
+        gardees.push(f);
+        texteRecherche(f);
+      }
+      if ((i & 63) === 63 && tranches.epuisee()) {
+        options.surLot?.(gardees.slice(debut));
+        debut = gardees.length;
+        await tranches.pause();
+      }
     }
     options.surLot?.(gardees.slice(debut));
     if (!suite) break;

@@ -83,6 +83,12 @@ export function EcranModule() {
 
 const AUCUNE: readonly Fiche[] = Object.freeze([]);
 
+function memesFiches(a: readonly Fiche[], b: readonly Fiche[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
 /** Resolves once the next frame is drawn (or soon, where frames are not drawn: a hidden page). */
 function apresImage(): Promise<void> {
   return new Promise((ok) => {
@@ -134,7 +140,16 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     () => (cleDate ? filtrerPeriode(charges, cleDate, periode, new Date()) : charges),
     [charges, cleDate, periode],
   );
-  const affichees = useMemo(() => fichesAffichees(periodeChargee, etat, module), [periodeChargee, etat, module]);
+  // A keystroke that leaves the same records shown keeps the same list, so nothing drawn from it
+  // (indicators, rows, tools) is worked out again.
+  const dernieresAffichees = useRef({ source: AUCUNE, liste: AUCUNE });
+  const affichees = useMemo(() => {
+    const liste = fichesAffichees(periodeChargee, etat, module);
+    const avant = dernieresAffichees.current;
+    if (avant.source === periodeChargee && memesFiches(avant.liste, liste)) return avant.liste;
+    dernieresAffichees.current = { source: periodeChargee, liste };
+    return liste;
+  }, [periodeChargee, etat, module]);
   const docs = useDocumentsModule({
     module,
     structure,
@@ -193,10 +208,14 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       // Column widths and the months of the period filter are worked out batch by batch.
       const largeurs = mesureAuFil(memoireLargeurs);
       const mois = cleDate ? new MoisAuFil(cleDate) : null;
+      let premieres: readonly Fiche[] = AUCUNE;
       lecture = chargerPremieres(local, module, modeFormation)
         .then(
           (f) => {
-            if (f && enAttente.current !== null) envoyer({ type: 'premieres-lues', fiches: f });
+            if (f && enAttente.current !== null) {
+              premieres = f;
+              envoyer({ type: 'premieres-lues', fiches: f });
+            }
             return apresImage();
           },
           () => undefined, // the full read reports the failure
@@ -204,6 +223,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
         .then(() =>
           chargerFichesParLots(local, module, modeFormation, {
             ceder: cederAuNavigateur,
+            connues: premieres,
             // The sort in force when the read ends is prepared with the rest.
             tri: () => ({ colonne: etatListeRef.current.triColonne, sens: etatListeRef.current.triSens }),
             surLot: (lot) => {

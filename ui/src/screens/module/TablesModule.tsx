@@ -1,5 +1,6 @@
 // The two list tables. Both draw only the rows near the visible part of the window; the
 // selection, the header box and the totals work on every shown record.
+import { memo } from 'preact/compat';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import {
   calculerTotaux,
@@ -13,6 +14,7 @@ import {
 import {
   celluleADroite,
   colonnesCompactes,
+  type ColonneCompacte,
   colonnesCompletes,
   enteteCompacte,
   enteteComplete,
@@ -89,19 +91,56 @@ function Espace({ hauteur }: { hauteur: number }) {
 function CaseLigne({
   fiche,
   nom,
-  selection,
-  basculer,
-}: { fiche: Fiche; nom: string } & Pick<PropsTable, 'selection' | 'basculer'>) {
+  selectionnee,
+  gestes,
+}: {
+  fiche: Fiche;
+  nom: string;
+  selectionnee: boolean;
+  gestes: Gestes;
+}) {
   return (
     <td class="korvel-cellule-case">
       <input
         type="checkbox"
         aria-label={`Sélectionner ${nom || fiche.id}`}
-        checked={selection.has(fiche.id)}
-        onChange={() => basculer(fiche.id)}
+        checked={selectionnee}
+        onChange={() => gestes.basculer(fiche.id)}
       />
     </td>
   );
+}
+
+/**
+ * What a row may do, through one object that lives as long as its table and always calls the
+ * latest props: rows then keep equal props from one drawing to the next, and a row whose record
+ * and selection did not change is not drawn again (a keystroke that keeps the same first rows
+ * draws none).
+ */
+interface Gestes {
+  ouvrir(fiche: Fiche): void;
+  modifier(fiche: Fiche): void;
+  basculer(id: string): void;
+  actions(fiche: Fiche): void;
+  /** The kind of pointer of the last press on a cell: a touch opens the sheet at once. */
+  pointeur: string;
+  /** A mouse press waits for a possible second one (alignment) before it opens the sheet. */
+  ouvertureDifferee: number | undefined;
+}
+
+function useGestes(props: PropsTable & { actions?(fiche: Fiche): void }): Gestes {
+  const courantes = useRef(props);
+  courantes.current = props;
+  const [gestes] = useState<Gestes>(() => ({
+    ouvrir: (f) => courantes.current.ouvrir(f),
+    modifier: (f) => courantes.current.modifier(f),
+    basculer: (id) => courantes.current.basculer(id),
+    actions: (f) => courantes.current.actions?.(f),
+    pointeur: '',
+    ouvertureDifferee: undefined,
+  }));
+  useEffect(() => () => window.clearTimeout(gestes.ouvertureDifferee), []);
+  return gestes;
 }
 
 // The table's frame had this width when last measured. A table drawn again (another module, back
@@ -133,9 +172,102 @@ function useLargeurCadre() {
 const LARGEUR_CASE = 44;
 const largeurActions = (peutEcrire: boolean) => (peutEcrire ? 132 : 90);
 
+interface PropsLigneComplete {
+  fiche: Fiche;
+  selectionnee: boolean;
+  module: DefinitionModule;
+  cles: readonly string[];
+  devise: string;
+  peutEcrire: boolean;
+  al: AlignementTable | undefined;
+  gestes: Gestes;
+}
+
+/** One row of the full table, drawn again only when one of its props changes. */
+const LigneComplete = memo(function LigneComplete({
+  fiche,
+  selectionnee,
+  module,
+  cles,
+  devise,
+  peutEcrire,
+  al,
+  gestes,
+}: PropsLigneComplete) {
+  const premiere = cles[0] ? texteValeur(fiche[cles[0]]) : '';
+  return (
+    <tr data-ligne data-id={fiche.id} class={selectionnee ? 'selectionnee' : ''}>
+      <CaseLigne fiche={fiche} nom={premiere} selectionnee={selectionnee} gestes={gestes} />
+      {cles.map((cle, i) => {
+        const champ = champParCle(module, cle);
+        const texte = texteCellule(module, cle, fiche, devise);
+        if (al) {
+          const st = styleEffectif(al.reglages, fiche.id, cle, champ?.type ?? 'texte');
+          const active = al.actif && al.cible?.idFiche === fiche.id && al.cible.cle === cle;
+          // A press on a cell opens the sheet, where a cut value reads whole (touch users have no
+          // tooltip). A mouse press waits for a possible second one: a double click targets alignment.
+          return (
+            <td
+              key={cle}
+              class={active ? 'cell-align-active' : 'korvel-cellule-ouvrable'}
+              title={texte}
+              style={styleAlignement(st)}
+              data-cell-key={`${fiche.id}::${cle}`}
+              data-align-h={st.h}
+              data-align-v={st.v}
+              data-align-pad={st.pad}
+              onPointerDown={(e) => (gestes.pointeur = e.pointerType)}
+              onClick={(e) => {
+                window.clearTimeout(gestes.ouvertureDifferee);
+                if (al.actif) al.cibler(fiche.id, cle);
+                else if (gestes.pointeur === 'touch') gestes.ouvrir(fiche);
+                else if (e.detail <= 1)
+                  gestes.ouvertureDifferee = window.setTimeout(() => gestes.ouvrir(fiche), DELAI_DOUBLE_CLIC_MS);
+              }}
+              onDblClick={() => al.cibler(fiche.id, cle)}
+            >
+              {i === 0 && fiche.est_exemple === true && <span class="korvel-badge-exemple">EXEMPLE</span>}
+              {champ?.type === 'statut' ? <BadgeStatut valeur={texte} /> : texte}
+            </td>
+          );
+        }
+        return (
+          // A press on a cell opens the sheet, where a cut value reads whole on touch too.
+          <td
+            key={cle}
+            class={`korvel-cellule-ouvrable${celluleADroite(module, cle) ? ' droite' : ''}`}
+            title={texte}
+            onClick={() => gestes.ouvrir(fiche)}
+          >
+            {i === 0 && fiche.est_exemple === true && <span class="korvel-badge-exemple">EXEMPLE</span>}
+            {champ?.type === 'statut' ? <BadgeStatut valeur={texte} /> : texte}
+          </td>
+        );
+      })}
+      <td class="korvel-cellule-actions">
+        <button type="button" class="korvel-bouton-ligne" onClick={() => gestes.ouvrir(fiche)}>
+          Ouvrir
+        </button>
+        {peutEcrire && (
+          <button
+            type="button"
+            class="korvel-bouton-ligne icone"
+            data-testid={`modifier-ligne-${module.id}`}
+            aria-label="Modifier"
+            title="Modifier"
+            onClick={() => gestes.modifier(fiche)}
+          >
+            <IconeCrayon />
+          </button>
+        )}
+      </td>
+    </tr>
+  );
+});
+
 export function TableComplete(props: PropsTable) {
   const { module, affichees, etat, selection, devise } = props;
-  const cles = colonnesCompletes(module);
+  const cles = useMemo(() => colonnesCompletes(module), [module]);
   const { corps, fenetrage } = useLignesVisibles(affichees.length, 45);
   const { cadre, largeur } = useLargeurCadre();
   const autour = LARGEUR_CASE + largeurActions(props.peutEcrire);
@@ -151,11 +283,7 @@ export function TableComplete(props: PropsTable) {
   // Sideways scrolling only when needed: a scrolling frame would stop the header from sticking.
   const defilant = reparti !== null && reparti.total > largeur - autour;
   const al = props.alignement;
-  // A press on a cell opens the sheet, where a cut value reads whole (touch users have no
-  // tooltip). A mouse press waits for a possible second one: a double click targets alignment.
-  const pointeur = useRef('');
-  const ouvertureDifferee = useRef<number | undefined>(undefined);
-  useEffect(() => () => window.clearTimeout(ouvertureDifferee.current), []);
+  const gestes = useGestes(props);
 
   return (
     <div ref={cadre} class={`korvel-table-cadre${defilant ? ' defilant' : ''}`}>
@@ -211,84 +339,74 @@ export function TableComplete(props: PropsTable) {
         </thead>
         <tbody ref={corps}>
           <Espace hauteur={fenetrage.avant} />
-          {affichees.slice(fenetrage.debut, fenetrage.fin).map((fiche) => {
-            const premiere = cles[0] ? texteValeur(fiche[cles[0]]) : '';
-            return (
-              <tr key={fiche.id} data-ligne data-id={fiche.id} class={selection.has(fiche.id) ? 'selectionnee' : ''}>
-                <CaseLigne fiche={fiche} nom={premiere} {...props} />
-                {cles.map((cle, i) => {
-                  const champ = champParCle(module, cle);
-                  const texte = texteCellule(module, cle, fiche, devise);
-                  if (al) {
-                    const st = styleEffectif(al.reglages, fiche.id, cle, champ?.type ?? 'texte');
-                    const active = al.actif && al.cible?.idFiche === fiche.id && al.cible.cle === cle;
-                    return (
-                      <td
-                        key={cle}
-                        class={active ? 'cell-align-active' : 'korvel-cellule-ouvrable'}
-                        title={texte}
-                        style={styleAlignement(st)}
-                        data-cell-key={`${fiche.id}::${cle}`}
-                        data-align-h={st.h}
-                        data-align-v={st.v}
-                        data-align-pad={st.pad}
-                        onPointerDown={(e) => (pointeur.current = e.pointerType)}
-                        onClick={(e) => {
-                          window.clearTimeout(ouvertureDifferee.current);
-                          if (al.actif) al.cibler(fiche.id, cle);
-                          else if (pointeur.current === 'touch') props.ouvrir(fiche);
-                          else if (e.detail <= 1)
-                            ouvertureDifferee.current = window.setTimeout(
-                              () => props.ouvrir(fiche),
-                              DELAI_DOUBLE_CLIC_MS,
-                            );
-                        }}
-                        onDblClick={() => al.cibler(fiche.id, cle)}
-                      >
-                        {i === 0 && fiche.est_exemple === true && <span class="korvel-badge-exemple">EXEMPLE</span>}
-                        {champ?.type === 'statut' ? <BadgeStatut valeur={texte} /> : texte}
-                      </td>
-                    );
-                  }
-                  return (
-                    // A press on a cell opens the sheet, where a cut value reads whole on touch too.
-                    <td
-                      key={cle}
-                      class={`korvel-cellule-ouvrable${celluleADroite(module, cle) ? ' droite' : ''}`}
-                      title={texte}
-                      onClick={() => props.ouvrir(fiche)}
-                    >
-                      {i === 0 && fiche.est_exemple === true && <span class="korvel-badge-exemple">EXEMPLE</span>}
-                      {champ?.type === 'statut' ? <BadgeStatut valeur={texte} /> : texte}
-                    </td>
-                  );
-                })}
-                <td class="korvel-cellule-actions">
-                  <button type="button" class="korvel-bouton-ligne" onClick={() => props.ouvrir(fiche)}>
-                    Ouvrir
-                  </button>
-                  {props.peutEcrire && (
-                    <button
-                      type="button"
-                      class="korvel-bouton-ligne icone"
-                      data-testid={`modifier-ligne-${module.id}`}
-                      aria-label="Modifier"
-                      title="Modifier"
-                      onClick={() => props.modifier(fiche)}
-                    >
-                      <IconeCrayon />
-                    </button>
-                  )}
-                </td>
-              </tr>
-            );
-          })}
+          {affichees.slice(fenetrage.debut, fenetrage.fin).map((fiche) => (
+            <LigneComplete
+              key={fiche.id}
+              fiche={fiche}
+              selectionnee={selection.has(fiche.id)}
+              module={module}
+              cles={cles}
+              devise={devise}
+              peutEcrire={props.peutEcrire}
+              al={al}
+              gestes={gestes}
+            />
+          ))}
           <Espace hauteur={fenetrage.apres} />
         </tbody>
       </table>
     </div>
   );
 }
+
+/** One row of the compact table, drawn again only when one of its props changes. */
+const LigneCompacte = memo(function LigneCompacte({
+  fiche,
+  selectionnee,
+  module,
+  colonnes,
+  devise,
+  gestes,
+}: {
+  fiche: Fiche;
+  selectionnee: boolean;
+  module: DefinitionModule;
+  colonnes: readonly ColonneCompacte[];
+  devise: string;
+  gestes: Gestes;
+}) {
+  const reference = referenceFiche(fiche);
+  return (
+    <tr data-ligne data-id={fiche.id} class={selectionnee ? 'selectionnee' : ''}>
+      <CaseLigne
+        fiche={fiche}
+        nom={texteValeur(fiche[colonnes[0]?.cle ?? 'id'])}
+        selectionnee={selectionnee}
+        gestes={gestes}
+      />
+      {colonnes.map((c, i) => {
+        const texte = c.estMontant ? formaterMontant(fiche[c.cle] ?? 0, devise) : texteValeur(fiche[c.cle]);
+        return (
+          <td key={c.cle} class={`a-${c.align}`} title={texte} onClick={() => gestes.ouvrir(fiche)}>
+            {i === 0 && fiche.est_exemple === true && <span class="korvel-badge-exemple petit">EX</span>}
+            {c.type === 'statut' ? <BadgeStatut valeur={texte} petit /> : texte}
+          </td>
+        );
+      })}
+      <td class="korvel-cellule-menu">
+        <button
+          type="button"
+          class="korvel-bouton-ligne icone"
+          data-testid={`btn-actions-ligne-${module.id}`}
+          aria-label={`Actions pour ${reference}`}
+          onClick={() => gestes.actions(fiche)}
+        >
+          ⋮
+        </button>
+      </td>
+    </tr>
+  );
+});
 
 export function TableCompacte(props: PropsTable & { actions(fiche: Fiche): void }) {
   const { module, affichees, etat, selection, devise } = props;
@@ -302,6 +420,7 @@ export function TableCompacte(props: PropsTable & { actions(fiche: Fiche): void 
     [affichees, colonnes],
   );
   const { corps, fenetrage } = useLignesVisibles(affichees.length, 45);
+  const gestes = useGestes(props);
 
   return (
     <div class="korvel-table-cadre">
@@ -335,34 +454,17 @@ export function TableCompacte(props: PropsTable & { actions(fiche: Fiche): void 
         </thead>
         <tbody ref={corps}>
           <Espace hauteur={fenetrage.avant} />
-          {affichees.slice(fenetrage.debut, fenetrage.fin).map((fiche) => {
-            const reference = referenceFiche(fiche);
-            return (
-              <tr key={fiche.id} data-ligne data-id={fiche.id} class={selection.has(fiche.id) ? 'selectionnee' : ''}>
-                <CaseLigne fiche={fiche} nom={texteValeur(fiche[colonnes[0]?.cle ?? 'id'])} {...props} />
-                {colonnes.map((c, i) => {
-                  const texte = c.estMontant ? formaterMontant(fiche[c.cle] ?? 0, devise) : texteValeur(fiche[c.cle]);
-                  return (
-                    <td key={c.cle} class={`a-${c.align}`} title={texte} onClick={() => props.ouvrir(fiche)}>
-                      {i === 0 && fiche.est_exemple === true && <span class="korvel-badge-exemple petit">EX</span>}
-                      {c.type === 'statut' ? <BadgeStatut valeur={texte} petit /> : texte}
-                    </td>
-                  );
-                })}
-                <td class="korvel-cellule-menu">
-                  <button
-                    type="button"
-                    class="korvel-bouton-ligne icone"
-                    data-testid={`btn-actions-ligne-${module.id}`}
-                    aria-label={`Actions pour ${reference}`}
-                    onClick={() => props.actions(fiche)}
-                  >
-                    ⋮
-                  </button>
-                </td>
-              </tr>
-            );
-          })}
+          {affichees.slice(fenetrage.debut, fenetrage.fin).map((fiche) => (
+            <LigneCompacte
+              key={fiche.id}
+              fiche={fiche}
+              selectionnee={selection.has(fiche.id)}
+              module={module}
+              colonnes={colonnes}
+              devise={devise}
+              gestes={gestes}
+            />
+          ))}
           <Espace hauteur={fenetrage.apres} />
         </tbody>
         {totaux && !props.partiel && (
