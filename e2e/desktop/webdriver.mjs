@@ -263,12 +263,19 @@ export async function preparerProgramme(binaireConstruit, prefixe, env = {}) {
       await pilote.tuerProgrammes();
       pilote.arreter();
       // WebKit's helper processes may still be flushing caches for a moment after the window closed.
-      fs.rmSync(temp, {
-        recursive: true,
-        force: true,
-        maxRetries: 10,
-        retryDelay: 200,
-      });
+      // A folder that cannot be removed is reported, never in place of the run's own outcome.
+      try {
+        fs.rmSync(temp, {
+          recursive: true,
+          force: true,
+          maxRetries: 10,
+          retryDelay: 200,
+        });
+      } catch (e) {
+        console.error(
+          `# dossier temporaire laissé : ${temp} (${e.code ?? e.message})`,
+        );
+      }
     },
   };
 }
