@@ -1,6 +1,6 @@
 // The two list tables. Both draw only the rows near the visible part of the window; the
 // selection, the header box and the totals work on every shown record.
-import { memo } from 'preact/compat';
+import { memoise } from '../memoise';
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import {
   calculerTotaux,
@@ -184,7 +184,7 @@ interface PropsLigneComplete {
 }
 
 /** One row of the full table, drawn again only when one of its props changes. */
-const LigneComplete = memo(function LigneComplete({
+const LigneComplete = memoise(function LigneComplete({
   fiche,
   selectionnee,
   module,
@@ -360,7 +360,7 @@ export function TableComplete(props: PropsTable) {
 }
 
 /** One row of the compact table, drawn again only when one of its props changes. */
-const LigneCompacte = memo(function LigneCompacte({
+const LigneCompacte = memoise(function LigneCompacte({
   fiche,
   selectionnee,
   module,
