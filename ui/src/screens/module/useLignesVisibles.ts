@@ -14,16 +14,20 @@ export function useLignesVisibles(total: number, hauteurPrevue: number) {
     if (!el) return;
     const haut = el.getBoundingClientRect().top;
     setVue((v) => (v.haut === haut && v.hauteur === window.innerHeight ? v : { haut, hauteur: window.innerHeight }));
+    const h = el.querySelector('tr[data-ligne]')?.getBoundingClientRect().height ?? 0;
+    if (h > 0) setHauteur((avant) => (Math.abs(h - avant) > 0.01 ? h : avant));
   }, []);
 
+  // Measured just before the next frame is drawn, with the layout the frame needs anyway.
+  const planifier = useCallback(() => {
+    if (image.current) return;
+    image.current = window.requestAnimationFrame(() => {
+      image.current = 0;
+      mesurer();
+    });
+  }, [mesurer]);
+
   useEffect(() => {
-    const planifier = () => {
-      if (image.current) return;
-      image.current = window.requestAnimationFrame(() => {
-        image.current = 0;
-        mesurer();
-      });
-    };
     window.addEventListener('scroll', planifier, { passive: true });
     window.addEventListener('resize', planifier);
     // Content above the table may grow or shrink without any scroll (a message, a banner).
@@ -36,13 +40,19 @@ export function useLignesVisibles(total: number, hauteurPrevue: number) {
       window.cancelAnimationFrame(image.current);
       image.current = 0;
     };
-  }, [mesurer]);
+  }, [planifier]);
 
+  // The first drawing is measured at once, so that its first frame already shows the right rows.
+  // Later drawings (a keystroke in the search box) do not force a layout in the middle of the
+  // input's handling: the rows follow before the next frame.
+  const mesure = useRef(false);
   useLayoutEffect(() => {
+    if (mesure.current) {
+      planifier();
+      return;
+    }
+    mesure.current = true;
     mesurer();
-    const ligne = corps.current?.querySelector('tr[data-ligne]');
-    const h = ligne?.getBoundingClientRect().height ?? 0;
-    if (h > 0 && Math.abs(h - hauteur) > 0.01) setHauteur(h);
   });
 
   const fenetrage: Fenetrage = lignesVisibles(total, hauteur, vue.haut, vue.hauteur);
