@@ -295,6 +295,36 @@ describe('chargerFiches', () => {
     expect(premieres).toEqual(complete.slice(0, 4));
   });
 
+  it('reads from where the last newest records ended, and gives the same after writes and deletions', async () => {
+    const m = await magasinEssai();
+    const t = module1.table;
+    const instant = (j: number) =>
+      `2026-11-01T00:${String(Math.floor(j / 60)).padStart(2, '0')}:${String(j % 60).padStart(2, '0')}.000Z`;
+    await m.mettreLot(
+      t,
+      Array.from({ length: 30 }, (_, j) => ({
+        id: `s${String(j).padStart(2, '0')}`,
+        modifie_le: instant(j),
+        est_formation: j % 3 === 0,
+      })),
+    );
+    const tete = async () => (await chargerFiches(m, module1, false)).slice(0, 6);
+    for (const etape of [
+      async () => undefined,
+      // Newer records, and an old one written again (it becomes the newest).
+      () =>
+        m.mettreLot(t, [
+          { id: 'n1', modifie_le: instant(100) },
+          { id: 's01', modifie_le: instant(101) },
+        ]),
+      // Enough of the newest deleted that the part read last time no longer holds six.
+      () => supprimerFiches(m, t, ['n1', 's01', 's29', 's28', 's26', 's25'], 'u'),
+    ]) {
+      await etape();
+      expect(await chargerPremieres(m, module1, false, 6)).toEqual(await tete());
+    }
+  });
+
   it('read in batches, gives the full read; writes committed between batches are applied after it', async () => {
     const m = await magasinEssai();
     const t = module1.table;

@@ -113,6 +113,11 @@ export async function chargerFiches(
   return liste;
 }
 
+// The oldest modification time among the newest records last read, per table and world: the next
+// opening reads from there up in one request (records written since are newer, so they are in it),
+// and falls back to stepping through the index when deletions left too few.
+const seuilsPremieres = new Map<string, string>();
+
 /** How many records the first screenful draws before the whole table is read. */
 export const PREMIERE_PAGE = 60;
 
@@ -127,16 +132,20 @@ export async function chargerPremieres(
   formation: boolean,
   nombre = PREMIERE_PAGE,
 ): Promise<readonly Fiche[] | null> {
+  const cleSeuil = `${module.table}|${formation}|${nombre}`;
   let lues: Fiche[];
   try {
     lues = await m.lireSelonIndex<Fiche>(module.table, 'modifie_le', {
       sens: 'desc',
       limite: nombre,
       garder: (v) => ((v as Fiche).est_formation === true) === formation,
+      depuis: seuilsPremieres.get(cleSeuil),
     });
   } catch {
     return null;
   }
+  const derniere = lues[lues.length - 1]?.modifie_le;
+  if (lues.length === nombre && typeof derniere === 'string') seuilsPremieres.set(cleSeuil, derniere);
   const liste = publier(lues.sort(ordreCharge));
   preparerListe(liste, module);
   return liste;

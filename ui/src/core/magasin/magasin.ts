@@ -9,6 +9,11 @@ export interface OptionsLectureIndex {
   limite?: number;
   /** Only records it keeps count towards `limite` (the cursor goes on past the others). */
   garder?: (valeur: unknown) => boolean;
+  /**
+   * "desc" with a `limite` only: a key expected to be at or below the `limite`-th one, so that one
+   * request from there up usually holds them all. When it holds fewer, the read goes on as without it.
+   */
+  depuis?: CleMagasin;
 }
 
 /** Table operations, either each in its own transaction or all inside one caller's transaction. */

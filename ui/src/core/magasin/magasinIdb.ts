@@ -129,6 +129,10 @@ class PorteeIdb implements Portee {
     // Backwards in a few batches rather than one cursor step per record (each step is a round trip
     // to the database): a key cursor jumps to the n-th newest key, one getAll reads from there up.
     if (limite === Infinity) return ((await idx.getAll()) as T[]).reverse().filter(garder);
+    if (options.depuis !== undefined) {
+      const depuis = ((await idx.getAll(IDBKeyRange.lowerBound(options.depuis))) as T[]).reverse().filter(garder);
+      if (depuis.length >= limite) return depuis.slice(0, limite);
+    }
     for (let pas = Math.max(1, limite); ; pas *= 4) {
       let c = await idx.openKeyCursor(null, 'prev');
       if (!c) return [];
