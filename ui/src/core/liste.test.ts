@@ -319,6 +319,15 @@ describe('chargerFiches', () => {
         ]),
       // Enough of the newest deleted that the part read last time no longer holds six.
       () => supprimerFiches(m, t, ['n1', 's01', 's29', 's28', 's26', 's25'], 'u'),
+      // More written since than one bounded request holds.
+      () =>
+        m.mettreLot(
+          t,
+          Array.from({ length: 40 }, (_, j) => ({
+            id: `z${String(j).padStart(2, '0')}`,
+            modifie_le: instant(200 + j),
+          })),
+        ),
     ]) {
       await etape();
       expect(await chargerPremieres(m, module1, false, 6)).toEqual(await tete());

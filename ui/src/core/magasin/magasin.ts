@@ -11,7 +11,8 @@ export interface OptionsLectureIndex {
   garder?: (valeur: unknown) => boolean;
   /**
    * "desc" with a `limite` only: a key expected to be at or below the `limite`-th one, so that one
-   * request from there up usually holds them all. When it holds fewer, the read goes on as without it.
+   * request from there up usually holds them all. When it holds fewer, or more than a few times
+   * `limite`, the read goes on as without it.
    */
   depuis?: CleMagasin;
 }

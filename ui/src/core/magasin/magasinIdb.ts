@@ -130,8 +130,12 @@ class PorteeIdb implements Portee {
     // to the database): a key cursor jumps to the n-th newest key, one getAll reads from there up.
     if (limite === Infinity) return ((await idx.getAll()) as T[]).reverse().filter(garder);
     if (options.depuis !== undefined) {
-      const depuis = ((await idx.getAll(IDBKeyRange.lowerBound(options.depuis))) as T[]).reverse().filter(garder);
-      if (depuis.length >= limite) return depuis.slice(0, limite);
+      // Bounded, so that many records written since cost no more than the stepped read: a full
+      // answer may have left newer ones out, and the stepped read then runs.
+      const plafond = 4 * limite;
+      const lus = (await idx.getAll(IDBKeyRange.lowerBound(options.depuis), plafond)) as T[];
+      const depuis = lus.reverse().filter(garder);
+      if (lus.length < plafond && depuis.length >= limite) return depuis.slice(0, limite);
     }
     for (let pas = Math.max(1, limite); ; pas *= 4) {
       let c = await idx.openKeyCursor(null, 'prev');
