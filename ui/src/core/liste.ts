@@ -226,17 +226,9 @@ export async function chargerFichesParLots(
 
 /** The loaded order (ordreCharge) of a large list, sorted in slices. */
 async function trierCharge(fiches: readonly Fiche[], tranches: Tranches): Promise<Fiche[]> {
-  const modifies = fiches.map((f) => texteValeur(f.modifie_le));
   const ordre = await trierParTranches(
     fiches.length,
-    (a, b) => {
-      const ma = modifies[a] as string;
-      const mb = modifies[b] as string;
-      if (ma !== mb) return ma < mb ? 1 : -1;
-      const ia = (fiches[a] as Fiche).id;
-      const ib = (fiches[b] as Fiche).id;
-      return ia === ib ? 0 : ia < ib ? -1 : 1;
-    },
+    (a, b) => ordreCharge(fiches[a] as Fiche, fiches[b] as Fiche),
     tranches,
   );
   const triees = new Array<Fiche>(fiches.length);
@@ -266,6 +258,13 @@ function ordreColonne(module: DefinitionModule, colonne: string): OrdreColonne {
 
 const cleTri = (module: DefinitionModule, colonne: string, sens: SensTri) => `${module.id}|${colonne}|${sens}`;
 
+/** A column's sort keys and their comparison in the given direction. */
+function triDe(module: DefinitionModule, colonne: string, sens: SensTri): OrdreColonne {
+  const { extraire, comparer } = ordreColonne(module, colonne);
+  const facteur = sens === 'asc' ? 1 : -1;
+  return { extraire, comparer: (a, b) => facteur * comparer(a, b) };
+}
+
 // Sorting the loaded list once per column and direction, then filtering that order, gives the
 // same list as filtering then sorting (the sort is stable and filtering keeps order), and a
 // keystroke no longer pays for a sort. The order is kept as positions in the loaded list.
@@ -273,12 +272,9 @@ function ordreTrie(d: Derives, module: DefinitionModule, colonne: string, sens: 
   const cle = cleTri(module, colonne, sens);
   let tri = d.tris.get(cle);
   if (!tri) {
-    const { extraire, comparer } = ordreColonne(module, colonne);
-    const facteur = sens === 'asc' ? 1 : -1;
+    const { extraire, comparer } = triDe(module, colonne, sens);
     const cles = d.fiches.map(extraire);
-    const ordre = Int32Array.from(d.fiches.keys()).sort(
-      (a, b) => facteur * comparer(cles[a] as Cle, cles[b] as Cle) || a - b,
-    );
+    const ordre = Int32Array.from(d.fiches.keys()).sort((a, b) => comparer(cles[a] as Cle, cles[b] as Cle) || a - b);
     tri = { ordre, cles };
     d.tris.set(cle, tri);
   }
@@ -295,18 +291,13 @@ async function preparerTri(
 ): Promise<void> {
   const cle = cleTri(module, colonne, sens);
   if (d.tris.has(cle)) return;
-  const { extraire, comparer } = ordreColonne(module, colonne);
-  const facteur = sens === 'asc' ? 1 : -1;
+  const { extraire, comparer } = triDe(module, colonne, sens);
   const cles = new Array<Cle>(d.fiches.length);
   for (let i = 0; i < cles.length; i++) {
     cles[i] = extraire(d.fiches[i] as Fiche);
     if ((i & 255) === 255) await tranches.peutEtre();
   }
-  const ordre = await trierParTranches(
-    cles.length,
-    (a, b) => facteur * comparer(cles[a] as Cle, cles[b] as Cle),
-    tranches,
-  );
+  const ordre = await trierParTranches(cles.length, (a, b) => comparer(cles[a] as Cle, cles[b] as Cle), tranches);
   d.tris.set(cle, { ordre, cles });
 }
 

@@ -56,6 +56,13 @@ export function filtrerPeriode(
 
 const moisParListe = new WeakMap<readonly Fiche[], Map<string, CleMois[]>>();
 
+/** The months kept for a list, per date field. */
+function moisRetenus(fiches: readonly Fiche[]): Map<string, CleMois[]> {
+  let parCle = moisParListe.get(fiches);
+  if (!parCle) moisParListe.set(fiches, (parCle = new Map()));
+  return parCle;
+}
+
 function ordonner(indices: Set<number>): CleMois[] {
   indices.delete(-1);
   return [...indices].sort((a, b) => b - a).map(cleDIndex);
@@ -63,8 +70,7 @@ function ordonner(indices: Set<number>): CleMois[] {
 
 /** Months that hold at least one record, newest first: the choices of "a chosen month". */
 export function moisPresents(fiches: readonly Fiche[], cleDate: string): readonly CleMois[] {
-  let parCle = moisParListe.get(fiches);
-  if (!parCle) moisParListe.set(fiches, (parCle = new Map()));
+  const parCle = moisRetenus(fiches);
   let mois = parCle.get(cleDate);
   if (!mois) {
     const indices = new Set<number>();
@@ -89,9 +95,7 @@ export class MoisAuFil {
   }
 
   retenir(liste: readonly Fiche[]): void {
-    let parCle = moisParListe.get(liste);
-    if (!parCle) moisParListe.set(liste, (parCle = new Map()));
-    parCle.set(this.cleDate, ordonner(new Set(this.indices)));
+    moisRetenus(liste).set(this.cleDate, ordonner(new Set(this.indices)));
   }
 }
 
