@@ -20,14 +20,17 @@ export interface AbandonApercu {
 }
 
 // Tables are read in batches of keys: a module opened meanwhile waits for one batch, not a table.
+const enCours = new Set<number>();
 const abandonnees = new Set<number>();
 
 self.onmessage = async (e: MessageEvent<DemandeApercu | AbandonApercu>) => {
   if ('abandon' in e.data) {
-    abandonnees.add(e.data.abandon);
+    // One that already answered is left alone.
+    if (enCours.has(e.data.abandon)) abandonnees.add(e.data.abandon);
     return;
   }
   const { numero, nom, maintenant } = e.data;
+  enCours.add(numero);
   try {
     const magasin = await ouvrirMagasin({ nom });
     try {
@@ -42,6 +45,7 @@ self.onmessage = async (e: MessageEvent<DemandeApercu | AbandonApercu>) => {
   } catch (erreur) {
     self.postMessage({ numero, ok: false, message: erreur instanceof Error ? erreur.message : String(erreur) });
   } finally {
+    enCours.delete(numero);
     abandonnees.delete(numero);
   }
 };

@@ -59,20 +59,17 @@ export function useApercu(source: SourceApercu | null, version: unknown): EtatAp
   const [etat, setEtat] = useState<EtatApercu>({ apercu: null, erreur: '', horsFil: false });
   useEffect(() => {
     if (!source) return undefined;
-    let actif = true;
     // Leaving the home stops the worker's reading, which would hold the store for a module opened next.
     const fin = new AbortController();
-    const poser = (apercu: Apercu, horsFil = false) => actif && setEtat({ apercu, erreur: '', horsFil });
+    const actif = () => !fin.signal.aborted;
+    const poser = (apercu: Apercu, horsFil = false) => actif() && setEtat({ apercu, erreur: '', horsFil });
     calculer(source, new Date(), poser, fin.signal).then(
       (r) => poser(r.apercu, r.horsFil),
       (e: unknown) => {
-        if (actif) setEtat((avant) => ({ ...avant, erreur: e instanceof Error ? e.message : String(e) }));
+        if (actif()) setEtat((avant) => ({ ...avant, erreur: e instanceof Error ? e.message : String(e) }));
       },
     );
-    return () => {
-      actif = false;
-      fin.abort();
-    };
+    return () => fin.abort();
   }, [source, version]);
   return etat;
 }
