@@ -3,6 +3,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { lireTable, preparerSuite } from "./outils.mjs";
+import { remplir } from "./volume-module1.mjs";
 import {
   BUREAU,
   TELEPHONE,
@@ -321,6 +322,69 @@ describe("liste d’un module", () => {
     await page.waitForFunction(() => window.scrollY === 400, null, {
       timeout: 2000,
     });
+    await contexte.close();
+  });
+
+  test("au milieu d’une longue liste, les lignes à l’écran sont dessinées, au retour d’une fiche comme à une nouvelle ouverture", async () => {
+    const { contexte, page } = await nouvelleSession(
+      suite.navigateur,
+      suite.serveur.adresse,
+      { width: 1280, height: 600 },
+    );
+    await remplir(page, 600);
+    await ouvrirModule(page, "module1");
+    // The record drawn under the middle of the window, if a row is drawn there.
+    const auMilieu = () =>
+      page.evaluate(
+        () =>
+          document
+            .elementFromPoint(640, 300)
+            ?.closest("tr[data-ligne]")
+            ?.getAttribute("data-id") ?? null,
+      );
+    await page.evaluate(() => window.scrollTo(0, 12_000));
+    await page.waitForFunction(() => window.scrollY === 12_000);
+    await page.waitForFunction(() =>
+      document.elementFromPoint(640, 300)?.closest("tr[data-ligne]"),
+    );
+    const visee = await auMilieu();
+    // The rows before it are not drawn: the table draws what is near the window only.
+    assert.ok(
+      (await page
+        .locator(`${id("liste-module1")} tbody tr[data-ligne]`)
+        .count()) < 100,
+    );
+    await page.evaluate(() =>
+      document
+        .elementFromPoint(640, 300)
+        .closest("tr[data-ligne]")
+        .querySelector("button")
+        .click(),
+    );
+    await page.locator(id("fiche-module1")).waitFor();
+    await page.locator(id("btn-retour-liste")).click();
+    await page.waitForFunction(() => window.scrollY === 12_000);
+    await page.waitForFunction(
+      (id) =>
+        document
+          .elementFromPoint(640, 300)
+          ?.closest("tr[data-ligne]")
+          ?.getAttribute("data-id") === id,
+      visee,
+    );
+
+    // Opened again from the home, at the top: the first rows fill the window.
+    await page.locator(id("nav-accueil")).click();
+    await ouvrirModule(page, "module1");
+    assert.equal(await page.evaluate(() => window.scrollY), 0);
+    const bas = await page.evaluate(() => {
+      const lignes = document.querySelectorAll(
+        '[data-testid="liste-module1"] tbody tr[data-ligne]',
+      );
+      return lignes[lignes.length - 1].getBoundingClientRect().bottom;
+    });
+    assert.ok(bas >= 600, `les lignes s’arrêtent à ${bas} px`);
+    assert.notEqual(await auMilieu(), visee);
     await contexte.close();
   });
 });

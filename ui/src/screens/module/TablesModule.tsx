@@ -145,7 +145,8 @@ function useGestes(props: PropsTable & { actions?(fiche: Fiche): void }): Gestes
 
 // The table's frame had this width when last measured. A table drawn again (another module, back
 // from a record) starts from it, so its first layout already has its column widths and is not
-// done a second time once the width is read.
+// done a second time once the width is read; the resize observer's first report confirms it
+// after that layout instead of forcing one while the table is drawn.
 let largeurConnue = 0;
 
 /** The inner width of the element, followed through resizes. */
@@ -159,7 +160,7 @@ function useLargeurCadre() {
       largeurConnue = el.clientWidth;
       setLargeur(largeurConnue);
     };
-    mesurer();
+    if (largeurConnue === 0 || typeof ResizeObserver === 'undefined') mesurer();
     if (typeof ResizeObserver === 'undefined') return undefined;
     const obs = new ResizeObserver(mesurer);
     obs.observe(el);
@@ -268,18 +269,10 @@ const LigneComplete = memoise(function LigneComplete({
 export function TableComplete(props: PropsTable) {
   const { module, affichees, etat, selection, devise } = props;
   const cles = useMemo(() => colonnesCompletes(module), [module]);
-  const { corps, fenetrage } = useLignesVisibles(affichees.length, 45);
+  const { corps, fenetrage } = useLignesVisibles(affichees.length, 45, 'complete');
   const { cadre, largeur } = useLargeurCadre();
   const autour = LARGEUR_CASE + largeurActions(props.peutEcrire);
-  const reparti = useLargeursColonnes(
-    module,
-    cles,
-    props.chargees,
-    devise,
-    largeur - autour,
-    cadre.current,
-    props.memoireLargeurs,
-  );
+  const reparti = useLargeursColonnes(module, cles, props.chargees, devise, largeur - autour, props.memoireLargeurs);
   // Sideways scrolling only when needed: a scrolling frame would stop the header from sticking.
   const defilant = reparti !== null && reparti.total > largeur - autour;
   const al = props.alignement;
@@ -419,7 +412,7 @@ export function TableCompacte(props: PropsTable & { actions(fiche: Fiche): void 
       ),
     [affichees, colonnes],
   );
-  const { corps, fenetrage } = useLignesVisibles(affichees.length, 45);
+  const { corps, fenetrage } = useLignesVisibles(affichees.length, 45, 'compacte');
   const gestes = useGestes(props);
 
   return (

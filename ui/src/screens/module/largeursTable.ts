@@ -32,9 +32,11 @@ function mesureCanevas(): Mesure {
   };
 }
 
-function polices(table: HTMLElement | null) {
-  // Before the table is in the page its text has the page's font: the same family.
-  const famille = getComputedStyle(table ?? document.body).fontFamily;
+// The table's text has the page's font family. It is read from the page rather than from the
+// table: the table's own style is not worked out until its first layout, and asking for it while
+// the table is being drawn would force that work in the middle of the drawing.
+function polices() {
+  const famille = getComputedStyle(document.body).fontFamily;
   return {
     cellule: `400 14px ${famille}`,
     entete: `700 13px ${famille}`,
@@ -128,7 +130,6 @@ export function useLargeursColonnes(
   fiches: readonly Fiche[],
   devise: string,
   disponible: number,
-  table: HTMLElement | null,
   memoireEcran?: MemoireLargeurs,
 ): RepartitionLargeurs | null {
   const memoireLocale = useRef<MemoireLargeurs['current']>(nouvelleMemoireLargeurs().current);
@@ -136,8 +137,8 @@ export function useLargeursColonnes(
   const mesure = useMemo(mesureCanevas, []);
 
   const besoins = useMemo((): BesoinColonne[] | null => {
-    const p = polices(table);
-    // Fonts come from the table's style: a change of them measures everything again.
+    const p = polices();
+    // A change of fonts measures everything again.
     const cleMemoire = [module.id, devise, ...cles, p.cellule, p.statut, p.exemple].join('|');
     if (memoire.current.cle !== cleMemoire)
       memoire.current = { cle: cleMemoire, contenus: [], mesurees: new WeakSet() };
@@ -156,7 +157,7 @@ export function useLargeursColonnes(
         souple: colonneSouple(module, cle, i === 0),
       };
     });
-  }, [module, cles.join('|'), fiches, devise, table, mesure]);
+  }, [module, cles.join('|'), fiches, devise, mesure]);
 
   return useMemo(
     () => (besoins && disponible > 0 ? repartirLargeurs(besoins, disponible) : null),

@@ -3,20 +3,44 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { lignesVisibles, type Fenetrage } from './fenetrage';
 
-export function useLignesVisibles(total: number, hauteurPrevue: number) {
+/** Where a kind of table's body started in the page and how high its rows were, when last measured. */
+interface PositionConnue {
+  hautPage: number;
+  ligne: number;
+}
+
+// A table drawn again (another opening, back from a record) starts from where the same kind of
+// table stood last time: its first drawing then has the right rows without a layout forced in the
+// middle of it, and the one layout its first frame needs confirms them.
+const positionsConnues = new Map<string, PositionConnue>();
+
+export function useLignesVisibles(total: number, hauteurPrevue: number, genre: string) {
   const corps = useRef<HTMLTableSectionElement>(null);
-  const [hauteur, setHauteur] = useState(hauteurPrevue);
-  const [vue, setVue] = useState({ haut: 0, hauteur: typeof window === 'undefined' ? 800 : window.innerHeight });
+  const [connue] = useState(() => positionsConnues.get(genre));
+  const [hauteur, setHauteur] = useState(connue?.ligne ?? hauteurPrevue);
+  // Only how far the page is scrolled past the table's top matters to the rows drawn, not where
+  // the table starts below the top: a change of the layout above it draws nothing again.
+  const [vue, setVue] = useState(() =>
+    typeof window === 'undefined'
+      ? { passe: 0, hauteur: 800 }
+      : { passe: connue ? Math.max(0, window.scrollY - connue.hautPage) : 0, hauteur: window.innerHeight },
+  );
   const image = useRef(0);
 
   const mesurer = useCallback(() => {
     const el = corps.current;
     if (!el) return;
     const haut = el.getBoundingClientRect().top;
-    setVue((v) => (v.haut === haut && v.hauteur === window.innerHeight ? v : { haut, hauteur: window.innerHeight }));
+    const passe = Math.max(0, -haut);
+    setVue((v) => (v.passe === passe && v.hauteur === window.innerHeight ? v : { passe, hauteur: window.innerHeight }));
     const h = el.querySelector('tr[data-ligne]')?.getBoundingClientRect().height ?? 0;
     if (h > 0) setHauteur((avant) => (Math.abs(h - avant) > 0.01 ? h : avant));
-  }, []);
+    const avant = positionsConnues.get(genre);
+    positionsConnues.set(genre, {
+      hautPage: haut + window.scrollY,
+      ligne: h > 0 ? h : (avant?.ligne ?? hauteurPrevue),
+    });
+  }, [genre, hauteurPrevue]);
 
   // Measured just before the next frame is drawn, with the layout the frame needs anyway.
   const planifier = useCallback(() => {
@@ -42,10 +66,11 @@ export function useLignesVisibles(total: number, hauteurPrevue: number) {
     };
   }, [planifier]);
 
-  // The first drawing is measured at once, so that its first frame already shows the right rows.
-  // Later drawings (a keystroke in the search box) do not force a layout in the middle of the
-  // input's handling: the rows follow before the next frame.
-  const mesure = useRef(false);
+  // The first drawing of a kind of table never measured yet is measured at once, so that its first
+  // frame already shows the right rows. Other drawings (a keystroke in the search box, a table
+  // drawn again from the known position) do not force a layout in the middle of their handling:
+  // the rows follow before the next frame.
+  const mesure = useRef(connue !== undefined);
   useLayoutEffect(() => {
     if (mesure.current) {
       planifier();
@@ -55,6 +80,6 @@ export function useLignesVisibles(total: number, hauteurPrevue: number) {
     mesurer();
   });
 
-  const fenetrage: Fenetrage = lignesVisibles(total, hauteur, vue.haut, vue.hauteur);
+  const fenetrage: Fenetrage = lignesVisibles(total, hauteur, -vue.passe, vue.hauteur);
   return { corps, fenetrage };
 }
