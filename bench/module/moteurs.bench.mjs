@@ -9,7 +9,8 @@
 // Printed per engine and size (medians, p90 for keystrokes):
 //  - bare IndexedDB getAll of the table (the floor) and opening → first rows / whole list;
 //  - the longest wait an input meets between the first rows and the whole list (worst of three);
-//  - search keystroke → list updated;
+//  - search keystroke → list updated (seen on the screen's search attribute alone; also with an
+//    observer of the whole page, as the first runs timed it);
 //  - save from the form → list updated, against the module's full reopen;
 //  - arrival home → counts shown;
 //  - the window's web process resident memory.
@@ -59,6 +60,18 @@ const chrono = (condition) => new Promise((ok, ko) => {
     if (condition()) { obs.disconnect(); clearTimeout(limite); ok(performance.now() - t0); }
   });
   obs.observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true });
+});
+// The same for one attribute of one element: the observer then records nothing else. Watching
+// the whole page for a keystroke's timing costs the engine a record per changed node (hundreds
+// when the rows change), which WebKit pays more dearly than Chromium; that cost is the bench's,
+// not the program's.
+const chronoAttribut = (el, nom, valeur) => new Promise((ok) => {
+  const t0 = performance.now();
+  if (el.getAttribute(nom) === valeur) return ok(0);
+  const obs = new MutationObserver(() => {
+    if (el.getAttribute(nom) === valeur) { obs.disconnect(); ok(performance.now() - t0); }
+  });
+  obs.observe(el, { attributes: true, attributeFilter: [nom] });
 });
 const ouvrirBase = () => new Promise((ok, ko) => {
   const r = indexedDB.open('korvel_com_korvel_pecule');
@@ -118,14 +131,18 @@ const ETAPES = {
     const c = await complete;
     return { premieres: p, premieresImage, complete: c, attenteMax: await sonde };
   }`,
-  frappes: `async ({ textes }) => {
+  // The screen shows the search it drew its list for: that attribute is set in the same drawing
+  // as the rows, and an observer's report comes once the whole drawing is done.
+  frappes: `async ({ textes, toutePage }) => {
     const mesures = [];
     for (const valeur of textes) {
       const boite = sel('recherche-module1');
       const ecran = sel('module-module1');
       await image();
       const t0 = performance.now();
-      const fin = chrono(() => ecran.dataset.recherche === valeur);
+      const fin = toutePage
+        ? chrono(() => ecran.dataset.recherche === valeur)
+        : chronoAttribut(ecran, 'data-recherche', valeur);
       boite.value = valeur;
       boite.dispatchEvent(new Event('input', { bubbles: true }));
       await fin;
@@ -178,8 +195,13 @@ async function scenario(executer, n) {
   for (let i = 0; i < 3; i++)
     planchers.push((await executer("plancher")).duree);
   const frappes = [];
-  for (let i = 0; i < TOURS_FRAPPES; i++)
+  const frappesToutePage = [];
+  for (let i = 0; i < TOURS_FRAPPES; i++) {
     frappes.push(...(await executer("frappes", { textes: FRAPPES })));
+    frappesToutePage.push(
+      ...(await executer("frappes", { textes: FRAPPES, toutePage: true })),
+    );
+  }
   const sauvegardes = [];
   for (let i = 0; i < 3; i++)
     sauvegardes.push(
@@ -202,6 +224,7 @@ async function scenario(executer, n) {
     frappeP90: p90(frappes.map((f) => f.rendu)),
     frappeMax: Math.max(...frappes.map((f) => f.rendu)),
     frappeImage: mediane(frappes.map((f) => f.image)),
+    frappeToutePage: mediane(frappesToutePage.map((f) => f.rendu)),
     sauvegarde: mediane(sauvegardes),
     accueil: mediane(
       [...accueils.slice(1), accueilApres].filter((v) => !Number.isNaN(v)),
@@ -313,6 +336,7 @@ try {
     ligne("frappe de recherche → liste (p90)", "frappeP90");
     ligne("frappe de recherche → liste (max)", "frappeMax");
     ligne("frappe de recherche → image suivante", "frappeImage");
+    ligne("frappe, observateur de toute la page", "frappeToutePage");
     ligne("enregistrement → liste à jour", "sauvegarde");
     ligne("arrivée à l'accueil → compteurs", "accueil");
     for (const [nom, f] of [
@@ -320,7 +344,8 @@ try {
       ["chromium", c],
     ]) {
       console.log(
-        `  ${nom} : premières lignes / getAll nu ${(f.premieres / f.plancher).toFixed(2)} (cible ≤ 0,3) ; ` +
+        `  ${nom} : premières lignes / getAll nu ${(f.premieres / f.plancher).toFixed(2)} (cible ≤ 0,3 ; ` +
+          `à l'image suivante ${(f.premieresImage / f.plancher).toFixed(2)}) ; ` +
           `enregistrement / réouverture ${(f.sauvegarde / f.complete).toFixed(2)} (cible ≤ 0,2)`,
       );
     }
