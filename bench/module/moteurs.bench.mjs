@@ -15,6 +15,10 @@
 //  - arrival home → counts shown;
 //  - the window's web process resident memory.
 // What the figures taught about JavaScriptCore is in moteurs.md beside this file.
+//
+// Headless Chromium runs with --disable-gpu and draws on the CPU. On a machine without a GPU the
+// window draws through a software GL (Mesa's llvmpipe) on the same cores as the page, which slows
+// its frames; WEBKIT_SKIA_ENABLE_CPU_RENDERING=1 puts it on Chromium's footing. The run says which.
 import fs from "node:fs";
 import os from "node:os";
 import {
@@ -300,6 +304,15 @@ async function dansChromium(serveur, n) {
   }
 }
 
+console.log(
+  `dessin de la fenêtre : ${
+    process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING === "1"
+      ? "processeur (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1)"
+      : fs.existsSync("/dev/dri")
+        ? "GL du système"
+        : "GL logiciel (pas de /dev/dri sur cette machine)"
+  }`,
+);
 console.log(
   `charge de la machine (1, 5, 15 min) : ${os
     .loadavg()
