@@ -110,6 +110,29 @@ describe('search and status filter', () => {
     expect(ids).toHaveLength(cibles.size);
   });
 
+  it('typing, erasing and typing anew finds what a search of a fresh list finds', () => {
+    // Seeded: the same sequence on every run.
+    let graine = 7;
+    const hasard = (n: number) => {
+      graine = (graine * 1103515245 + 12345) % 2 ** 31;
+      return graine % n;
+    };
+    const mots = ['tontine', 'tonton', 'marché', 'Tôle', 'transport', 'loyer', 'ton7', 'école'];
+    const fiches = Array.from({ length: 3000 }, (_, i) =>
+      reelle({ id: `f${i}`, libelle_operation: `${mots[hasard(mots.length)]} ${hasard(100)}` }),
+    );
+    const frappes = ['t', 'to', 'ton', 'tont', 'tonti', 'ton', 'to', 'tol', 'tole', 'o', 'on', 'ton7', 'n 7', ''];
+    for (let i = 0; i < 60; i++) {
+      const mot = mots[hasard(mots.length)] as string;
+      frappes.push(mot.slice(hasard(3), 1 + hasard(mot.length)), String(hasard(100)));
+    }
+    for (const recherche of frappes) {
+      const e = etat(module1, { recherche });
+      const ids = (l: readonly Fiche[]) => fichesAffichees(l, e, module1).map((f) => f.id);
+      expect(ids(fiches), recherche).toEqual(ids([...fiches]));
+    }
+  });
+
   it('searches a record again after it was saved with new values', () => {
     const avant = [reelle({ libelle_operation: 'Pain' })];
     expect(fichesAffichees(avant, etat(module1, { recherche: 'pain' }), module1)).toHaveLength(1);

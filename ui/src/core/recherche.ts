@@ -54,6 +54,8 @@ interface Segment {
   texte: string;
   /** Offset of each record's text; one more entry marks the end. */
   debuts: Int32Array;
+  /** Each record's text on its own, for a search among a few of them. */
+  textes: string[];
 }
 
 type IndexRecherche = Segment[];
@@ -65,16 +67,16 @@ const indexParListe = new WeakMap<readonly Fiche[], IndexRecherche>();
 function segment(fiches: readonly Fiche[], premiere: number): Segment {
   const fin = Math.min(fiches.length, premiere + FICHES_PAR_SEGMENT);
   const debuts = new Int32Array(fin - premiere + 1);
-  const morceaux: string[] = [];
+  const textes = new Array<string>(fin - premiere);
   let position = 0;
   for (let i = premiere; i < fin; i++) {
     const texte = texteRecherche(fiches[i] as Fiche);
-    morceaux.push(texte, SEPARATEUR);
+    textes[i - premiere] = texte;
     debuts[i - premiere] = position;
     position += texte.length + 1;
   }
   debuts[fin - premiere] = position;
-  return { premiere, texte: morceaux.join(''), debuts };
+  return { premiere, texte: textes.join(SEPARATEUR) + SEPARATEUR, debuts, textes };
 }
 
 /** Builds the search index of a loaded list, so that even the first keystroke finds it ready. */
@@ -102,7 +104,11 @@ export async function preparerIndexRecherche(fiches: readonly Fiche[], tranches:
 
 /** Index of the record whose text holds `position`, searching from record `depuis` on. */
 function ficheA(debuts: Int32Array, position: number, depuis: number): number {
+  // Matches are often in the next few records: those are looked at first.
+  const proche = Math.min(depuis + 4, debuts.length - 2);
   let bas = depuis;
+  while (bas < proche && (debuts[bas + 1] as number) <= position) bas++;
+  if (bas < proche) return bas;
   let haut = debuts.length - 2;
   while (bas < haut) {
     const milieu = (bas + haut + 1) >> 1;
@@ -112,19 +118,84 @@ function ficheA(debuts: Int32Array, position: number, depuis: number): number {
   return bas;
 }
 
-/** Per loaded record, 1 when its search text contains the normalised search. */
-export function correspondances(fiches: readonly Fiche[], recherche: string): Uint8Array {
+/** What one search found in a loaded list: a mark per record, and the marked positions in order. */
+interface Trouvees {
+  recherche: string;
+  marques: Uint8Array;
+  positions: Int32Array;
+}
+
+/** Searches kept per loaded list: typing and erasing a few letters finds them again. */
+const RECHERCHES_GARDEES = 8;
+const trouveesParListe = new WeakMap<readonly Fiche[], Trouvees[]>();
+
+function trouvees(recherche: string, marques: Uint8Array, positions: Int32Array, n: number): Trouvees {
+  return { recherche, marques, positions: positions.slice(0, n) };
+}
+
+/** Over the whole index (or record by record for a search that holds the separator). */
+function parcourir(fiches: readonly Fiche[], recherche: string): Trouvees {
   const marques = new Uint8Array(fiches.length);
+  const positions = new Int32Array(fiches.length);
+  let n = 0;
   if (recherche.includes(SEPARATEUR)) {
-    for (const [i, f] of fiches.entries()) if (texteRecherche(f).includes(recherche)) marques[i] = 1;
-    return marques;
+    for (let i = 0; i < fiches.length; i++)
+      if (texteRecherche(fiches[i] as Fiche).includes(recherche)) {
+        marques[i] = 1;
+        positions[n++] = i;
+      }
+    return trouvees(recherche, marques, positions, n);
   }
   for (const { premiere, texte, debuts } of indexRecherche(fiches)) {
     let i = 0;
     for (let p = texte.indexOf(recherche); p !== -1; p = texte.indexOf(recherche, debuts[i + 1])) {
       i = ficheA(debuts, p, i);
       marques[premiere + i] = 1;
+      positions[n++] = premiere + i;
     }
   }
-  return marques;
+  return trouvees(recherche, marques, positions, n);
+}
+
+/** Among the records an earlier search found, those that hold this search too. */
+function affiner(fiches: readonly Fiche[], avant: Trouvees, recherche: string): Trouvees {
+  const marques = new Uint8Array(fiches.length);
+  const candidates = avant.positions;
+  const positions = new Int32Array(candidates.length);
+  const index = indexRecherche(fiches);
+  let n = 0;
+  for (let k = 0; k < candidates.length; k++) {
+    const i = candidates[k] as number;
+    const { premiere, textes } = index[Math.floor(i / FICHES_PAR_SEGMENT)] as Segment;
+    if ((textes[i - premiere] as string).includes(recherche)) {
+      marques[i] = 1;
+      positions[n++] = i;
+    }
+  }
+  return trouvees(recherche, marques, positions, n);
+}
+
+/**
+ * Per loaded record, 1 when its search text contains the normalised search. A search that
+ * contains an earlier one of the same list (a letter typed after it) looks only among what that
+ * one found, and a search made again (a letter erased) is found at once. The marks are shared:
+ * the caller must not change them.
+ */
+export function correspondances(fiches: readonly Fiche[], recherche: string): Uint8Array {
+  let gardees = trouveesParListe.get(fiches);
+  if (!gardees) trouveesParListe.set(fiches, (gardees = []));
+  const deja = gardees.findIndex((t) => t.recherche === recherche);
+  let resultat: Trouvees;
+  if (deja >= 0) {
+    resultat = gardees.splice(deja, 1)[0] as Trouvees;
+  } else {
+    // The earlier search with the fewest records among those this one contains.
+    let base: Trouvees | undefined;
+    for (const t of gardees)
+      if (recherche.includes(t.recherche) && (!base || t.positions.length < base.positions.length)) base = t;
+    resultat = base ? affiner(fiches, base, recherche) : parcourir(fiches, recherche);
+  }
+  gardees.unshift(resultat);
+  if (gardees.length > RECHERCHES_GARDEES) gardees.pop();
+  return resultat.marques;
 }
