@@ -119,12 +119,13 @@ const mediane = (l: number[]) =>
   [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)] ?? 0;
 const ms = (x: number) => `${x.toFixed(2)} ms`;
 
-// Typing "électricité", then erasing it back to an empty search (every record shown).
-const MOT = "électricité";
-const SAISIES = [
-  ...Array.from(MOT, (_, i) => MOT.slice(0, i + 1)),
-  ...Array.from(MOT, (_, i) => MOT.slice(0, MOT.length - 1 - i)),
-];
+// Each round types a word letter by letter, then erases it back to an empty search (every
+// record shown). The words differ from round to round: the list keeps its last searches, and
+// typing one again would time those instead of a search; erasing finds them, as it does in use.
+const MOTS_TAPES = ["électricité", "transport", "baptême"];
+const tape = (mot: string) => Array.from(mot, (_, i) => mot.slice(0, i + 1));
+const efface = (mot: string) =>
+  Array.from(mot, (_, i) => mot.slice(0, mot.length - 1 - i));
 
 async function mesurer(n: number, cible: number): Promise<boolean> {
   const magasin = await magasinEssai();
@@ -140,17 +141,19 @@ async function mesurer(n: number, cible: number): Promise<boolean> {
     frappe(chargees, { ...etatListeInitial(module1), recherche: "x" }),
   );
   const temps: number[] = [];
+  const effacements: number[] = [];
   const reference: number[] = [];
-  for (let tour = 0; tour < 3; tour++) {
-    for (const recherche of SAISIES)
-      temps.push(
-        chrono(() =>
-          frappe(chargees, { ...etatListeInitial(module1), recherche }),
-        ),
-      );
+  const frapper = (recherche: string) =>
+    chrono(() => frappe(chargees, { ...etatListeInitial(module1), recherche }));
+  for (const mot of MOTS_TAPES) {
+    for (const recherche of tape(mot)) temps.push(frapper(recherche));
+    for (const recherche of efface(mot)) effacements.push(frapper(recherche));
   }
   // Measured apart: its garbage would otherwise land in the keystroke figures.
-  for (const recherche of SAISIES)
+  for (const recherche of [
+    ...tape(MOTS_TAPES[0] as string),
+    ...efface(MOTS_TAPES[0] as string),
+  ])
     reference.push(
       chrono(() =>
         frappeNaive(chargees, { ...etatListeInitial(module1), recherche }),
@@ -178,7 +181,10 @@ async function mesurer(n: number, cible: number): Promise<boolean> {
     `  first keystroke after a load:                           ${ms(premiereFrappe)}`,
   );
   console.log(
-    `  keystroke (filter + sort + indicators), ${temps.length} samples:  median ${ms(mediane(temps))}, p90 ${ms(p90)}, max ${ms(max)}  target ≤ ${cible} ms → ${ok ? "met" : "MISSED"}`,
+    `  typed keystroke (filter + sort + indicators), ${temps.length} samples:  median ${ms(mediane(temps))}, p90 ${ms(p90)}, max ${ms(max)}  target ≤ ${cible} ms → ${ok ? "met" : "MISSED"}`,
+  );
+  console.log(
+    `  erasing a letter, ${effacements.length} samples:               median ${ms(mediane(effacements))}, max ${ms(Math.max(...effacements))}`,
   );
   console.log(
     `  reference, search text rebuilt on every keystroke:     median ${ms(mediane(reference))}  (×${(mediane(reference) / mediane(temps)).toFixed(1)} the keystroke)`,

@@ -19,7 +19,11 @@ import {
   ouvrirProfil,
 } from "../../e2e/navigateur/outils.mjs";
 import { id } from "../../e2e/navigateur/module-outils.mjs";
-import { FRAPPES, remplir } from "../../e2e/navigateur/volume-module1.mjs";
+import {
+  SAISIES,
+  frappesDe,
+  remplir,
+} from "../../e2e/navigateur/volume-module1.mjs";
 
 // One size may be given on the command line, for example 10000.
 const TAILLES = process.argv[2] ? [Number(process.argv[2])] : [10_000, 50_000];
@@ -223,7 +227,7 @@ try {
     await preparerChrono(page);
     const frappes = [];
     for (let tour = 0; tour < 2; tour++) {
-      for (const texte of [...FRAPPES, ""]) {
+      for (const texte of [...frappesDe(SAISIES[tour]), ""]) {
         frappes.push(
           await page.evaluate((valeur) => {
             const boite = document.querySelector(

@@ -29,7 +29,8 @@ import {
 } from "../commun/fenetre.mjs";
 import { descendants } from "../../e2e/desktop/webdriver.mjs";
 import {
-  FRAPPES as FRAPPES_TAPEES,
+  SAISIES,
+  frappesDe,
   remplirTable,
 } from "../../e2e/navigateur/volume-module1.mjs";
 import {
@@ -41,7 +42,6 @@ import {
 
 const binaire = programmeConstruit();
 const TAILLES = process.argv[2] ? [Number(process.argv[2])] : [10_000, 50_000];
-const FRAPPES = [...FRAPPES_TAPEES, ""];
 const TOURS_FRAPPES = 3;
 const PIN = "246810";
 
@@ -200,10 +200,15 @@ async function scenario(executer, n) {
     planchers.push((await executer("plancher")).duree);
   const frappes = [];
   const frappesToutePage = [];
+  // Each round types its own search, then empties the box.
+  const tapees = (tour) => [...frappesDe(SAISIES[tour]), ""];
   for (let i = 0; i < TOURS_FRAPPES; i++) {
-    frappes.push(...(await executer("frappes", { textes: FRAPPES })));
+    frappes.push(...(await executer("frappes", { textes: tapees(2 * i) })));
     frappesToutePage.push(
-      ...(await executer("frappes", { textes: FRAPPES, toutePage: true })),
+      ...(await executer("frappes", {
+        textes: tapees(2 * i + 1),
+        toutePage: true,
+      })),
     );
   }
   const sauvegardes = [];

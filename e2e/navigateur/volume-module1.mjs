@@ -70,15 +70,19 @@ export function remplir(page, n) {
   return page.evaluate(remplirTable, { debut: 0, total: n });
 }
 
-/** A search typed letter by letter, as the list benches time it. */
-export const FRAPPES = [
-  "t",
-  "to",
-  "ton",
-  "tont",
-  "tonti",
-  "tontin",
-  "tontine",
-  "tontine ",
+/** What typing `texte` letter by letter puts in the search box, one value per keystroke. */
+export const frappesDe = (texte) =>
+  Array.from(texte, (_, i) => texte.slice(0, i + 1));
+
+/**
+ * Searches the list benches type, one per round and never the same twice: the list keeps its
+ * last searches, and a round typing them again would time those instead of a search.
+ */
+export const SAISIES = [
   "tontine 7",
+  "marché 4",
+  "transport 9",
+  "école 2",
+  "santé 5",
+  "riz 3",
 ];
