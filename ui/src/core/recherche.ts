@@ -54,8 +54,6 @@ interface Segment {
   texte: string;
   /** Offset of each record's text; one more entry marks the end. */
   debuts: Int32Array;
-  /** Each record's text on its own, for a search among a few of them. */
-  textes: string[];
 }
 
 type IndexRecherche = Segment[];
@@ -67,16 +65,16 @@ const indexParListe = new WeakMap<readonly Fiche[], IndexRecherche>();
 function segment(fiches: readonly Fiche[], premiere: number): Segment {
   const fin = Math.min(fiches.length, premiere + FICHES_PAR_SEGMENT);
   const debuts = new Int32Array(fin - premiere + 1);
-  const textes = new Array<string>(fin - premiere);
+  const morceaux: string[] = [];
   let position = 0;
   for (let i = premiere; i < fin; i++) {
     const texte = texteRecherche(fiches[i] as Fiche);
-    textes[i - premiere] = texte;
+    morceaux.push(texte, SEPARATEUR);
     debuts[i - premiere] = position;
     position += texte.length + 1;
   }
   debuts[fin - premiere] = position;
-  return { premiere, texte: textes.join(SEPARATEUR) + SEPARATEUR, debuts, textes };
+  return { premiere, texte: morceaux.join(''), debuts };
 }
 
 /** Builds the search index of a loaded list, so that even the first keystroke finds it ready. */
@@ -157,19 +155,45 @@ function parcourir(fiches: readonly Fiche[], recherche: string): Trouvees {
   return trouvees(recherche, marques, positions, n);
 }
 
-/** Among the records an earlier search found, those that hold this search too. */
+/**
+ * Among the records an earlier search found, those that hold this search too. The index is read
+ * from each candidate's start on: a match in a record that is not a candidate sends the search on
+ * to the next candidate, and a segment without a match left ends its candidates. (Searching each
+ * candidate's own text is slower in JavaScriptCore than the whole index once.)
+ */
 function affiner(fiches: readonly Fiche[], avant: Trouvees, recherche: string): Trouvees {
   const marques = new Uint8Array(fiches.length);
   const candidates = avant.positions;
   const positions = new Int32Array(candidates.length);
-  const index = indexRecherche(fiches);
   let n = 0;
-  for (let k = 0; k < candidates.length; k++) {
+  const marquer = (i: number) => {
+    marques[i] = 1;
+    positions[n++] = i;
+  };
+  if (recherche.includes(SEPARATEUR)) {
+    for (let k = 0; k < candidates.length; k++) {
+      const i = candidates[k] as number;
+      if (texteRecherche(fiches[i] as Fiche).includes(recherche)) marquer(i);
+    }
+    return trouvees(recherche, marques, positions, n);
+  }
+  const index = indexRecherche(fiches);
+  let k = 0;
+  while (k < candidates.length) {
     const i = candidates[k] as number;
-    const { premiere, textes } = index[Math.floor(i / FICHES_PAR_SEGMENT)] as Segment;
-    if ((textes[i - premiere] as string).includes(recherche)) {
-      marques[i] = 1;
-      positions[n++] = i;
+    const { premiere, texte, debuts } = index[Math.floor(i / FICHES_PAR_SEGMENT)] as Segment;
+    const p = texte.indexOf(recherche, debuts[i - premiere]);
+    if (p === -1) {
+      const fin = premiere + debuts.length - 1;
+      while (k < candidates.length && (candidates[k] as number) < fin) k++;
+      continue;
+    }
+    // Candidates before the record that holds the match hold none.
+    const j = premiere + ficheA(debuts, p, i - premiere);
+    while (k < candidates.length && (candidates[k] as number) < j) k++;
+    if (candidates[k] === j) {
+      marquer(j);
+      k++;
     }
   }
   return trouvees(recherche, marques, positions, n);
