@@ -49,9 +49,14 @@ const PIN = "246810";
 const OUTILS_PAGE = `
 const sel = (t) => document.querySelector('[data-testid="' + t + '"]');
 const image = () => new Promise((ok) => requestAnimationFrame(() => ok()));
-// Resolves with the time from now until condition() holds, checked on every DOM change; fails
-// after a minute with what the screen shows, so that a step that never ends is reported.
-const chrono = (condition) => new Promise((ok, ko) => {
+// Resolves with the time from now until condition() holds, checked on every change the observer
+// reports (by default every change of the page); fails after a minute with what the screen shows,
+// so that a step that never ends is reported. Where a step knows what will change, it observes
+// that alone: an observer of the whole page costs the engine a record per changed node (hundreds
+// when rows are drawn), paid more dearly by WebKit than by Chromium, and those records are then
+// the engines' garbage to collect; that cost is the bench's, not the program's.
+const TOUTE_LA_PAGE = { childList: true, subtree: true, characterData: true, attributes: true };
+const chrono = (condition, cible = document.body, options = TOUTE_LA_PAGE) => new Promise((ok, ko) => {
   const t0 = performance.now();
   if (condition()) return ok(0);
   const limite = setTimeout(() => {
@@ -63,20 +68,9 @@ const chrono = (condition) => new Promise((ok, ko) => {
   const obs = new MutationObserver(() => {
     if (condition()) { obs.disconnect(); clearTimeout(limite); ok(performance.now() - t0); }
   });
-  obs.observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true });
+  obs.observe(cible, options);
 });
-// The same for one attribute of one element: the observer then records nothing else. Watching
-// the whole page for a keystroke's timing costs the engine a record per changed node (hundreds
-// when the rows change), which WebKit pays more dearly than Chromium; that cost is the bench's,
-// not the program's.
-const chronoAttribut = (el, nom, valeur) => new Promise((ok) => {
-  const t0 = performance.now();
-  if (el.getAttribute(nom) === valeur) return ok(0);
-  const obs = new MutationObserver(() => {
-    if (el.getAttribute(nom) === valeur) { obs.disconnect(); ok(performance.now() - t0); }
-  });
-  obs.observe(el, { attributes: true, attributeFilter: [nom] });
-});
+const attribut = (nom) => ({ attributes: true, attributeFilter: [nom] });
 const ouvrirBase = () => new Promise((ok, ko) => {
   const r = indexedDB.open('korvel_com_korvel_pecule');
   r.onerror = () => ko(r.error);
@@ -107,10 +101,15 @@ const ETAPES = {
   }`,
   ouvrir: `async () => {
     const t0 = performance.now();
-    const premieres = chrono(() => document.querySelector('[data-testid="liste-module1"] tbody tr[data-ligne]') !== null);
-    const complete = chrono(() => {
+    // Rows inserted, then the screen's busy mark: nodes added or removed, then that one attribute.
+    const premieres = chrono(
+      () => document.querySelector('[data-testid="liste-module1"] tbody tr[data-ligne]') !== null,
+      document.body,
+      { childList: true, subtree: true },
+    );
+    const complete = premieres.then(async (p) => {
       const e = sel('module-module1');
-      return e !== null && e.getAttribute('aria-busy') === 'false' && document.querySelector('[data-testid="liste-module1"] tbody tr[data-ligne]') !== null;
+      return p + (await chrono(() => e.getAttribute('aria-busy') === 'false', e, attribut('aria-busy')));
     });
     sel('nav-module1').click();
     const p = await premieres;
@@ -146,7 +145,7 @@ const ETAPES = {
       const t0 = performance.now();
       const fin = toutePage
         ? chrono(() => ecran.dataset.recherche === valeur)
-        : chronoAttribut(ecran, 'data-recherche', valeur);
+        : chrono(() => ecran.dataset.recherche === valeur, ecran, attribut('data-recherche'));
       boite.value = valeur;
       boite.dispatchEvent(new Event('input', { bubbles: true }));
       await fin;
