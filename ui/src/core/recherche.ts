@@ -166,17 +166,6 @@ function affiner(fiches: readonly Fiche[], avant: Trouvees, recherche: string): 
   const candidates = avant.positions;
   const positions = new Int32Array(candidates.length);
   let n = 0;
-  const marquer = (i: number) => {
-    marques[i] = 1;
-    positions[n++] = i;
-  };
-  if (recherche.includes(SEPARATEUR)) {
-    for (let k = 0; k < candidates.length; k++) {
-      const i = candidates[k] as number;
-      if (texteRecherche(fiches[i] as Fiche).includes(recherche)) marquer(i);
-    }
-    return trouvees(recherche, marques, positions, n);
-  }
   const index = indexRecherche(fiches);
   let k = 0;
   while (k < candidates.length) {
@@ -192,7 +181,8 @@ function affiner(fiches: readonly Fiche[], avant: Trouvees, recherche: string): 
     const j = premiere + ficheA(debuts, p, i - premiere);
     while (k < candidates.length && (candidates[k] as number) < j) k++;
     if (candidates[k] === j) {
-      marquer(j);
+      marques[j] = 1;
+      positions[n++] = j;
       k++;
     }
   }
@@ -213,10 +203,12 @@ export function correspondances(fiches: readonly Fiche[], recherche: string): Ui
   if (deja >= 0) {
     resultat = gardees.splice(deja, 1)[0] as Trouvees;
   } else {
-    // The earlier search with the fewest records among those this one contains.
+    // The earlier search with the fewest records among those this one contains (a search that
+    // holds the separator reads record by record, and never narrows).
     let base: Trouvees | undefined;
-    for (const t of gardees)
-      if (recherche.includes(t.recherche) && (!base || t.positions.length < base.positions.length)) base = t;
+    if (!recherche.includes(SEPARATEUR))
+      for (const t of gardees)
+        if (recherche.includes(t.recherche) && (!base || t.positions.length < base.positions.length)) base = t;
     resultat = base ? affiner(fiches, base, recherche) : parcourir(fiches, recherche);
   }
   gardees.unshift(resultat);
