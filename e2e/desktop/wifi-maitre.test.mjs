@@ -95,7 +95,11 @@ async function axe(session) {
   const violations = await session.executer(
     `
     const fini = arguments[arguments.length - 1];
-    const lancer = () => window.axe.run(document, { resultTypes: ['violations'] }).then((r) =>
+    // Transitions first: half-way through one, a text fails its contrast.
+    const finies = () => Promise.all(document.getAnimations()
+      .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity)
+      .map((a) => a.finished.catch(() => undefined)));
+    const lancer = () => finies().then(() => window.axe.run(document, { resultTypes: ['violations'] })).then((r) =>
       fini(r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
         .flatMap((v) => v.nodes.map((n) => ({ regle: v.id, cible: n.target.join(' '), html: n.html.slice(0, 160) })))));
     if (window.axe) lancer();

@@ -3,7 +3,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
-import { racineUi } from "./outils.mjs";
+import { finAnimations, racineUi } from "./outils.mjs";
 import { id } from "./module-outils.mjs";
 
 export function operations(n, prefixe = "OP") {
@@ -56,6 +56,7 @@ const axeSource = fs.readFileSync(
 export async function verifierAxe(page, selecteur) {
   if (!(await page.evaluate(() => "axe" in window)))
     await page.addScriptTag({ content: axeSource });
+  await finAnimations(page);
   const graves = await page.evaluate(async (sel) => {
     const r = await window.axe.run(sel);
     return r.violations

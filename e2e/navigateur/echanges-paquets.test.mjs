@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import {
+  finAnimations,
   capture,
   chromium,
   creerProprietaire,
@@ -119,6 +120,7 @@ async function verifierAxe(page, selecteur) {
   await page.addScriptTag({
     path: path.join(racineUi, "node_modules/axe-core/axe.min.js"),
   });
+  await finAnimations(page);
   const r = await page.evaluate(
     (s) => window.axe.run(document.querySelector(s)),
     selecteur,

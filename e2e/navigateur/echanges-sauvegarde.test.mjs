@@ -8,6 +8,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import {
+  finAnimations,
   capture,
   creerProprietaire,
   id,
@@ -48,6 +49,7 @@ export async function verifierAxe(page, selecteur) {
   await page.addScriptTag({
     path: path.join(racineUi, "node_modules/axe-core/axe.min.js"),
   });
+  await finAnimations(page);
   const r = await page.evaluate(
     (s) => window.axe.run(document.querySelector(s)),
     selecteur,

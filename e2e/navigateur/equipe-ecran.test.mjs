@@ -8,6 +8,7 @@ import path from "node:path";
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
+  finAnimations,
   capture,
   creerProprietaire,
   deverrouiller,
@@ -77,6 +78,7 @@ async function violationsAxe(page) {
   await page.addScriptTag({
     path: path.join(racineUi, "node_modules/axe-core/axe.min.js"),
   });
+  await finAnimations(page);
   const r = await page.evaluate(() =>
     window.axe.run({ include: [['[data-testid="ecran-equipe"]']] }),
   );

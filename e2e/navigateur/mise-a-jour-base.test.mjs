@@ -6,6 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { createRequire } from "node:module";
 import {
+  finAnimations,
   demarrerServeur,
   deverrouiller,
   id,
@@ -110,6 +111,7 @@ test("the records and journal of a version 1 database survive the upgrade", asyn
     assert.ok(version > baseV1.version, `version ${version}`);
 
     await page.addScriptTag({ path: axe });
+    await finAnimations(page);
     const graves = await page.evaluate(async () => {
       const r = await window.axe.run(document);
       return r.violations

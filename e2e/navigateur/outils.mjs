@@ -223,6 +223,21 @@ export function capture(page, nom) {
 const cheminAxe = path.join(racineUi, "node_modules/axe-core/axe.min.js");
 
 /**
+ * Waits for the transitions running on the page (a theme change, a button left under the
+ * pointer): axe reads colours as they stand, and half-way through one a text fails its contrast.
+ */
+export async function finAnimations(page) {
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity)
+        .map((a) => a.finished.catch(() => undefined)),
+    ),
+  );
+}
+
+/**
  * Violations that texts fixed by the product impose, each with its reason. Nothing else is excused.
  */
 export const EXCEPTIONS_PRODUIT = [
@@ -242,6 +257,7 @@ export const EXCEPTIONS_PRODUIT = [
 export async function verifierAccessibilite(page, exceptions = []) {
   if (!(await page.evaluate(() => typeof window.axe === "object")))
     await page.addScriptTag({ path: cheminAxe });
+  await finAnimations(page);
   const violations = await page.evaluate(async () => {
     const r = await window.axe.run(document, {
       resultTypes: ["violations"],

@@ -3,7 +3,14 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { capture, id, lireTable, preparerSuite, racineUi } from "./outils.mjs";
+import {
+  capture,
+  finAnimations,
+  id,
+  lireTable,
+  preparerSuite,
+  racineUi,
+} from "./outils.mjs";
 import {
   BUREAU,
   TELEPHONE,
@@ -43,6 +50,7 @@ async function violationsGraves(page) {
   await page.addScriptTag({
     path: path.join(racineUi, "node_modules/axe-core/axe.min.js"),
   });
+  await finAnimations(page);
   // The settings screen only: the frame around it has its own suites.
   const resultat = await page.evaluate(() =>
     window.axe.run('[data-testid="ecran-parametres"]', {
