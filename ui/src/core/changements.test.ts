@@ -9,6 +9,7 @@ import { appliquerChangement, calculerIndicateurs, chargerFiches, fichesAffichee
 import type { Magasin } from './magasin/magasin';
 import { ouvrirMagasin } from './magasin/magasinIdb';
 import { magasinEssai } from './magasin/magasinEssai';
+import { moisPresents } from './periode';
 import { schemaBase, TABLE_INDEX_FORMATION } from './magasin/schema';
 import { appliquerTombstones } from './tombstones';
 import type { DefinitionModule, Fiche } from './types';
@@ -37,12 +38,13 @@ const ETATS: EtatListe[] = [
   { ...etatListeInitial(budget), triColonne: 'date_operation', triSens: 'asc', recherche: 'true' },
 ];
 
-/** What a user sees of a loaded list: shown records and indicators, for several list states. */
+/** What a user sees of a loaded list: shown records and indicators for several list states, months offered. */
 function vues(liste: readonly Fiche[]) {
-  return ETATS.map((etat) => {
+  const etats = ETATS.map((etat) => {
     const affichees = fichesAffichees(liste, etat, budget);
     return { ids: affichees.map((f) => f.id), indicateurs: calculerIndicateurs(budget, affichees) };
   });
+  return { etats, mois: moisPresents(liste, 'date_operation') };
 }
 
 describe('lists and counts follow committed writes without reading again', () => {
@@ -67,8 +69,9 @@ describe('lists and counts follow committed writes without reading again', () =>
       montant_mvt: h.entier(5) === 0 ? '' : h.entier(200_000),
       type_mouvement: h.parmi(['Entrée', 'Sortie']),
       statut: h.parmi(statuts),
-      // Several records share a date: the sort keeps the loaded order among them.
-      date_operation: `0${1 + h.entier(3)}/0${1 + h.entier(3)}/2026`,
+      // Several records share a date: the sort keeps the loaded order among them. A few fall in
+      // months of their own, which deletions and edits then empty.
+      date_operation: h.entier(8) === 0 ? `15/1${h.entier(3)}/2025` : `0${1 + h.entier(3)}/0${1 + h.entier(3)}/2026`,
     });
     const ids = async (formation: boolean) =>
       (await m.lireTout<Fiche>(budget.table)).filter((f) => (f.est_formation === true) === formation).map((f) => f.id);

@@ -133,6 +133,46 @@ describe('search and status filter', () => {
     }
   });
 
+  it('after changes applied in place, typing finds what a search of a fresh list finds', () => {
+    let graine = 11;
+    const hasard = (n: number) => {
+      graine = (graine * 1103515245 + 12345) % 2 ** 31;
+      return graine % n;
+    };
+    const mots = ['tontine', 'marché', 'loyer', 'école', 'riz'];
+    let version = 0;
+    const nouvelle = (id: string) =>
+      reelle({
+        id,
+        op_uuid: `o${++version}`,
+        modifie_le: `2026-12-01T00:00:${String(version).padStart(6, '0')}`,
+        libelle_operation: `${mots[hasard(mots.length)]} ${hasard(50)}`,
+      });
+    // Three segments and more; loaded order is newest first.
+    let liste: readonly Fiche[] = Array.from({ length: 5000 }, (_, i) => nouvelle(`f${i}`)).reverse();
+    const recherches = ['t', 'to', 'ton', 'tontine 1', 'r', 'ri', 'riz 4', 'loyer 3', 'é', ''];
+    const verifier = (apres: string) => {
+      for (const recherche of recherches) {
+        const e = etat(module1, { recherche });
+        const ids = (l: readonly Fiche[]) => fichesAffichees(l, e, module1).map((f) => f.id);
+        expect(ids(liste), `${apres}, "${recherche}"`).toEqual(ids([...liste]));
+      }
+    };
+    verifier('loaded');
+    for (let pas = 0; pas < 40; pas++) {
+      const fiches = new Map<string, Fiche | null>();
+      const genre = hasard(4);
+      // An edit moves one record to the front; a bulk edit several; new records; deletions.
+      const nombre = genre === 1 ? 1 + hasard(30) : 1;
+      for (let k = 0; k < nombre; k++) {
+        const id = genre === 2 ? `n${pas}-${k}` : (liste[hasard(liste.length)] as Fiche).id;
+        fiches.set(id, genre === 3 ? null : nouvelle(id));
+      }
+      liste = appliquerChangement(liste, { videe: false, fiches }, module1, false);
+      verifier(`step ${pas} (${genre})`);
+    }
+  });
+
   it('searches a record again after it was saved with new values', () => {
     const avant = [reelle({ libelle_operation: 'Pain' })];
     expect(fichesAffichees(avant, etat(module1, { recherche: 'pain' }), module1)).toHaveLength(1);

@@ -5,11 +5,13 @@ import { estChampMontant } from './champs';
 import { cleTriDate } from './dates';
 import type { Magasin } from './magasin/magasin';
 import { champParCle } from './modules';
+import { reporterMois } from './periode';
 import {
   correspondances,
   indexRecherche,
   normaliserRecherche,
   preparerIndexRecherche,
+  reporterIndexRecherche,
   texteRecherche,
 } from './recherche';
 import { type Ceder, Tranches, trierParTranches } from './tranches';
@@ -431,6 +433,7 @@ export function appliquerChangement(
   const ancienne = avant.fiches;
   const versNouvelle = new Int32Array(ancienne.length).fill(-1);
   const inserees: number[] = [];
+  const parties: Fiche[] = [];
   const fiches: Fiche[] = [];
   let a = 0;
   let b = 0;
@@ -438,6 +441,7 @@ export function appliquerChangement(
   while (a < ancienne.length || b < nouvelles.length) {
     const f = ancienne[a];
     if (f !== undefined && !gardee(f)) {
+      parties.push(f);
       a++;
       continue;
     }
@@ -465,7 +469,8 @@ export function appliquerChangement(
     parts.set(id, reporterParts(p, versNouvelle, inserees, fiches, module));
   }
   const liste = publier(fiches, tris, parts);
-  indexRecherche(fiches);
+  reporterIndexRecherche(avant.fiches, fiches, versNouvelle);
+  reporterMois(chargees, liste, parties, nouvelles);
   return liste;
 }
 

@@ -54,30 +54,65 @@ export function filtrerPeriode(
   return liste;
 }
 
-const moisParListe = new WeakMap<readonly Fiche[], Map<string, CleMois[]>>();
+/** Per month index (-1 for no valid date), how many records of a list fall in it. */
+type Comptes = Map<number, number>;
 
-/** The months kept for a list, per date field. */
-function moisRetenus(fiches: readonly Fiche[]): Map<string, CleMois[]> {
-  let parCle = moisParListe.get(fiches);
-  if (!parCle) moisParListe.set(fiches, (parCle = new Map()));
-  return parCle;
+// Per list and date field: the months' counts, which a change carries over to the list it
+// makes, and the months present, newest first, worked out from them when first asked for.
+const comptesParListe = new WeakMap<readonly Fiche[], Map<string, Comptes>>();
+const moisParListe = new WeakMap<readonly Fiche[], Map<string, readonly CleMois[]>>();
+
+function compter(comptes: Comptes, fiches: Iterable<Fiche>, cleDate: string, pas: number): void {
+  for (const f of fiches) {
+    const i = indexMoisDeDate(f[cleDate]);
+    comptes.set(i, (comptes.get(i) ?? 0) + pas);
+  }
 }
 
-function ordonner(indices: Set<number>): CleMois[] {
-  indices.delete(-1);
-  return [...indices].sort((a, b) => b - a).map(cleDIndex);
+function comptesRetenus(fiches: readonly Fiche[]): Map<string, Comptes> {
+  let parCle = comptesParListe.get(fiches);
+  if (!parCle) comptesParListe.set(fiches, (parCle = new Map()));
+  return parCle;
 }
 
 /** Months that hold at least one record, newest first: the choices of "a chosen month". */
 export function moisPresents(fiches: readonly Fiche[], cleDate: string): readonly CleMois[] {
-  const parCle = moisRetenus(fiches);
+  let parCle = moisParListe.get(fiches);
+  if (!parCle) moisParListe.set(fiches, (parCle = new Map()));
   let mois = parCle.get(cleDate);
   if (!mois) {
-    const indices = new Set<number>();
-    for (const f of fiches) indices.add(indexMoisDeDate(f[cleDate]));
-    parCle.set(cleDate, (mois = ordonner(indices)));
+    const retenus = comptesRetenus(fiches);
+    let comptes = retenus.get(cleDate);
+    if (!comptes) {
+      compter((comptes = new Map()), fiches, cleDate, 1);
+      retenus.set(cleDate, comptes);
+    }
+    const indices = [...comptes].filter(([i, n]) => i !== -1 && n > 0).map(([i]) => i);
+    parCle.set(cleDate, (mois = indices.sort((a, b) => b - a).map(cleDIndex)));
   }
   return mois;
+}
+
+/**
+ * The months of a list made from another by a change, from the records that left it and those
+ * that came, instead of every record again.
+ */
+export function reporterMois(
+  ancienne: readonly Fiche[],
+  nouvelle: readonly Fiche[],
+  parties: readonly Fiche[],
+  venues: readonly Fiche[],
+): void {
+  const avant = comptesParListe.get(ancienne);
+  if (!avant || comptesParListe.has(nouvelle)) return;
+  const apres = new Map<string, Comptes>();
+  for (const [cleDate, comptes] of avant) {
+    const suivants = new Map(comptes);
+    compter(suivants, parties, cleDate, -1);
+    compter(suivants, venues, cleDate, 1);
+    apres.set(cleDate, suivants);
+  }
+  comptesParListe.set(nouvelle, apres);
 }
 
 /**
@@ -86,16 +121,16 @@ export function moisPresents(fiches: readonly Fiche[], cleDate: string): readonl
  * of that list.
  */
 export class MoisAuFil {
-  private readonly indices = new Set<number>();
+  private readonly comptes: Comptes = new Map();
 
   constructor(private readonly cleDate: string) {}
 
   ajouter(lot: readonly Fiche[]): void {
-    for (const f of lot) this.indices.add(indexMoisDeDate(f[this.cleDate]));
+    compter(this.comptes, lot, this.cleDate, 1);
   }
 
   retenir(liste: readonly Fiche[]): void {
-    moisRetenus(liste).set(this.cleDate, ordonner(new Set(this.indices)));
+    comptesRetenus(liste).set(this.cleDate, new Map(this.comptes));
   }
 }
 

@@ -62,8 +62,8 @@ type IndexRecherche = Segment[];
 // substring search instead of calling it once per record.
 const indexParListe = new WeakMap<readonly Fiche[], IndexRecherche>();
 
-function segment(fiches: readonly Fiche[], premiere: number): Segment {
-  const fin = Math.min(fiches.length, premiere + FICHES_PAR_SEGMENT);
+function segment(fiches: readonly Fiche[], premiere: number, jusqua = fiches.length): Segment {
+  const fin = Math.min(jusqua, premiere + FICHES_PAR_SEGMENT);
   const debuts = new Int32Array(fin - premiere + 1);
   const morceaux: string[] = [];
   let position = 0;
@@ -87,6 +87,49 @@ export function indexRecherche(fiches: readonly Fiche[]): IndexRecherche {
     indexParListe.set(fiches, index);
   }
   return index;
+}
+
+/** Kept segments smaller than this are built again with their neighbours, so saves do not crumble the index. */
+const SEGMENT_GARDE_MIN = FICHES_PAR_SEGMENT / 8;
+
+const tailleSegment = (s: Segment) => s.debuts.length - 1;
+
+/**
+ * The index of a list made from another by a change, without building it all again: a segment
+ * whose records all stay, one after the other, is kept at its new place; the records around
+ * them (written ones, and those of segments a change broke) get new segments. `versNouvelle[i]`
+ * is the new position of the old list's record i, or -1 when it left. Kept records are the same
+ * objects, so their texts are unchanged.
+ */
+export function reporterIndexRecherche(
+  ancienne: readonly Fiche[],
+  nouvelle: readonly Fiche[],
+  versNouvelle: Int32Array,
+): void {
+  const vieux = indexParListe.get(ancienne);
+  if (!vieux || indexParListe.has(nouvelle)) {
+    indexRecherche(nouvelle);
+    return;
+  }
+  const index: IndexRecherche = [];
+  let suite = 0;
+  const construireJusqua = (fin: number) => {
+    for (; suite < fin; suite = Math.min(fin, suite + FICHES_PAR_SEGMENT)) index.push(segment(nouvelle, suite, fin));
+  };
+  for (const s of vieux) {
+    const n = tailleSegment(s);
+    if (n < SEGMENT_GARDE_MIN) continue;
+    const q = versNouvelle[s.premiere] as number;
+    if (q < suite) continue;
+    let k = 1;
+    while (k < n && versNouvelle[s.premiere + k] === q + k) k++;
+    if (k < n) continue;
+    construireJusqua(q);
+    index.push({ premiere: q, texte: s.texte, debuts: s.debuts });
+    suite = q + n;
+  }
+  construireJusqua(nouvelle.length);
+  indexParListe.set(nouvelle, index);
 }
 
 /** The same index, one segment per slice. */
@@ -168,9 +211,12 @@ function affiner(fiches: readonly Fiche[], avant: Trouvees, recherche: string): 
   let n = 0;
   const index = indexRecherche(fiches);
   let k = 0;
+  // Candidates are in order: the segment that holds the next one is at or after the current one.
+  let s = 0;
   while (k < candidates.length) {
     const i = candidates[k] as number;
-    const { premiere, texte, debuts } = index[Math.floor(i / FICHES_PAR_SEGMENT)] as Segment;
+    while (i >= (index[s] as Segment).premiere + tailleSegment(index[s] as Segment)) s++;
+    const { premiere, texte, debuts } = index[s] as Segment;
     const p = texte.indexOf(recherche, debuts[i - premiere]);
     if (p === -1) {
       const fin = premiere + debuts.length - 1;
