@@ -269,7 +269,7 @@ const LigneComplete = memoise(function LigneComplete({
 export function TableComplete(props: PropsTable) {
   const { module, affichees, etat, selection, devise } = props;
   const cles = useMemo(() => colonnesCompletes(module), [module]);
-  const { corps, fenetrage } = useLignesVisibles(affichees.length, 45, 'complete');
+  const { corps, fenetrage } = useLignesVisibles(affichees.length, 45, 'complete', etat.scrollY);
   const { cadre, largeur } = useLargeurCadre();
   const autour = LARGEUR_CASE + largeurActions(props.peutEcrire);
   const reparti = useLargeursColonnes(module, cles, props.chargees, devise, largeur - autour, props.memoireLargeurs);
@@ -412,7 +412,7 @@ export function TableCompacte(props: PropsTable & { actions(fiche: Fiche): void 
       ),
     [affichees, colonnes],
   );
-  const { corps, fenetrage } = useLignesVisibles(affichees.length, 45, 'compacte');
+  const { corps, fenetrage } = useLignesVisibles(affichees.length, 45, 'compacte', etat.scrollY);
   const gestes = useGestes(props);
 
   return (

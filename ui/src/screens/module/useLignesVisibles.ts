@@ -14,7 +14,12 @@ interface PositionConnue {
 // middle of it, and the one layout its first frame needs confirms them.
 const positionsConnues = new Map<string, PositionConnue>();
 
-export function useLignesVisibles(total: number, hauteurPrevue: number, genre: string) {
+/**
+ * `defilementPrevu` is the page's scroll offset the table is shown at (the list's remembered
+ * position): reading the window's own in the middle of the drawing would force a layout of the
+ * half-built page. The measure before the first frame corrects a wrong guess.
+ */
+export function useLignesVisibles(total: number, hauteurPrevue: number, genre: string, defilementPrevu: number) {
   const corps = useRef<HTMLTableSectionElement>(null);
   const [connue] = useState(() => positionsConnues.get(genre));
   const [hauteur, setHauteur] = useState(connue?.ligne ?? hauteurPrevue);
@@ -23,7 +28,7 @@ export function useLignesVisibles(total: number, hauteurPrevue: number, genre: s
   const [vue, setVue] = useState(() =>
     typeof window === 'undefined'
       ? { passe: 0, hauteur: 800 }
-      : { passe: connue ? Math.max(0, window.scrollY - connue.hautPage) : 0, hauteur: window.innerHeight },
+      : { passe: connue ? Math.max(0, defilementPrevu - connue.hautPage) : 0, hauteur: window.innerHeight },
   );
   const image = useRef(0);
 
