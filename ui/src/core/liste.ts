@@ -148,9 +148,10 @@ export async function chargerPremieres(
   }
   const derniere = lues[lues.length - 1]?.modifie_le;
   if (lues.length === nombre && typeof derniere === 'string') seuilsPremieres.set(cleSeuil, derniere);
-  const liste = publier(lues.sort(ordreCharge));
-  preparerListe(liste, module);
-  return liste;
+  // Nothing is prepared ahead for these: the indicators wait for the whole list, the batched
+  // read works out the search texts of the same objects, and a keystroke before it ends indexes
+  // this short list on its way.
+  return publier(lues.sort(ordreCharge));
 }
 
 /** Records a batch of the batched read holds: small enough that reading one never holds input long. */

@@ -35,8 +35,12 @@ function mesureCanevas(): Mesure {
 // The table's text has the page's font family. It is read from the page rather than from the
 // table: the table's own style is not worked out until its first layout, and asking for it while
 // the table is being drawn would force that work in the middle of the drawing.
+// Read once: the page's font is set by its style sheet, and reading it forces a style pass over
+// whatever the drawing has changed so far.
+let famillePage: string | undefined;
+
 function polices() {
-  const famille = getComputedStyle(document.body).fontFamily;
+  const famille = (famillePage ??= getComputedStyle(document.body).fontFamily);
   return {
     cellule: `400 14px ${famille}`,
     entete: `700 13px ${famille}`,
