@@ -9,14 +9,15 @@ export class LectureAbandonnee extends Error {
 }
 
 /**
- * Every record of `table` in key order, read `lot` keys at a time (separate transactions: a write
+ * Every record of `table` in key order, read `lot` keys at a time (a batch of 1 000 held Chromium's
+ * store for some 17 ms, which a screen opened meanwhile waited for; separate transactions: a write
  * committed between two batches is seen or not, record by record). `abandonnee` is asked before
  * each batch; once it says so the read stops with LectureAbandonnee.
  */
 export async function lireParLots<T extends { id: string }>(
   m: Pick<Magasin, 'lirePlage'>,
   table: string,
-  { lot = 1000, abandonnee = () => false }: { lot?: number; abandonnee?: () => boolean } = {},
+  { lot = 250, abandonnee = () => false }: { lot?: number; abandonnee?: () => boolean } = {},
 ): Promise<T[]> {
   const toutes: T[] = [];
   let apres: string | undefined;

@@ -198,6 +198,9 @@ class MagasinIdb implements Magasin {
       await fin;
       throw erreur;
     }
+    // A read has its result once its requests succeeded: waiting for the commit too would queue
+    // it behind whatever the database runs meanwhile (a worker's batch, another screen's read).
+    if (mode === 'readonly') return resultat;
     const echec = await fin;
     if (echec) throw echec;
     if (suivi) annoncerChangement(this, suivi.resultat());
