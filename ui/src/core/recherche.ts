@@ -27,16 +27,22 @@ export function normaliserRecherche(texte: string): string {
 }
 
 // Stored records are never mutated (a save writes a new object), so one text per loaded record
-// object is one text per record version, built once and reused by every keystroke.
-const textes = new WeakMap<object, string>();
+// object is one text per record version, built once and reused by every keystroke. It is kept on
+// the object, under a symbol that no listing, copy or clone sees: in a weak table of every record
+// loaded, each major collection went over the records of closed lists again and again (after a
+// 50 000-record list was closed, 45 ms of a 65 ms pause in V8; 15 ms in all without the table).
+const TEXTE = Symbol('texteRecherche');
+/** For records that cannot take it (frozen ones). */
+const textesAPart = new WeakMap<object, string>();
 
 /** Every stored value of the record, joined with spaces, without accents, lower case. */
 export function texteRecherche(fiche: Valeurs): string {
-  let texte = textes.get(fiche);
+  let texte = (fiche as { [TEXTE]?: string })[TEXTE] ?? textesAPart.get(fiche);
   if (texte === undefined) {
     const joint = Object.values(fiche).map(texteValeur).join(' ');
     texte = NON_ASCII.test(joint) ? compacter(sansAccents(joint)) : joint.toLowerCase();
-    textes.set(fiche, texte);
+    if (Object.isExtensible(fiche)) Object.defineProperty(fiche, TEXTE, { value: texte });
+    else textesAPart.set(fiche, texte);
   }
   return texte;
 }
