@@ -179,6 +179,18 @@ describe('search and status filter', () => {
     const apres = [{ ...avant[0]!, libelle_operation: 'Riz' }];
     expect(fichesAffichees(apres, etat(module1, { recherche: 'pain' }), module1)).toHaveLength(0);
   });
+
+  it('searches frozen records too, and leaves a record as it was stored', () => {
+    const gelee = Object.freeze(reelle({ id: 'g', libelle_operation: 'Pâtes' }));
+    const libre = reelle({ id: 'l', libelle_operation: 'Pâtisserie' });
+    const copie = structuredClone(libre);
+    const ids = fichesAffichees([gelee, libre], etat(module1, { recherche: 'pat' }), module1).map((f) => f.id);
+    expect(ids.sort()).toEqual(['g', 'l']);
+    // What the search keeps on a record is seen by no listing, copy or clone of it.
+    expect(Object.keys(libre)).toEqual(Object.keys(copie));
+    expect(structuredClone(libre)).toEqual(copie);
+    expect({ ...libre }).toStrictEqual(copie);
+  });
 });
 
 describe('sort', () => {
