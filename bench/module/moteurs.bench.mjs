@@ -228,6 +228,7 @@ async function scenario(executer, n) {
     premieresImage: mediane(ouvertures.map((o) => o.premieresImage)),
     complete: mediane(ouvertures.map((o) => o.complete)),
     attenteMax: Math.max(...ouvertures.map((o) => o.attenteMax)),
+    attentes: ouvertures.map((o) => o.attenteMax),
     frappe: mediane(frappes.map((f) => f.rendu)),
     frappeP90: p90(frappes.map((f) => f.rendu)),
     frappeMax: Math.max(...frappes.map((f) => f.rendu)),
@@ -348,6 +349,11 @@ try {
       "attente max d'une entrée pendant le reste",
       "attenteMax",
       " (cible ≤ 50 ms)",
+    );
+    // The first opening comes right after the table was filled, the others after the home.
+    console.log(
+      `  ${"  la même, ouverture par ouverture".padEnd(44)} fenêtre ${w.attentes.map((v) => v.toFixed(0)).join(" / ")} ms   ` +
+        `chromium ${c.attentes.map((v) => v.toFixed(0)).join(" / ")} ms`,
     );
     ligne("frappe de recherche → liste (médiane)", "frappe");
     ligne("frappe de recherche → liste (p90)", "frappeP90");
