@@ -32,11 +32,9 @@ function mesureCanevas(): Mesure {
   };
 }
 
-// The table's text has the page's font family. It is read from the page rather than from the
-// table: the table's own style is not worked out until its first layout, and asking for it while
-// the table is being drawn would force that work in the middle of the drawing.
-// Read once: the page's font is set by its style sheet, and reading it forces a style pass over
-// whatever the drawing has changed so far.
+// The table's text has the page's font family, set by the style sheet and read once from the
+// page: the table's own style is not worked out until its first layout, and reading any style
+// while a table is being drawn forces that work in the middle of the drawing.
 let famillePage: string | undefined;
 
 function polices() {
