@@ -113,10 +113,8 @@ export function reporterIndexRecherche(
   versNouvelle: Int32Array,
 ): void {
   const vieux = indexParListe.get(ancienne);
-  if (!vieux || indexParListe.has(nouvelle)) {
-    indexRecherche(nouvelle);
-    return;
-  }
+  // A list never searched nor fully loaded (the first screenful) gets its index when searched.
+  if (!vieux || indexParListe.has(nouvelle)) return;
   const index: IndexRecherche = [];
   let suite = 0;
   const construireJusqua = (fin: number) => {
@@ -225,7 +223,7 @@ function affiner(fiches: readonly Fiche[], avant: Trouvees, recherche: string): 
     const { premiere, texte, debuts } = index[s] as Segment;
     const p = texte.indexOf(recherche, debuts[i - premiere]);
     if (p === -1) {
-      const fin = premiere + debuts.length - 1;
+      const fin = premiere + tailleSegment(index[s] as Segment);
       while (k < candidates.length && (candidates[k] as number) < fin) k++;
       continue;
     }
