@@ -94,6 +94,7 @@ export {
   chargerFiches,
   chargerFichesParLots,
   chargerPremieres,
+  premieresConnues,
   appliquerChangement,
   preparerListe,
   fichesAffichees,

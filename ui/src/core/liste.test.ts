@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { calculerChamps } from './calcul';
 import { etatListeInitial, memoriserEtatListe, rappelerEtatListe } from './etatListe';
-import { ecouterChangements, type ChangementTable } from './changements';
+import { annoncerChangement, ecouterChangements, type ChangementTable } from './changements';
 import { enregistrerFiche, supprimerFiches } from './fiches';
 import {
   basculerTri,
@@ -11,6 +11,7 @@ import {
   chargerFiches,
   chargerFichesParLots,
   chargerPremieres,
+  premieresConnues,
   colonnesMontant,
   fichesAffichees,
   type EtatListe,
@@ -368,6 +369,47 @@ describe('chargerFiches', () => {
     // The same order as the full list, whose head it is.
     const premieres = await chargerPremieres(m, module1, false, 4);
     expect(premieres).toEqual(complete.slice(0, 4));
+  });
+
+  it('keeps the newest records of an opening for the next one, until a write to the table', async () => {
+    const m = await magasinEssai();
+    const t = module1.table;
+    await m.mettreLot(
+      t,
+      [1, 2, 3, 4].map((j) => ({ id: `r${j}`, modifie_le: `2026-11-0${j}T00:00:00.000Z` })),
+    );
+    expect(premieresConnues(m, module1, false, 3)).toBeNull();
+    const premieres = await chargerPremieres(m, module1, false, 3);
+    expect(premieresConnues(m, module1, false, 3)).toBe(premieres);
+    // Read again unchanged, the same list comes back, so nothing drawn from it is drawn again.
+    expect(await chargerPremieres(m, module1, false, 3)).toBe(premieres);
+    // Another table's write leaves it; this table's drops it, and the next read has the write.
+    await enregistrerFiche(m, module5.table, { id: 'autre' }, 'u');
+    expect(premieresConnues(m, module1, false, 3)).toBe(premieres);
+    await enregistrerFiche(m, t, { id: 'r2', libelle_operation: 'Modifiée' }, 'u');
+    expect(premieresConnues(m, module1, false, 3)).toBeNull();
+    const relues = await chargerPremieres(m, module1, false, 3);
+    expect(relues?.map((f) => [f.id, f.libelle_operation])).toEqual([
+      ['r2', 'Modifiée'],
+      ['r4', undefined],
+      ['r3', undefined],
+    ]);
+    expect(premieresConnues(m, module1, false, 3)).toBe(relues);
+
+    // A write announced while the read runs: what it read may predate the write, so nothing is kept.
+    const lue = { id: 'x', op_uuid: 'o', modifie_le: '2026-11-01T00:00:00.000Z' } as Fiche;
+    let ecrire = true;
+    const pendant = {
+      lireSelonIndex: async <T>(): Promise<T[]> => {
+        if (ecrire) annoncerChangement(pendant, new Map([[t, { videe: false, fiches: new Map() }]]));
+        return [{ ...lue }] as T[];
+      },
+    };
+    await chargerPremieres(pendant, module1, false, 3);
+    expect(premieresConnues(pendant, module1, false, 3)).toBeNull();
+    ecrire = false;
+    const gardee = await chargerPremieres(pendant, module1, false, 3);
+    expect(premieresConnues(pendant, module1, false, 3)).toBe(gardee);
   });
 
   it('reads from where the last newest records ended, and gives the same after writes and deletions', async () => {

@@ -6,6 +6,7 @@ import { cleTriDate } from './dates';
 import type { Magasin } from './magasin/magasin';
 import { champParCle } from './modules';
 import { reporterMois } from './periode';
+import { garderPremieres, generationTable, premieresGardees } from './premieresGardees';
 import {
   correspondances,
   indexRecherche,
@@ -135,6 +136,7 @@ export async function chargerPremieres(
   nombre = PREMIERE_PAGE,
 ): Promise<readonly Fiche[] | null> {
   const cleSeuil = `${module.table}|${formation}|${nombre}`;
+  const generation = generationTable(m, module.table);
   let lues: Fiche[];
   try {
     lues = await m.lireSelonIndex<Fiche>(module.table, 'modifie_le', {
@@ -151,7 +153,18 @@ export async function chargerPremieres(
   // Nothing is prepared ahead for these: the indicators wait for the whole list, the batched
   // read works out the search texts of the same objects, and a keystroke before it ends indexes
   // this short list on its way.
-  return publier(lues.sort(ordreCharge));
+  // The same records as last time give the same list back: its rows are not drawn again.
+  return garderPremieres(m, cleSeuil, module.table, generation, publier(lues.sort(ordreCharge)));
+}
+
+/** The newest records the last opening read, when no write to the table has been seen since. */
+export function premieresConnues(
+  m: object,
+  module: DefinitionModule,
+  formation: boolean,
+  nombre = PREMIERE_PAGE,
+): readonly Fiche[] | null {
+  return premieresGardees(m, `${module.table}|${formation}|${nombre}`);
 }
 
 /** Records a batch of the batched read holds: small enough that reading one never holds input long. */

@@ -12,6 +12,7 @@ import {
   chargerFiches,
   chargerFichesParLots,
   chargerPremieres,
+  premieresConnues,
   creerFiches,
   ecouterChangements,
   fichesAffichees,
@@ -111,8 +112,15 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const telephone = cadre.largeur === 'telephone';
   const compact = cadre.profil === 'compact';
 
+  // A module opened again draws the newest records its last opening read in its first drawing,
+  // when no write has touched the table since; its own read follows as usual.
+  const [connues] = useState(() =>
+    magasin && !rejointFormation ? premieresConnues(magasin, module, modeFormation) : null,
+  );
   // Actions read the latest state even when they send several events before a render.
-  const [etatModule, setEtatModule] = useState<EtatModule>(etatModuleInitial);
+  const [etatModule, setEtatModule] = useState<EtatModule>(() =>
+    connues ? transitionModule(etatModuleInitial(), { type: 'premieres-lues', fiches: connues }) : etatModuleInitial(),
+  );
   const etatRef = useRef(etatModule);
   const envoyer = (ev: EvenementModule) => {
     etatRef.current = transitionModule(etatRef.current, ev);
@@ -208,13 +216,16 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       // Column widths and the months of the period filter are worked out batch by batch.
       const largeurs = mesureAuFil(memoireLargeurs);
       const mois = cleDate ? new MoisAuFil(cleDate) : null;
-      let premieres: readonly Fiche[] = AUCUNE;
+      let premieres: readonly Fiche[] = connues ?? AUCUNE;
       lecture = chargerPremieres(local, module, modeFormation)
         .then(
           (f) => {
-            if (f && enAttente.current !== null) {
+            // The same records as those drawn from the last opening leave the list as it is.
+            if (f && f !== premieres && enAttente.current !== null) {
               premieres = f;
-              envoyer({ type: 'premieres-lues', fiches: f });
+              // Writes committed meanwhile are already on the list drawn: keep them on this one.
+              const vues = enAttente.current.reduce((l, t) => appliquerChangement(l, t, module, modeFormation), f);
+              envoyer({ type: 'premieres-lues', fiches: vues });
             }
             return apresImage();
           },

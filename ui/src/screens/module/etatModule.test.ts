@@ -134,6 +134,12 @@ describe('first screenful, then the whole list', () => {
       fiches: ecrite,
       chargement: 'partiel',
     });
+    // Those drawn from the last opening give way to the read's own.
+    const relues = [fiche('e'), fiche('c')];
+    expect(transitionModule(partiel, { type: 'premieres-lues', fiches: relues })).toMatchObject({
+      fiches: relues,
+      chargement: 'partiel',
+    });
     expect(transitionModule(partiel, { type: 'fiches-lues', fiches: toutes })).toMatchObject({
       fiches: toutes,
       chargement: 'complet',

@@ -87,8 +87,10 @@ export function transitionModule(etat: EtatModule, ev: EvenementModule): EtatMod
     case 'fiches-lues':
       return { ...etat, fiches: ev.fiches, chargement: 'complet' };
     case 'premieres-lues':
-      // Too late once the full list is there.
-      return etat.fiches === null ? { ...etat, fiches: ev.fiches, chargement: 'partiel' } : etat;
+      // Too late once the full list is there; they replace those drawn from the last opening.
+      return etat.fiches === null || etat.chargement === 'partiel'
+        ? { ...etat, fiches: ev.fiches, chargement: 'partiel' }
+        : etat;
     case 'liste-changee':
       return { ...etat, fiches: ev.fiches };
     case 'lecture-echouee':
