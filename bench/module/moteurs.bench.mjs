@@ -7,7 +7,9 @@
 //   KORVEL_BINAIRE=/path/to/korvel-pecule node bench/module/moteurs.bench.mjs
 //
 // Printed per engine and size (medians, p90 for keystrokes):
-//  - bare IndexedDB getAll of the table (the floor) and opening → first rows / whole list;
+//  - bare IndexedDB getAll of the table (the floor) and opening → first rows / whole list (the
+//    first opening reads its first rows; the next two draw those it read; one more, after the
+//    saves wrote to the table, reads them again);
 //  - the longest wait an input meets between the first rows and the whole list (worst of three);
 //  - search keystroke → list updated (seen on the screen's search attribute alone; also with an
 //    observer of the whole page, as the first runs timed it);
@@ -79,8 +81,27 @@ const ouvrirBase = () => new Promise((ok, ko) => {
 `;
 
 const ETAPES = {
-  // Stores records straight into the module table, as a restore would.
-  remplir: remplirTable.toString(),
+  // Stores records straight into the module table, as a restore would, from a worker of its own:
+  // the objects and strings made for the records are then that worker's garbage, not collected
+  // by the page's engine in the middle of the first opening timed after.
+  remplir: `async (args) => {
+    const source = 'onmessage = async (e) => { try { postMessage({ ok: await (' + (${remplirTable.toString()}) + ')(e.data) }); }' +
+      ' catch (erreur) { postMessage({ erreur: String(erreur) }); } };';
+    const adresse = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    const travailleur = new Worker(adresse);
+    try {
+      const r = await new Promise((ok, ko) => {
+        travailleur.onmessage = (e) => ok(e.data);
+        travailleur.onerror = (e) => ko(new Error(e.message || 'remplissage impossible'));
+        travailleur.postMessage(args);
+      });
+      if (r.erreur) throw new Error(r.erreur);
+      return r.ok;
+    } finally {
+      travailleur.terminate();
+      URL.revokeObjectURL(adresse);
+    }
+  }`,
   plancher: `async () => {
     const t0 = performance.now();
     const db = await ouvrirBase();
@@ -222,6 +243,11 @@ async function scenario(executer, n) {
   const accueilApres = await executer("accueil", { attendu: n }).catch(
     () => NaN,
   );
+  // The saves wrote to the table: this opening reads its first rows instead of drawing those the
+  // last one read, with the screen's code warm (unlike the very first opening).
+  const apresEcriture = await executer("ouvrir").catch(() => ({
+    premieres: NaN,
+  }));
   return {
     plancher: mediane(planchers),
     premieres: mediane(ouvertures.map((o) => o.premieres)),
@@ -229,6 +255,8 @@ async function scenario(executer, n) {
     complete: mediane(ouvertures.map((o) => o.complete)),
     attenteMax: Math.max(...ouvertures.map((o) => o.attenteMax)),
     attentes: ouvertures.map((o) => o.attenteMax),
+    premieresParOuverture: ouvertures.map((o) => o.premieres),
+    premieresApresEcriture: apresEcriture.premieres,
     frappe: mediane(frappes.map((f) => f.rendu)),
     frappeP90: p90(frappes.map((f) => f.rendu)),
     frappeMax: Math.max(...frappes.map((f) => f.rendu)),
@@ -343,6 +371,12 @@ try {
     );
     ligne("getAll nu de la table (plancher)", "plancher");
     ligne("ouverture → premières lignes", "premieres");
+    // The first opening reads its first rows; the next ones draw those it read, unless a write came.
+    console.log(
+      `  ${"  les mêmes, ouverture par ouverture".padEnd(44)} fenêtre ${w.premieresParOuverture.map((v) => v.toFixed(0)).join(" / ")} ms   ` +
+        `chromium ${c.premieresParOuverture.map((v) => v.toFixed(0)).join(" / ")} ms`,
+    );
+    ligne("après une écriture → premières lignes", "premieresApresEcriture");
     ligne("ouverture → premières lignes (image)", "premieresImage");
     ligne("ouverture → liste complète", "complete");
     ligne(
@@ -368,6 +402,7 @@ try {
     ]) {
       console.log(
         `  ${nom} : premières lignes / getAll nu ${(f.premieres / f.plancher).toFixed(2)} (cible ≤ 0,3 ; ` +
+          `après une écriture ${(f.premieresApresEcriture / f.plancher).toFixed(2)} ; ` +
           `à l'image suivante ${(f.premieresImage / f.plancher).toFixed(2)}) ; ` +
           `enregistrement / réouverture ${(f.sauvegarde / f.complete).toFixed(2)} (cible ≤ 0,2)`,
       );
