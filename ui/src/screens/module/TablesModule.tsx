@@ -160,8 +160,12 @@ function useLargeurCadre() {
       largeurConnue = el.clientWidth;
       setLargeur(largeurConnue);
     };
-    if (largeurConnue === 0 || typeof ResizeObserver === 'undefined') mesurer();
-    if (typeof ResizeObserver === 'undefined') return undefined;
+    if (typeof ResizeObserver === 'undefined') {
+      mesurer();
+      return undefined;
+    }
+    // Its first report comes with the layout of the first frame, before that frame is painted:
+    // measuring here would force a layout of the half-drawn page in the middle of the drawing.
     const obs = new ResizeObserver(mesurer);
     obs.observe(el);
     return () => obs.disconnect();

@@ -72,10 +72,11 @@ export function useLignesVisibles(total: number, hauteurPrevue: number, genre: s
   }, [planifier]);
 
   // The first drawing of a kind of table never measured yet is measured at once, so that its first
-  // frame already shows the right rows. Other drawings (a keystroke in the search box, a table
-  // drawn again from the known position) do not force a layout in the middle of their handling:
-  // the rows follow before the next frame.
-  const mesure = useRef(connue !== undefined);
+  // frame already shows the right rows, unless the page shows it from the top: its first rows are
+  // then the ones in view, wherever it starts. Other drawings (a keystroke in the search box, a
+  // table drawn again from the known position) do not force a layout in the middle of their
+  // handling either: the rows follow before the next frame.
+  const mesure = useRef(connue !== undefined || defilementPrevu === 0);
   useLayoutEffect(() => {
     if (mesure.current) {
       planifier();
