@@ -212,6 +212,18 @@ describe('home counts from key counts', () => {
     expect(await m.lireTout(TABLE_INDEX_FORMATION)).toEqual([{ table: epargne.table, id: expect.any(String) }]);
   });
 
+  it('follow the last write of a record written twice in one batch', async () => {
+    const m = await magasinEssai();
+    await m.mettreLot(budget.table, [
+      { id: 'a', est_formation: true },
+      { id: 'b', est_formation: false },
+      { id: 'a', est_formation: false },
+      { id: 'b', est_formation: true },
+    ]);
+    expect(await m.compterFiches(budget.table)).toBe(1);
+    expect(await m.compterFiches(budget.table)).toBe(await compterEnLisant(m, budget.table));
+  });
+
   it('are exact on a database of the previous version once it is upgraded', async () => {
     const fabrique = new IDBFactory();
     // Version 2 had every table but the training index.

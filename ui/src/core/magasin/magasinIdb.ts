@@ -63,8 +63,9 @@ class PorteeIdb implements Portee {
     if (!this.indexFormation) return;
     const avant = await this.idsFormation(table);
     const f = this.formation();
-    await toutesLesRequetes(valeurs, (v) => {
-      const id = idDe(v);
+    // A record written twice in one batch ends as its last write: only that one says where it is.
+    const finales = new Map(valeurs.map((v) => [idDe(v), v]));
+    await toutesLesRequetes([...finales], ([id, v]) => {
       if (estFormation(v)) return f.put!({ table, id });
       return avant.has(id) ? f.delete!([table, id]) : Promise.resolve();
     });
