@@ -212,6 +212,31 @@ describe('home counts from key counts', () => {
     expect(await m.lireTout(TABLE_INDEX_FORMATION)).toEqual([{ table: epargne.table, id: expect.any(String) }]);
   });
 
+  it('count a large table range by range, whatever its keys', async () => {
+    const m = await magasinEssai();
+    // Distinct ids spread like UUIDs (enough for the ranged count), and keys on and around
+    // every range's edges.
+    const ids = [
+      ...Array.from(
+        { length: 4_500 },
+        (_, i) => `${(Math.imul(i + 1, 2654435761) >>> 0).toString(16).padStart(8, '0')}-x`,
+      ),
+      ...[...'0123456789abcdef'].flatMap((c) => [c, `${c}${'f'.repeat(8)}`]),
+      '',
+      'ex-module1-1',
+      'FF',
+      'zz',
+      'éa',
+    ];
+    await m.mettreLot(
+      budget.table,
+      ids.map((id, i) => ({ id, est_formation: i % 7 === 0 })),
+    );
+    await enregistrerFiche(m, budget.table, { id: ids[3] }, 'u', true);
+    expect(await m.compterFiches(budget.table)).toBe(await compterEnLisant(m, budget.table));
+    expect(await m.compterFiches(budget.table)).toBe(ids.length - Math.ceil(ids.length / 7) - 1);
+  });
+
   it('follow the last write of a record written twice in one batch', async () => {
     const m = await magasinEssai();
     await m.mettreLot(budget.table, [

@@ -11,16 +11,27 @@ export type Compteurs = Readonly<Record<string, number>>;
 let compteurs: Compteurs = {};
 const abonnes = new Set<(c: Compteurs) => void>();
 
+// Counts asked for one after the other may end in any order (a large table is counted range by
+// range): a module's count is taken only from the latest one asked for it.
+let numeroComptage = 0;
+const dernierComptage = new Map<string, number>();
+
+/** The counts of the modules of `tables` (all when absent) still current once counted. */
 async function compterFichesLocales(m: Magasin, tables?: ReadonlySet<string>): Promise<Record<string, number>> {
-  const comptes: Record<string, number> = { ...compteurs };
+  const numero = ++numeroComptage;
   const modules = catalogueModules.filter((module) => !tables || tables.has(module.table));
+  for (const module of modules) dernierComptage.set(module.id, numero);
   const nombres = await Promise.all(modules.map((module) => m.compterFiches(module.table)));
-  modules.forEach((module, i) => (comptes[module.id] = nombres[i] as number));
+  const comptes: Record<string, number> = {};
+  modules.forEach((module, i) => {
+    if (dernierComptage.get(module.id) === numero) comptes[module.id] = nombres[i] as number;
+  });
   return comptes;
 }
 
-function publier(suivants: Compteurs): void {
-  compteurs = suivants;
+/** `nouveaux` over the counts shown, for the modules it has. */
+function publier(nouveaux: Compteurs): void {
+  compteurs = { ...compteurs, ...nouveaux };
   for (const abonne of abonnes) abonne(compteurs);
 }
 

@@ -34,6 +34,30 @@ function plageFormation(table: string): IDBKeyRange {
   return IDBKeyRange.bound([table], [table, []]);
 }
 
+// Chromium's store counts by going through every key (a tenth of a second for 50 000 records)
+// and answers one request at a time, so a read asked for meanwhile (a module opened from the home
+// while its counts are taken) waited for the whole count. A large table is counted by ranges of
+// keys, one request after the other: such a read waits for one range at most. Record ids are
+// mostly UUIDs, so sixteen ranges by first character split it evenly; any key falls in one.
+const BORNES_COMPTAGE = [...'123456789abcdef'];
+const TABLE_PETITE = 4_000;
+
+async function compterParPlages(table: { count(plage?: IDBKeyRange): Promise<number> }): Promise<number> {
+  const [premiere] = BORNES_COMPTAGE as [string];
+  let total = await table.count(IDBKeyRange.upperBound(premiere, true));
+  // The first range tells the table's size well enough: a small one is counted in one request.
+  if (total * (BORNES_COMPTAGE.length + 1) < TABLE_PETITE)
+    return total + (await table.count(IDBKeyRange.lowerBound(premiere)));
+  for (let i = 0; i < BORNES_COMPTAGE.length; i++) {
+    const suivante = BORNES_COMPTAGE[i + 1];
+    const debut = BORNES_COMPTAGE[i] as string;
+    total += await table.count(
+      suivante === undefined ? IDBKeyRange.lowerBound(debut) : IDBKeyRange.bound(debut, suivante, false, true),
+    );
+  }
+  return total;
+}
+
 class PorteeIdb implements Portee {
   /** `suivi` is null in read-only transactions. */
   constructor(
@@ -166,11 +190,9 @@ class MagasinIdb implements Magasin {
 
   async compterFiches(table: string): Promise<number> {
     const tx = this.db.transaction([table, TABLE_INDEX_FORMATION]);
-    const [toutes, formation] = await Promise.all([
-      tx.objectStore(table).count(),
-      tx.objectStore(TABLE_INDEX_FORMATION).count(plageFormation(table)),
-    ]);
-    return toutes - formation;
+    const formation = tx.objectStore(TABLE_INDEX_FORMATION).count(plageFormation(table));
+    const toutes = await compterParPlages(tx.objectStore(table));
+    return toutes - (await formation);
   }
 
   private async executer<R>(
