@@ -2,7 +2,8 @@
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { describe, expect, it } from 'vitest';
-import { annoncerChangement, catalogueModules, type Magasin } from '../core';
+import { annoncerChangement, catalogueModules, enregistrerFiche, type Fiche, type Magasin } from '../core';
+import { magasinEssai } from '../core/magasin/magasinEssai';
 import { chargerCompteurs, useCompteurs } from './compteurs';
 
 function Comptes() {
@@ -46,6 +47,36 @@ describe('home counts', () => {
     });
     expect(montres()[premier!.id]).toBe(5);
     expect(montres()[second!.id]).toBe(1);
+    render(null, hote);
+  });
+
+  it('end exact when a write lands while a large table is counted range by range', async () => {
+    const hote = document.createElement('div');
+    act(() => render(<Comptes />, hote));
+    const montres = () => JSON.parse(hote.textContent ?? '{}') as Record<string, number>;
+    const m = await magasinEssai();
+    const table = premier!.table;
+    const ids = Array.from({ length: 4_500 }, (_, i) =>
+      (Math.imul(i + 1, 2654435761) >>> 0).toString(16).padStart(8, '0'),
+    );
+    await m.mettreLot(
+      table,
+      ids.map((id, i) => ({ id, est_formation: i % 5 === 0 })),
+    );
+    await act(async () => {
+      const arrivee = chargerCompteurs(m, false);
+      // Written while the arrival's counts run: one more real record, one moved into training.
+      await Promise.all([
+        arrivee,
+        enregistrerFiche(m, table, { libelle_operation: 'Pendant le comptage' }, 'u'),
+        enregistrerFiche(m, table, { id: ids[1] }, 'u', true),
+      ]);
+      // The counts asked by the two writes' announcements.
+      for (let i = 0; i < 50 && montres()[premier!.id] !== 3_600; i++) await new Promise((ok) => setTimeout(ok, 0));
+    });
+    const reelles = (await m.lireTout<Fiche>(table)).filter((f) => f.est_formation !== true).length;
+    expect(reelles).toBe(3_600);
+    expect(montres()[premier!.id]).toBe(reelles);
     render(null, hote);
   });
 });

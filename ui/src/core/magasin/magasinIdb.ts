@@ -189,9 +189,10 @@ class MagasinIdb implements Magasin {
   }
 
   async compterFiches(table: string): Promise<number> {
-    const tx = this.db.transaction([table, TABLE_INDEX_FORMATION]);
-    const formation = tx.objectStore(TABLE_INDEX_FORMATION).count(plageFormation(table));
-    const toutes = await compterParPlages(tx.objectStore(table));
+    // Each range in a transaction of its own, so that a write waits for one range too; a write
+    // landing between two ranges announces itself, and the count taken after it is the one kept.
+    const formation = this.db.transaction(TABLE_INDEX_FORMATION).store.count(plageFormation(table));
+    const toutes = await compterParPlages({ count: (plage) => this.db.transaction(table).store.count(plage) });
     return toutes - (await formation);
   }
 
