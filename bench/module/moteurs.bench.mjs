@@ -6,7 +6,7 @@
 //   node bench/module/moteurs.bench.mjs [records]      (uses build/korvel-pecule)
 //   KORVEL_BINAIRE=/path/to/korvel-pecule node bench/module/moteurs.bench.mjs
 //
-// Printed per engine and size (medians, p90 for keystrokes):
+// Printed per engine and size (medians; for keystrokes the mean and p90 too):
 //  - bare IndexedDB getAll of the table (the floor) and opening → first rows / whole list (the
 //    first opening reads its first rows; the next two draw those it read; one more, after the
 //    saves wrote to the table, reads them again);
@@ -259,6 +259,9 @@ async function scenario(executer, n) {
     premieresApresEcriture: apresEcriture.premieres,
     frappe: mediane(frappes.map((f) => f.rendu)),
     frappeP90: p90(frappes.map((f) => f.rendu)),
+    // The window's clock counts whole milliseconds: its median moves by whole steps, the mean not.
+    frappeMoyenne:
+      frappes.reduce((somme, f) => somme + f.rendu, 0) / frappes.length,
     frappeMax: Math.max(...frappes.map((f) => f.rendu)),
     frappeImage: mediane(frappes.map((f) => f.image)),
     frappeToutePage: mediane(frappesToutePage.map((f) => f.rendu)),
@@ -390,6 +393,7 @@ try {
         `chromium ${c.attentes.map((v) => v.toFixed(0)).join(" / ")} ms`,
     );
     ligne("frappe de recherche → liste (médiane)", "frappe");
+    ligne("frappe de recherche → liste (moyenne)", "frappeMoyenne");
     ligne("frappe de recherche → liste (p90)", "frappeP90");
     ligne("frappe de recherche → liste (max)", "frappeMax");
     ligne("frappe de recherche → image suivante", "frappeImage");
