@@ -6,7 +6,7 @@ import { cleTriDate } from './dates';
 import type { Magasin } from './magasin/magasin';
 import { champParCle } from './modules';
 import { reporterMois } from './periode';
-import { garderPremieres, generationTable, premieresGardees } from './premieresGardees';
+import { garderPremieres, generationTable, memeVersion, premieresGardees } from './premieresGardees';
 import {
   correspondances,
   indexRecherche,
@@ -116,6 +116,10 @@ export async function chargerFiches(
   return liste;
 }
 
+/** Where the newest records of a table and world are remembered (their threshold and the list kept). */
+const clePremieres = (module: DefinitionModule, formation: boolean, nombre: number) =>
+  `${module.table}|${formation}|${nombre}`;
+
 // The oldest modification time among the newest records last read, per table and world: the next
 // opening reads from there up in one request (records written since are newer, so they are in it),
 // and falls back to stepping through the index when deletions left too few.
@@ -135,7 +139,7 @@ export async function chargerPremieres(
   formation: boolean,
   nombre = PREMIERE_PAGE,
 ): Promise<readonly Fiche[] | null> {
-  const cleSeuil = `${module.table}|${formation}|${nombre}`;
+  const cleSeuil = clePremieres(module, formation, nombre);
   const generation = generationTable(m, module.table);
   let lues: Fiche[];
   try {
@@ -152,8 +156,8 @@ export async function chargerPremieres(
   if (lues.length === nombre && typeof derniere === 'string') seuilsPremieres.set(cleSeuil, derniere);
   // Nothing is prepared ahead for these: the indicators wait for the whole list, the batched
   // read works out the search texts of the same objects, and a keystroke before it ends indexes
-  // this short list on its way.
-  // The same records as last time give the same list back: its rows are not drawn again.
+  // this short list on its way. The same records as last time give the same list back: its rows
+  // are not drawn again.
   return garderPremieres(m, cleSeuil, module.table, generation, publier(lues.sort(ordreCharge)));
 }
 
@@ -164,7 +168,7 @@ export function premieresConnues(
   formation: boolean,
   nombre = PREMIERE_PAGE,
 ): readonly Fiche[] | null {
-  return premieresGardees(m, `${module.table}|${formation}|${nombre}`);
+  return premieresGardees(m, clePremieres(module, formation, nombre));
 }
 
 /** Records a batch of the batched read holds: small enough that reading one never holds input long. */
@@ -216,7 +220,7 @@ export async function chargerFichesParLots(
     for (let i = 0; i < lues.length; i++) {
       const lue = lues[i] as Fiche;
       const connue = connues.get(lue.id);
-      const f = connue && connue.op_uuid === lue.op_uuid && connue.modifie_le === lue.modifie_le ? connue : lue;
+      const f = connue && memeVersion(connue, lue) ? connue : lue;
       if ((f.est_formation === true) === formation) {
         gardees.push(f);
         texteRecherche(f);

@@ -36,14 +36,13 @@ export function generationTable(magasin: object, table: string): number {
   return gardeesDe(magasin).generations.get(table) ?? 0;
 }
 
-// The same stored version of a record, as the batched read tells them (a write gives a new
-// operation id and modification time).
+/** The same stored version of a record (a write gives a new operation id and modification time). */
+export function memeVersion(a: Fiche, b: Fiche): boolean {
+  return a.id === b.id && a.op_uuid === b.op_uuid && a.modifie_le === b.modifie_le;
+}
+
 function memesVersions(a: readonly Fiche[], b: readonly Fiche[]): boolean {
-  if (a.length !== b.length) return false;
-  return a.every((f, i) => {
-    const g = b[i]!;
-    return f.id === g.id && f.op_uuid === g.op_uuid && f.modifie_le === g.modifie_le;
-  });
+  return a.length === b.length && a.every((f, i) => memeVersion(f, b[i]!));
 }
 
 /**

@@ -182,6 +182,9 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   // open list as changes applied in place; those that land while the first read runs wait for it.
   // The newest records drawn meanwhile show such a change at once (a written record is the newest).
   const enAttente = useRef<ChangementTable[] | null>([]);
+  // Applying a change the read already saw gives the same list again.
+  const avecAttente = (f: readonly Fiche[]) =>
+    (enAttente.current ?? []).reduce((l, t) => appliquerChangement(l, t, module, modeFormation), f);
   const suivreChangement = (t: ChangementTable) => {
     enAttente.current?.push(t);
     const actuelles = etatRef.current.fiches;
@@ -224,8 +227,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
             if (f && f !== premieres && enAttente.current !== null) {
               premieres = f;
               // Writes committed meanwhile are already on the list drawn: keep them on this one.
-              const vues = enAttente.current.reduce((l, t) => appliquerChangement(l, t, module, modeFormation), f);
-              envoyer({ type: 'premieres-lues', fiches: vues });
+              envoyer({ type: 'premieres-lues', fiches: avecAttente(f) });
             }
             return apresImage();
           },
@@ -258,13 +260,9 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   useEffect(() => {
     premiereLecture.lecture.then(
       (f) => {
-        // Applying a change the read already saw gives the same list again.
-        const attente = enAttente.current ?? [];
+        const fiches = avecAttente(f);
         enAttente.current = null;
-        envoyer({
-          type: 'fiches-lues',
-          fiches: attente.reduce((l, t) => appliquerChangement(l, t, module, modeFormation), f),
-        });
+        envoyer({ type: 'fiches-lues', fiches });
       },
       (e: unknown) => {
         enAttente.current = null;
