@@ -110,29 +110,52 @@ void BoucleES::accepter() {
         ++p.acceptees;
         break;
     }
-    // One address makes room among its own connections first: a flood from one device never evicts
-    // another device's slow request. When the loop is full, the address holding the most pays.
-    bool place = parAdresse[adresse] < parAdresseMax || evincerPlusVieille(adresse, false);
-    if (place && connexions.size() >= connexionsMax) {
-      const auto plus = std::max_element(parAdresse.begin(), parAdresse.end(),
-                                         [](const auto& a, const auto& b) { return a.second < b.second; });
-      place = evincerPlusVieille(plus->first, true);
+    // Devices on one network differ in their last bytes: mixed, they spread over the loops.
+    BoucleES& sienne = *p.boucles[(adresse * 2654435761u >> 16) % p.boucles.size()];
+    if (&sienne == this) {
+      admettre(s, adresse, locale);
+    } else {
+      {
+        std::lock_guard<std::mutex> v(sienne.verrouArrivees);
+        sienne.arrivees.push_back({s, adresse, locale});
+      }
+      sienne.scruteur.reveiller();
     }
-    if (!place && connexions.size() < connexionsMax) {
-      // At its cap with nothing still reading (its requests are being answered): taken while the loop has
-      // room; those connections end with their answers.
-      place = true;
-    }
-    ++parAdresse[adresse];
-    const std::uint64_t id = prochainId++;
-    Connexion& c = connexions[id];
-    c.socket = s;
-    c.adresse = adresse;
-    c.adresseLocale = locale;
-    c.debut = c.activite = std::chrono::steady_clock::now();
-    scruteur.ajouter(s, id, true, false);
-    lireConnexion(id, c);  // the request is often there already
   }
+}
+
+void BoucleES::prendreArrivees() {
+  std::vector<Arrivee> prises;
+  {
+    std::lock_guard<std::mutex> v(verrouArrivees);
+    prises.swap(arrivees);
+  }
+  for (const Arrivee& a : prises) admettre(a.socket, a.adresse, a.adresseLocale);
+}
+
+void BoucleES::admettre(pf::Socket s, std::uint32_t adresse, std::uint32_t locale) {
+  // One address makes room among its own connections first: a flood from one device never evicts
+  // another device's slow request. When the loop is full, the address holding the most pays.
+  bool place = parAdresse[adresse] < parAdresseMax || evincerPlusVieille(adresse, false);
+  if (place && connexions.size() >= connexionsMax) {
+    const auto plus = std::max_element(parAdresse.begin(), parAdresse.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    place = evincerPlusVieille(plus->first, true);
+  }
+  if (!place && connexions.size() < connexionsMax) {
+    // At its cap with nothing still reading (its requests are being answered): taken while the loop has
+    // room; those connections end with their answers.
+    place = true;
+  }
+  ++parAdresse[adresse];
+  const std::uint64_t id = prochainId++;
+  Connexion& c = connexions[id];
+  c.socket = s;
+  c.adresse = adresse;
+  c.adresseLocale = locale;
+  c.debut = c.activite = std::chrono::steady_clock::now();
+  scruteur.ajouter(s, id, true, false);
+  lireConnexion(id, c);  // the request is often there already
 }
 
 void BoucleES::transmettre(std::uint64_t id, Connexion& c) {
@@ -356,6 +379,7 @@ void BoucleES::executer() {
       }
       surEvenement(ev);
     }
+    prendreArrivees();
     traiterAchevements();
     const auto now = std::chrono::steady_clock::now();
     if (now - dernierControle >= std::chrono::milliseconds(50)) {

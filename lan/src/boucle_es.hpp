@@ -1,7 +1,9 @@
 #pragma once
 // Internal to the listener: the I/O loops and what they share. One loop per I/O thread; each loop owns
 // its multiplexer and its connections; the listener is shared (EPOLLEXCLUSIVE: one loop is woken per
-// incoming connection); a pool of workers answers the requests that take time.
+// incoming connection), and a connection accepted by one loop goes to the loop of its peer's address, so
+// that the bound per address holds whichever loop accepted; a pool of workers answers the requests that
+// take time.
 
 #include <algorithm>
 #include <atomic>
@@ -54,6 +56,13 @@ struct Travail {
   RequeteHttp requete;
 };
 
+// A connection accepted by another loop, for this one.
+struct Arrivee {
+  pf::Socket socket;
+  std::uint32_t adresse;
+  std::uint32_t adresseLocale;
+};
+
 struct Achevement {
   std::uint64_t id;
   OctetsReponse reponse;
@@ -100,14 +109,15 @@ struct BoucleES {
   BoucleES(ServeurLan::Interne& partage, std::size_t parts)
       : p(partage),
         connexionsMax(part(partage.options.connexionsMax, parts)),
-        parAdresseMax(part(partage.options.connexionsParAdresse, parts)),
+        parAdresseMax(partage.options.connexionsParAdresse),
         octetsMax(part(partage.options.octetsTamponMax, parts)) {}
   static std::size_t part(std::size_t total, std::size_t parts) {
     return std::max<std::size_t>(1, (total + parts - 1) / parts);
   }
 
   ServeurLan::Interne& p;
-  // This loop's shares of the OptionsServeur bounds (each loop owns its connections):
+  // This loop's shares of the OptionsServeur bounds (each loop owns its connections), but the one per
+  // address: every connection of an address is in one loop.
   std::size_t connexionsMax;
   std::size_t parAdresseMax;
   std::size_t octetsMax;
@@ -125,8 +135,13 @@ struct BoucleES {
   std::mutex verrouAchevements;  // guards achevements (filled by workers)
   std::vector<Achevement> achevements;
 
+  std::mutex verrouArrivees;  // guards arrivees (filled by the other loops)
+  std::vector<Arrivee> arrivees;
+
   void executer();
   void accepter();
+  void admettre(pf::Socket s, std::uint32_t adresse, std::uint32_t locale);
+  void prendreArrivees();
   void surEvenement(const pf::Scruteur::Evenement& ev);
   void lireConnexion(std::uint64_t id, Connexion& c);
   void transmettre(std::uint64_t id, Connexion& c);

@@ -97,8 +97,10 @@ ServeurLan::~ServeurLan() {
   for (auto& b : in.boucles)
     if (b->fil.joinable()) b->fil.join();
   in.arreterTravailleurs();  // workers may be writing to sockets still open here
-  for (auto& b : in.boucles)
+  for (auto& b : in.boucles) {
     for (auto& [id, c] : b->connexions) pf::fermer(c.socket);
+    for (const Arrivee& a : b->arrivees) pf::fermer(a.socket);  // handed over after that loop ended
+  }
 }
 
 void ServeurLan::arreter() {

@@ -219,6 +219,37 @@ TEST_F(AdmissionReseau, FluxDUneAdresseNEvincePasLaRequeteLenteDUneAutre) {
   ::close(telephone);
 }
 
+TEST_F(AdmissionReseau, UneRafaleDUnAppareilJusquaSaBorneEstServieQuelleQueSoitLaBoucle) {
+  // Four loops share the listener: the burst lands in whichever wins the accepts, and the bound per
+  // address holds over all of them, not a quarter of it in each.
+  rt->options.bouclesES = 4;
+  rt->options.connexionsParAdresse = 16;
+  demarrer();
+  std::vector<int> rafale;
+  for (int i = 0; i < 16; ++i) {
+    int s = test::connecterBoucle(port, kTelephone);
+    ASSERT_GE(s, 0);
+    ASSERT_TRUE(test::envoyer(s, "GET /api/wifi/info HTTP/1.1\r\n"));
+    rafale.push_back(s);
+  }
+  attendreAcceptees(16);
+  int servies = 0;
+  char tampon[4096];
+  for (int s : rafale) {
+    ASSERT_TRUE(test::envoyer(s, "Host: 127.0.0.1\r\n\r\n"));
+    std::string recu;
+    pollfd p{s, POLLIN, 0};
+    while (!recu.starts_with("HTTP/1.1 ") && ::poll(&p, 1, 10000) == 1) {
+      const ssize_t n = ::recv(s, tampon, sizeof tampon, 0);
+      if (n <= 0) break;
+      recu.append(tampon, static_cast<std::size_t>(n));
+    }
+    if (recu.starts_with("HTTP/1.1 200 OK\r\n")) ++servies;
+    ::close(s);
+  }
+  EXPECT_EQ(servies, 16);
+}
+
 TEST_F(AdmissionReseau, OctetsEnTamponBornesAuxDepensDeLAdresseLaPlusLourde) {
   rt->options.octetsTamponMax = 1 << 20;
   demarrer();
