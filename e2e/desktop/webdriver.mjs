@@ -184,8 +184,16 @@ function sessionOuverte(pilote, sessionId) {
     executer: (script, args = []) =>
       requete("POST", `${url}/execute/async`, { script, args }),
     adresse: () => requete("GET", `${url}/url`),
-    // Resolves once the driver saw the navigation end, loaded or refused.
-    naviguer: (adresse) => requete("POST", `${url}/url`, { url: adresse }),
+    // Resolves once the driver saw the navigation end, loaded or refused. A refused one may never
+    // end for the driver: the wait is then bounded by `attenteMs`, after which it rejects.
+    naviguer: async (adresse, attenteMs = 5000) => {
+      await requete("POST", `${url}/timeouts`, { pageLoad: attenteMs });
+      try {
+        return await requete("POST", `${url}/url`, { url: adresse });
+      } finally {
+        await requete("POST", `${url}/timeouts`, { pageLoad: 300_000 });
+      }
+    },
     titre: () => requete("GET", `${url}/title`),
     rectangle: () => requete("GET", `${url}/window/rect`),
     redimensionner: (width, height) =>
