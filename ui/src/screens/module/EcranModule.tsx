@@ -245,9 +245,12 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
             },
           }),
         )
-        .then((liste) => {
+        .then(async (liste) => {
           largeurs.terminer(liste);
           mois?.retenir(liste);
+          // The whole list's first drawing replaces every row in view: it starts a task of its own
+          // rather than adding to the read's last slice of work.
+          await cederAuNavigateur();
           return liste;
         });
     } else {

@@ -30,3 +30,14 @@ export function lignesVisibles(
   const fin = Math.max(debut, Math.min(total, dernier + marge));
   return { debut, fin, avant: debut * hauteurLigne, apres: (total - fin) * hauteurLigne };
 }
+
+/**
+ * The rows' view in a window `hauteurFenetre` high, from where the table body starts in it (`haut`,
+ * negative once scrolled past): how far the table is scrolled past its top, and the height left
+ * for rows. The part of the window above a table that starts lower shows none of its rows, up to
+ * half the window, so that the margin still covers the layout above it changing before the next
+ * measure.
+ */
+export function vueDepuis(haut: number, hauteurFenetre: number): { passe: number; hauteur: number } {
+  return { passe: Math.max(0, -haut), hauteur: hauteurFenetre - Math.min(Math.max(0, haut), hauteurFenetre / 2) };
+}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { lireBrouillon } from './brouillon';
 import { grilleMois, moisAffiche } from './calendrier';
-import { lignesVisibles } from './fenetrage';
+import { lignesVisibles, vueDepuis } from './fenetrage';
 
 describe('grille du calendrier', () => {
   it.each([
@@ -28,6 +28,16 @@ describe('lignes dessinées', () => {
   });
   it('table plus bas que la vue : ses premières lignes, une vue et la marge', () => {
     expect(lignesVisibles(100, 40, 2_000, 800, 3)).toEqual({ debut: 0, fin: 23, avant: 0, apres: 77 * 40 });
+  });
+  it.each([
+    // The table under the indicators of a 1 280 × 800 window: 470 px of rows, 11 rows and the margin.
+    ['table sous les indicateurs', 330, { passe: 0, hauteur: 470 }, 19],
+    ['table plus bas que la moitié de la vue : la moitié reste', 700, { passe: 0, hauteur: 400 }, 18],
+    ['table défilée au-delà de son haut : toute la vue', -4_400, { passe: 4_400, hauteur: 800 }, 35],
+  ])('%s', (_nom, haut, vue, lignes) => {
+    expect(vueDepuis(haut, 800)).toEqual(vue);
+    const f = lignesVisibles(10_000, 44, -vue.passe, vue.hauteur);
+    expect(f.fin - f.debut).toBe(lignes);
   });
   it('table vide', () => {
     expect(lignesVisibles(0, 40, 0, 800)).toEqual({ debut: 0, fin: 0, avant: 0, apres: 0 });

@@ -1,7 +1,7 @@
 // Keeps a table's drawn rows in step with the window's scroll position. Row height is measured
 // from a drawn row, so the blank space standing for the other rows matches them exactly.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { lignesVisibles, type Fenetrage } from './fenetrage';
+import { lignesVisibles, vueDepuis, type Fenetrage } from './fenetrage';
 
 /** Where a kind of table's body started in the page and how high its rows were, when last measured. */
 interface PositionConnue {
@@ -23,21 +23,32 @@ export function useLignesVisibles(total: number, hauteurPrevue: number, genre: s
   const corps = useRef<HTMLTableSectionElement>(null);
   const [connue] = useState(() => positionsConnues.get(genre));
   const [hauteur, setHauteur] = useState(connue?.ligne ?? hauteurPrevue);
-  // Only how far the page is scrolled past the table's top matters to the rows drawn, not where
-  // the table starts below the top: a change of the layout above it draws nothing again.
+  // How far the page is scrolled past the table's top, and how much of the window is left for rows
+  // below it; the table's drawing depends only on the rows these give.
   const [vue, setVue] = useState(() =>
     typeof window === 'undefined'
       ? { passe: 0, hauteur: 800 }
-      : { passe: connue ? Math.max(0, defilementPrevu - connue.hautPage) : 0, hauteur: window.innerHeight },
+      : connue
+        ? vueDepuis(connue.hautPage - defilementPrevu, window.innerHeight)
+        : { passe: 0, hauteur: window.innerHeight },
   );
+  const dessin = useRef({ total, ligne: hauteur });
+  dessin.current = { total, ligne: hauteur };
   const image = useRef(0);
 
   const mesurer = useCallback(() => {
     const el = corps.current;
     if (!el) return;
     const haut = el.getBoundingClientRect().top;
-    const passe = Math.max(0, -haut);
-    setVue((v) => (v.passe === passe && v.hauteur === window.innerHeight ? v : { passe, hauteur: window.innerHeight }));
+    const suivante = vueDepuis(haut, window.innerHeight);
+    setVue((v) => {
+      if (v.passe === suivante.passe && v.hauteur === suivante.hauteur) return v;
+      // A scroll or a layout change above that keeps the same rows draws nothing again.
+      const { total: n, ligne } = dessin.current;
+      const avant = lignesVisibles(n, ligne, -v.passe, v.hauteur);
+      const apres = lignesVisibles(n, ligne, -suivante.passe, suivante.hauteur);
+      return avant.debut === apres.debut && avant.fin === apres.fin ? v : suivante;
+    });
     const h = el.querySelector('tr[data-ligne]')?.getBoundingClientRect().height ?? 0;
     if (h > 0) setHauteur((avant) => (Math.abs(h - avant) > 0.01 ? h : avant));
     const avant = positionsConnues.get(genre);
