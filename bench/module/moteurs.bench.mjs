@@ -11,6 +11,8 @@
 //    first opening reads its first rows; the next two draw those it read; one more, after the
 //    saves wrote to the table, reads them again);
 //  - the longest wait an input meets between the first rows and the whole list (worst of three);
+//  - search keystrokes typed while the rest of the table loads (two more openings), each to the
+//    list drawn for it;
 //  - search keystroke → list updated (seen on the screen's search attribute alone; also with an
 //    observer of the whole page, as the first runs timed it);
 //  - save from the form → list updated, against the module's full reopen;
@@ -120,7 +122,7 @@ const ETAPES = {
     await chrono(() => sel('kpi-total-fiches') && sel('kpi-total-fiches').textContent === String(attendu));
     return performance.now() - t0;
   }`,
-  ouvrir: `async () => {
+  ouvrir: `async ({ textes } = {}) => {
     const t0 = performance.now();
     // Rows inserted, then the screen's busy mark: nodes added or removed, then that one attribute.
     const premieres = chrono(
@@ -152,8 +154,33 @@ const ETAPES = {
     });
     await image();
     const premieresImage = performance.now() - t0;
+    // Typed while the rest loads, one letter after the last one's drawing and the next frame,
+    // as long as the list is incomplete: each timed to the screen's search attribute.
+    const pendant = [];
+    if (textes) {
+      const ecran = sel('module-module1');
+      for (const valeur of textes) {
+        if (fini) break;
+        const t1 = performance.now();
+        const vue = chrono(() => ecran.dataset.recherche === valeur, ecran, attribut('data-recherche'));
+        const boite = sel('recherche-module1');
+        boite.value = valeur;
+        boite.dispatchEvent(new Event('input', { bubbles: true }));
+        await vue;
+        pendant.push(performance.now() - t1);
+        await image();
+      }
+    }
     const c = await complete;
-    return { premieres: p, premieresImage, complete: c, attenteMax: await sonde };
+    if (textes) {
+      const ecran = sel('module-module1');
+      const vide = chrono(() => ecran.dataset.recherche === '', ecran, attribut('data-recherche'));
+      const boite = sel('recherche-module1');
+      boite.value = '';
+      boite.dispatchEvent(new Event('input', { bubbles: true }));
+      await vide;
+    }
+    return { premieres: p, premieresImage, complete: c, attenteMax: await sonde, pendant };
   }`,
   // The screen shows the search it drew its list for: that attribute is set in the same drawing
   // as the rows, and an observer's report comes once the whole drawing is done.
@@ -215,6 +242,15 @@ async function scenario(executer, n) {
     accueils.push(await executer("accueil", { attendu: n }));
     ouvertures.push(await executer("ouvrir"));
   }
+  // Two more openings with letters typed while the rest of the table loads.
+  const pendant = [];
+  for (let i = 0; i < 2; i++) {
+    accueils.push(await executer("accueil", { attendu: n }));
+    const o = await executer("ouvrir", {
+      textes: frappesDe(SAISIES[2 * TOURS_FRAPPES + i]).slice(0, 6),
+    });
+    pendant.push(...o.pendant);
+  }
   const planchers = [];
   for (let i = 0; i < 3; i++)
     planchers.push((await executer("plancher")).duree);
@@ -257,6 +293,9 @@ async function scenario(executer, n) {
     attentes: ouvertures.map((o) => o.attenteMax),
     premieresParOuverture: ouvertures.map((o) => o.premieres),
     premieresApresEcriture: apresEcriture.premieres,
+    frappesPendant: pendant,
+    frappePendantMax: pendant.length ? Math.max(...pendant) : NaN,
+    frappePendant: pendant.length ? mediane(pendant) : NaN,
     frappe: mediane(frappes.map((f) => f.rendu)),
     frappeP90: p90(frappes.map((f) => f.rendu)),
     // The window's clock counts whole milliseconds: its median moves by whole steps, the mean not.
@@ -391,6 +430,15 @@ try {
     console.log(
       `  ${"  la même, ouverture par ouverture".padEnd(44)} fenêtre ${w.attentes.map((v) => v.toFixed(0)).join(" / ")} ms   ` +
         `chromium ${c.attentes.map((v) => v.toFixed(0)).join(" / ")} ms`,
+    );
+    ligne(
+      "frappe pendant le reste → liste (max)",
+      "frappePendantMax",
+      " (cible ≤ 50 ms)",
+    );
+    ligne("frappe pendant le reste → liste (médiane)", "frappePendant");
+    console.log(
+      `  ${"  frappes tapées pendant le reste".padEnd(44)} fenêtre ${w.frappesPendant.length}   chromium ${c.frappesPendant.length}`,
     );
     ligne("frappe de recherche → liste (médiane)", "frappe");
     ligne("frappe de recherche → liste (moyenne)", "frappeMoyenne");

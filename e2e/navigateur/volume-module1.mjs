@@ -85,4 +85,6 @@ export const SAISIES = [
   "école 2",
   "santé 5",
   "riz 3",
+  "loyer 8",
+  "baptême 6",
 ];
