@@ -235,8 +235,14 @@ export async function attendre(session, condition, delaiMs = 15000) {
     }
     await pause(150);
   }
+  // What the window shows then, to tell a wrong screen from a slow one.
+  const ecran = await session
+    .executer(
+      `arguments[arguments.length - 1]((document.body?.innerText ?? '').replace(/\\s+/g, ' ').slice(0, 400))`,
+    )
+    .catch((e) => `(illisible : ${e.message})`);
   throw new Error(
-    `condition not met: ${condition}${derniere ? ` (${derniere.message})` : ""}`,
+    `condition not met: ${condition}${derniere ? ` (${derniere.message})` : ""}; the window shows: ${ecran}`,
   );
 }
 
