@@ -209,8 +209,13 @@ function sessionOuverte(pilote, sessionId) {
       )[0],
     saisir: (element, texte) =>
       requete("POST", `${url}/element/${element}/value`, { text: texte }),
+    // Select all, then delete, from the keyboard: the page sees an input event as for a person.
+    // The driver's own clear fires only change, so a field whose state follows input kept its
+    // old value and drew it back at its next drawing.
     effacer: (element) =>
-      requete("POST", `${url}/element/${element}/clear`, {}),
+      requete("POST", `${url}/element/${element}/value`, {
+        text: "\uE009a\uE009\uE003",
+      }),
     cliquer: (element) =>
       requete("POST", `${url}/element/${element}/click`, {}),
     texte: (element) => requete("GET", `${url}/element/${element}/text`),
