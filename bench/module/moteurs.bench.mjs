@@ -75,6 +75,18 @@ const chrono = (condition, cible = document.body, options = TOUTE_LA_PAGE) => ne
   obs.observe(cible, options);
 });
 const attribut = (nom) => ({ attributes: true, attributeFilter: [nom] });
+// Puts valeur in the search box as typing does; resolves once the screen drew its list for it
+// (seen on its search attribute alone, or with an observer of the whole page).
+const taper = (valeur, toutePage = false) => {
+  const ecran = sel('module-module1');
+  const fin = toutePage
+    ? chrono(() => ecran.dataset.recherche === valeur)
+    : chrono(() => ecran.dataset.recherche === valeur, ecran, attribut('data-recherche'));
+  const boite = sel('recherche-module1');
+  boite.value = valeur;
+  boite.dispatchEvent(new Event('input', { bubbles: true }));
+  return fin;
+};
 const ouvrirBase = () => new Promise((ok, ko) => {
   const r = indexedDB.open('korvel_com_korvel_pecule');
   r.onerror = () => ko(r.error);
@@ -157,29 +169,15 @@ const ETAPES = {
     // Typed while the rest loads, one letter after the last one's drawing and the next frame,
     // as long as the list is incomplete: each timed to the screen's search attribute.
     const pendant = [];
-    if (textes) {
-      const ecran = sel('module-module1');
-      for (const valeur of textes) {
-        if (fini) break;
-        const t1 = performance.now();
-        const vue = chrono(() => ecran.dataset.recherche === valeur, ecran, attribut('data-recherche'));
-        const boite = sel('recherche-module1');
-        boite.value = valeur;
-        boite.dispatchEvent(new Event('input', { bubbles: true }));
-        await vue;
-        pendant.push(performance.now() - t1);
-        await image();
-      }
+    for (const valeur of textes ?? []) {
+      if (fini) break;
+      const t1 = performance.now();
+      await taper(valeur);
+      pendant.push(performance.now() - t1);
+      await image();
     }
     const c = await complete;
-    if (textes) {
-      const ecran = sel('module-module1');
-      const vide = chrono(() => ecran.dataset.recherche === '', ecran, attribut('data-recherche'));
-      const boite = sel('recherche-module1');
-      boite.value = '';
-      boite.dispatchEvent(new Event('input', { bubbles: true }));
-      await vide;
-    }
+    if (textes) await taper('');
     return { premieres: p, premieresImage, complete: c, attenteMax: await sonde, pendant };
   }`,
   // The screen shows the search it drew its list for: that attribute is set in the same drawing
@@ -187,16 +185,9 @@ const ETAPES = {
   frappes: `async ({ textes, toutePage }) => {
     const mesures = [];
     for (const valeur of textes) {
-      const boite = sel('recherche-module1');
-      const ecran = sel('module-module1');
       await image();
       const t0 = performance.now();
-      const fin = toutePage
-        ? chrono(() => ecran.dataset.recherche === valeur)
-        : chrono(() => ecran.dataset.recherche === valeur, ecran, attribut('data-recherche'));
-      boite.value = valeur;
-      boite.dispatchEvent(new Event('input', { bubbles: true }));
-      await fin;
+      await taper(valeur, toutePage);
       const rendu = performance.now() - t0;
       await image();
       mesures.push({ rendu, image: performance.now() - t0 });

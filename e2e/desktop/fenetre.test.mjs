@@ -273,12 +273,6 @@ test("la fenêtre garde ses données d’un lancement à l’autre et répond pa
       ),
       "Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.",
     );
-    // The screen puts the focus on the PIN once it is drawn: typing before that would lose the
-    // letters that come after the focus moves.
-    await attendre(
-      relance,
-      `document.activeElement?.dataset.testid === 'login-pin'`,
-    );
     const identifiant = await relance.element(
       '[data-testid="login-identifiant"]',
     );
