@@ -1,10 +1,10 @@
 import { IDBFactory } from 'fake-indexeddb';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { verifierJournal } from '../journal';
 import { chargerFiches } from '../liste';
 import { catalogueModules } from '../catalogue';
 import baseV1 from './fixtures/base-v1.json';
-import type { Portee } from './magasin';
+import type { Magasin, Portee } from './magasin';
 import { ouvrirMagasin } from './magasinIdb';
 import { magasinEssai } from './magasinEssai';
 import { VERSION_BASE, descriptionSchema, schemaBase } from './schema';
@@ -131,6 +131,54 @@ describe('transactions over several tables', () => {
     await expect(echec).rejects.toThrow(message);
     expect(await m.lire('meta', 'existant')).toEqual({ cle: 'existant', valeur: 'avant' });
     expect(await m.lire('parametres', 'y')).toBeUndefined();
+  });
+});
+
+describe('durability', () => {
+  const ecritures: [string, (m: Magasin) => Promise<unknown>][] = [
+    ['transaction', (m) => m.transaction(['meta', 'budget_depenses_perso'], (p) => p.mettre('meta', { cle: 't' }))],
+    ['mettre', (m) => m.mettre('budget_depenses_perso', { id: 'f', est_formation: true })],
+    ['ajouter', (m) => m.ajouter('comptes', { id: 'c', identifiant: 'awa' })],
+    ['supprimer', (m) => m.supprimer('budget_depenses_perso', 'f')],
+    ['mettreLot', (m) => m.mettreLot('journal', [{ id: 'j1' }, { id: 'j2' }])],
+    ['supprimerLot', (m) => m.supprimerLot('journal', ['j1'])],
+    ['vider', (m) => m.vider('parametres')],
+  ];
+  const lectures: [string, (m: Magasin) => Promise<unknown>][] = [
+    ['lire', (m) => m.lire('meta', 't')],
+    ['lireTout', (m) => m.lireTout('journal')],
+    ['lirePlage', (m) => m.lirePlage('journal', undefined, 5)],
+    ['lireSelonIndex', (m) => m.lireSelonIndex('comptes', 'identifiant', { sens: 'desc', limite: 1 })],
+    ['dernierSelonIndex', (m) => m.dernierSelonIndex('journal', 'horodatage')],
+    ['compterFiches', (m) => m.compterFiches('budget_depenses_perso')],
+  ];
+
+  /** Every transaction the store opens during `faire`: its mode and the durability it reports. */
+  async function transactionsDe(m: Magasin, faire: (m: Magasin) => Promise<unknown>) {
+    const espion = vi.spyOn(IDBDatabase.prototype, 'transaction');
+    try {
+      await faire(m);
+      return espion.mock.results.map((r) => {
+        const tx = r.value as IDBTransaction;
+        return { mode: tx.mode, durability: tx.durability };
+      });
+    } finally {
+      espion.mockRestore();
+    }
+  }
+
+  it.each(ecritures)('%s asks for a strict commit', async (_nom, faire) => {
+    const m = await magasinEssai();
+    const vues = await transactionsDe(m, faire);
+    expect(vues.length).toBeGreaterThan(0);
+    expect(vues).toEqual(vues.map(() => ({ mode: 'readwrite', durability: 'strict' })));
+  });
+
+  it.each(lectures)('%s reads without asking for any', async (_nom, faire) => {
+    const m = await magasinEssai();
+    const vues = await transactionsDe(m, faire);
+    expect(vues.length).toBeGreaterThan(0);
+    expect(vues).toEqual(vues.map(() => ({ mode: 'readonly', durability: 'default' })));
   });
 });
 

@@ -26,6 +26,11 @@ async function toutesLesRequetes<T>(elements: readonly T[], lancer: (e: T) => Pr
 
 const MODULES: ReadonlySet<string> = new Set(tablesModules);
 
+// Every write asks for the disk before its commit is reported: Chromium's default reports it once
+// the change reached the system's buffers, so a power cut just after a save shown as done (or a
+// Wi-Fi change confirmed to its device) could still lose it. Reads ask for nothing.
+const ECRITURE_DURABLE: IDBTransactionOptions = { durability: 'strict' };
+
 const estFormation = (v: unknown) => (v as Fiche | null)?.est_formation === true;
 const idDe = (v: unknown) => (v as Fiche).id as unknown as IDBValidKey;
 
@@ -204,7 +209,8 @@ class MagasinIdb implements Magasin {
     // Writes to a module table also keep the training index and are announced once committed.
     const suivi = mode === 'readwrite' && tables.some((t) => MODULES.has(t)) ? new SuiviChangements(MODULES) : null;
     if (suivi && this.indexFormation && !tables.includes(TABLE_INDEX_FORMATION)) tables.push(TABLE_INDEX_FORMATION);
-    const tx = this.db.transaction(tables, mode) as unknown as Transaction;
+    const options = mode === 'readwrite' ? ECRITURE_DURABLE : undefined;
+    const tx = this.db.transaction(tables, mode, options) as unknown as Transaction;
     // Observed here so that an abort never surfaces as an unhandled rejection.
     const fin = tx.done.then(
       () => undefined,
