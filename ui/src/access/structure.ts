@@ -76,11 +76,41 @@ export function structureParDefaut(): Structure {
   };
 }
 
-/** Stored fields laid over the defaults one by one; anything not an object gives the defaults. */
+const TEXTES = [
+  'nomOrganisme',
+  'paysCode',
+  'devise',
+  'mentionsDroite',
+  'villeSignature',
+  'signataireTitre',
+  'signataireNom',
+  'signataireFonction',
+] as const;
+const DRAPEAUX = ['afficherLogo', 'apposerSignature', 'apposerCachet'] as const;
+const IMAGES = ['logoDataUrl', 'signatureDataUrl', 'cachetDataUrl'] as const;
+
+/**
+ * Stored fields laid over the defaults one by one, each only when its type is the field's: a
+ * backup, a package or a peer's snapshot may carry anything, and every document reads these
+ * fields as they are typed. Anything not an object gives the defaults; unknown keys are dropped.
+ */
 export function fusionnerStructure(stockee: unknown): Structure {
-  const defaut = structureParDefaut();
-  if (!stockee || typeof stockee !== 'object' || Array.isArray(stockee)) return defaut;
-  const resultat: Record<string, unknown> = { ...defaut };
-  for (const [cle, valeur] of Object.entries(stockee)) if (valeur !== undefined) resultat[cle] = valeur;
-  return resultat as unknown as Structure;
+  const resultat = structureParDefaut();
+  if (!stockee || typeof stockee !== 'object' || Array.isArray(stockee)) return resultat;
+  const s = stockee as Record<string, unknown>;
+  for (const cle of TEXTES) {
+    const v = s[cle];
+    if (typeof v === 'string') resultat[cle] = v;
+  }
+  for (const cle of DRAPEAUX) {
+    const v = s[cle];
+    if (typeof v === 'boolean') resultat[cle] = v;
+  }
+  for (const cle of IMAGES) {
+    const v = s[cle];
+    if (typeof v === 'string' && v !== '') resultat[cle] = v;
+  }
+  // Header lines: the text entries of a list; other entries are not lines.
+  if (Array.isArray(s.niveaux)) resultat.niveaux = s.niveaux.filter((n): n is string => typeof n === 'string');
+  return resultat;
 }
