@@ -312,10 +312,8 @@ describe("CSV depuis l’écran module", () => {
       "WhatsApp ouvert avec le récapitulatif de la fiche.",
     );
     const adresse = new URL(fenetre.url());
-    assert.equal(
-      `${adresse.origin}${adresse.pathname}`,
-      "https://wa.me/2250700000000",
-    );
+    // No recipient: WhatsApp lets the user pick the contact.
+    assert.equal(`${adresse.origin}${adresse.pathname}`, "https://wa.me/");
     const texte = adresse.searchParams.get("text");
     assert.ok(
       texte.startsWith(

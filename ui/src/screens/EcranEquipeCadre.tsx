@@ -15,7 +15,7 @@ export function EcranEquipeCadre() {
       structure={structure}
       rechargerComptes={rechargerComptes}
       produit={NOM_PRODUIT}
-      ouvrirWhatsApp={ouvrirWhatsApp}
+      ouvrirWhatsApp={(message, destinataire) => ouvrirWhatsApp(message, destinataire, structure.paysCode)}
     />
   );
 }

@@ -34,7 +34,7 @@ export interface PropsEcranEquipe {
   rechargerComptes(): Promise<void>;
   /** Product name, as the invitation message gives it. */
   produit: string;
-  /** Hands a message to WhatsApp for a number (the publisher's when it holds no digit). */
+  /** Hands a message to WhatsApp for a number as typed (the user picks the contact when it names none). */
   ouvrirWhatsApp(message: string, destinataire: string): Promise<{ ok: boolean; message: string }>;
 }
 

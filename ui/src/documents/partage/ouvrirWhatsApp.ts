@@ -1,17 +1,25 @@
 import { invoke, pontDisponible } from '../../platform/pont';
-import { BASE_CLIC_POUR_DISCUTER, NUMERO_WHATSAPP_EDITEUR } from './editeur';
+import { BASE_CLIC_POUR_DISCUTER } from './editeur';
+import { numeroWhatsApp } from './numeroWhatsApp';
 import type { ResultatWhatsApp } from './resultat';
 
 export const MESSAGE_WHATSAPP_OUVERT = "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.";
 
-export function lienWhatsApp(message: string, destinataire?: string): string {
-  const chiffres = (destinataire ?? '').replace(/\D/g, '');
-  const numero = chiffres === '' ? NUMERO_WHATSAPP_EDITEUR : chiffres;
-  return `${BASE_CLIC_POUR_DISCUTER}${numero}?text=${encodeURIComponent(message)}`;
+/**
+ * Without a recipient WhatsApp asks the user for the contact: a household's figures are never
+ * addressed to anyone the user did not choose.
+ */
+export function lienWhatsApp(message: string, chiffres: string = ''): string {
+  return `${BASE_CLIC_POUR_DISCUTER}${chiffres.replace(/\D/g, '')}?text=${encodeURIComponent(message)}`;
 }
 
-export async function ouvrirWhatsApp(message: string, destinataire?: string): Promise<ResultatWhatsApp> {
-  const url = lienWhatsApp(message, destinataire);
+/** `destinataire` as typed; a number without country code takes the one of `paysCode`. */
+export async function ouvrirWhatsApp(
+  message: string,
+  destinataire?: string,
+  paysCode?: string,
+): Promise<ResultatWhatsApp> {
+  const url = lienWhatsApp(message, numeroWhatsApp(destinataire, paysCode));
   let ouvertParHote = false;
   if (pontDisponible()) {
     try {

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { enregistrerFichier, nomDossierApplication } from './enregistrerFichier';
+import { numeroWhatsApp } from './numeroWhatsApp';
 import { lienWhatsApp, MESSAGE_WHATSAPP_OUVERT, ouvrirWhatsApp } from './ouvrirWhatsApp';
 
 // The host's script message handler, as the desktop window injects it.
@@ -69,13 +70,29 @@ describe('enregistrement par le pont natif', () => {
   });
 });
 
-describe('lien WhatsApp', () => {
+describe('numéro du destinataire', () => {
   it.each([
-    ['+242 06 123 45 67', 'https://wa.me/242061234567?text='],
-    ['(sans numéro)', 'https://wa.me/2250700000000?text='],
-    [undefined, 'https://wa.me/2250700000000?text='],
-  ])('destinataire %s', (destinataire, debut) => {
-    expect(lienWhatsApp('x', destinataire).startsWith(debut)).toBe(true);
+    ['06 123 45 67', 'CG', '242061234567'],
+    ['+242 06 123 45 67', 'CM', '242061234567'],
+    ['00242 06-123-45-67', 'CG', '242061234567'],
+    ['(+225) 07 00 00 00 00', 'CG', '2250700000000'],
+    ['6 77 12 34 56', 'CM', '237677123456'],
+    ['081 234 5678', 'CD', '243812345678'],
+    ['07 11 22 33', 'XX', '24207112233'],
+    ['+242 ', 'CG', ''],
+    ['+242', 'SN', ''],
+    ['242', 'CG', ''],
+    ['00221 ', 'CG', ''],
+    ['  ', 'CG', ''],
+    [undefined, 'CG', ''],
+  ])('%s (%s) → %s', (saisi, pays, attendu) => expect(numeroWhatsApp(saisi, pays)).toBe(attendu));
+});
+
+describe('lien WhatsApp', () => {
+  it('sans destinataire, WhatsApp laisse choisir le contact', () => {
+    expect(lienWhatsApp('x')).toBe('https://wa.me/?text=x');
+    expect(lienWhatsApp('x', '')).toBe('https://wa.me/?text=x');
+    expect(lienWhatsApp('x', '242061234567')).toBe('https://wa.me/242061234567?text=x');
   });
 
   it("n'échappe que ce qui doit l'être", () => {
@@ -88,17 +105,16 @@ describe('lien WhatsApp', () => {
     const { ouvertures } = installerPont(async () => {
       throw new Error('Ouverture refusée');
     });
-    const r = await ouvrirWhatsApp('Bonjour', '06');
-    expect(r).toEqual({ ok: true, url: 'https://wa.me/06?text=Bonjour', message: MESSAGE_WHATSAPP_OUVERT });
-    expect(ouvertures).toEqual([['https://wa.me/06?text=Bonjour', '_blank', 'noopener,noreferrer']]);
+    const r = await ouvrirWhatsApp('Bonjour', '06 123 45 67', 'CG');
+    const url = 'https://wa.me/242061234567?text=Bonjour';
+    expect(r).toEqual({ ok: true, url, message: MESSAGE_WHATSAPP_OUVERT });
+    expect(ouvertures).toEqual([[url, '_blank', 'noopener,noreferrer']]);
   });
 
   it("ne double pas l'ouverture quand l'hôte l'a faite", async () => {
     const { messages, ouvertures } = installerPont(async () => null);
-    await ouvrirWhatsApp('Bonjour');
-    expect(messages).toEqual([
-      { commande: 'ouvrir_url_externe', arguments: { url: 'https://wa.me/2250700000000?text=Bonjour' } },
-    ]);
+    await ouvrirWhatsApp('Bonjour', '+242 ', 'CG');
+    expect(messages).toEqual([{ commande: 'ouvrir_url_externe', arguments: { url: 'https://wa.me/?text=Bonjour' } }]);
     expect(ouvertures).toEqual([]);
   });
 });

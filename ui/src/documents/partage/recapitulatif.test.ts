@@ -35,21 +35,23 @@ describe('récapitulatif WhatsApp d’une fiche', () => {
     );
   });
 
-  it('ouvre WhatsApp vers le numéro de l’éditeur et annonce le récapitulatif', async () => {
+  it.each([
+    ['module1', { montant_mvt: 25000 }, 'https://wa.me/?text='],
+    ['module5', { telephone: '+242 ', montant_attendu: 1 }, 'https://wa.me/?text='],
+    ['module5', { telephone: '06 000 00 01', montant_attendu: 1 }, 'https://wa.me/242060000001?text='],
+    // A stray value under that key in a module without the field names nobody.
+    ['module1', { telephone: '06 000 00 01' }, 'https://wa.me/?text='],
+  ])('%s %j : destinataire du lien %s', async (id, fiche, debut) => {
     const ouvertures: unknown[][] = [];
     vi.stubGlobal('window', { open: (...a: unknown[]) => ouvertures.push(a) });
-    const r = await partagerRecapitulatif(
-      module('module1'),
-      { montant_mvt: 25000 },
-      {
-        nomOrganisme: 'Mon Entreprise',
-        devise: 'FCFA',
-      },
-    );
+    const r = await partagerRecapitulatif(module(id), fiche, {
+      nomOrganisme: 'Mon Entreprise',
+      devise: 'FCFA',
+      paysCode: 'CG',
+    });
     expect(r.message).toBe('WhatsApp ouvert avec le récapitulatif de la fiche.');
-    expect(decodeURIComponent(r.url.split('?text=')[1] ?? '')).toBe(
-      '*Mon Entreprise — Opération budget*\n- Montant : 25 000 FCFA',
-    );
+    expect(r.url.startsWith(debut)).toBe(true);
+    expect(decodeURIComponent(r.url.slice(debut.length))).toContain('*Mon Entreprise — ');
     expect(ouvertures).toEqual([[r.url, '_blank', 'noopener,noreferrer']]);
   });
 });

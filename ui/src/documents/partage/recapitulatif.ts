@@ -4,6 +4,8 @@ import { estChampMontant, formaterMontant, texteValeur, type DefinitionModule, t
 import type { Structure } from '../../access/structure';
 import { ouvrirWhatsApp } from './ouvrirWhatsApp';
 
+const CHAMP_TELEPHONE = 'telephone';
+
 export const MESSAGE_RECAPITULATIF_OUVERT = 'WhatsApp ouvert avec le récapitulatif de la fiche.';
 
 export function texteRecapitulatif(
@@ -22,12 +24,20 @@ export function texteRecapitulatif(
   return lignes.join('\n');
 }
 
-/** Addressed to the publisher's number, as the sheet has no recipient of its own. */
+/**
+ * Addressed to the record's own phone number when its module keeps one (the other party of a debt
+ * or claim); otherwise WhatsApp lets the user pick the contact.
+ */
 export async function partagerRecapitulatif(
   module: DefinitionModule,
   fiche: Valeurs,
-  structure: Pick<Structure, 'nomOrganisme' | 'devise'>,
+  structure: Pick<Structure, 'nomOrganisme' | 'devise' | 'paysCode'>,
 ): Promise<{ ok: true; url: string; message: string }> {
-  const r = await ouvrirWhatsApp(texteRecapitulatif(module, fiche, structure));
+  const telephone = module.champs.some((c) => c.cle === CHAMP_TELEPHONE) ? fiche[CHAMP_TELEPHONE] : undefined;
+  const r = await ouvrirWhatsApp(
+    texteRecapitulatif(module, fiche, structure),
+    typeof telephone === 'string' ? telephone : undefined,
+    structure.paysCode,
+  );
   return { ...r, message: MESSAGE_RECAPITULATIF_OUVERT };
 }

@@ -59,7 +59,9 @@ export function ApercuAccueil() {
     cadre.ouvrirModule(moduleId);
   };
   const rappeler = (e: Echeance) =>
-    void ouvrirWhatsApp(messageRappel(e, compte.nom_complet, devise), e.telephone).then((r) => setMessage(r.message));
+    void ouvrirWhatsApp(messageRappel(e, compte.nom_complet, devise), e.telephone, structure.paysCode).then((r) =>
+      setMessage(r.message),
+    );
 
   const groupes: GroupeObjectifs[] = [
     {
