@@ -303,3 +303,55 @@ describe('owner pull cycle', () => {
     expect(serveur.confirmations).toEqual([{ op_uuids: [], comptes: 'c-digest', invitations: 'i-digest' }]);
   });
 });
+
+/**
+ * A store that does each write at once but reports its commit a moment later, as a strict commit
+ * waits for the disk; `enCours` counts the writes done whose commit is not reported yet, `rendues`
+ * lists the tables of those reported.
+ */
+function commitsLents(m: Magasin) {
+  const etat = { enCours: 0, rendues: new Set<string>() };
+  const magasin = new Proxy(m, {
+    get(cible, cle) {
+      if (cle === 'transaction')
+        return async (tables: readonly string[], travail: Parameters<Magasin['transaction']>[1]) => {
+          const r = await cible.transaction(tables, travail);
+          etat.enCours++;
+          await new Promise((ok) => setTimeout(ok, 15));
+          etat.enCours--;
+          for (const t of tables) etat.rendues.add(t);
+          return r;
+        };
+      const v: unknown = Reflect.get(cible, cle);
+      return typeof v === 'function' ? (v as (...a: unknown[]) => unknown).bind(cible) : v;
+    },
+  });
+  return { magasin, etat };
+}
+
+describe('owner pull cycle and the commit', () => {
+  const omar = { id: 'o', identifiant: 'omar', role: 'operateur', actif: true, premier_acces: true, sel_hex: 's0' };
+  it.each([
+    ['a run of changes to one table', [upsert('o1', 'a', 'Pain'), upsert('o2', 'b', 'Lait')], ['o1', 'o2'], BUDGET],
+    ['one change', [suppression('o3', 'a')], ['o3'], BUDGET],
+    ['a change its checks refuse', [{ ...upsert('o4', 'k', 'Clé'), table: TABLE_COMPTES }], ['o4'], TABLE_JOURNAL],
+    ['a device account update alone', [], [], TABLE_COMPTES],
+  ])('confirms %s only once the store reported its commit', async (_cas, mutations, ops, table) => {
+    const m = await installation()();
+    await m.mettre(TABLE_COMPTES, omar);
+    const { magasin, etat } = commitsLents(m);
+    const serveur = new ServeurEssai();
+    serveur.en_attente = mutations;
+    serveur.comptes_maj = [{ ...omar, premier_acces: false, sel_hex: 's1' }];
+    const aLaConfirmation: { enCours: number; rendues: boolean }[] = [];
+    const confirmer = serveur.confirmer.bind(serveur);
+    serveur.confirmer = (texte) => {
+      const rendues = etat.rendues.has(table) && etat.rendues.has(TABLE_COMPTES);
+      aLaConfirmation.push({ enCours: etat.enCours, rendues });
+      return confirmer(texte);
+    };
+    await cycle(magasin, serveur).tirerEtAppliquer();
+    expect(serveur.confirmations).toEqual([{ op_uuids: ops, comptes: 'c-digest' }]);
+    expect(aLaConfirmation).toEqual([{ enCours: 0, rendues: true }]);
+  });
+});

@@ -4,7 +4,9 @@
 // Nothing a device was told "ok" about is lost and nothing is applied twice: the server keeps each
 // change until it is confirmed, and each change is applied with a mark under its op_uuid in the
 // same transaction. A cycle cut anywhere (window closed, store error) pulls the same changes
-// again next time; the marked ones are recognised and only confirmed.
+// again next time; the marked ones are recognised and only confirmed. A change is confirmed only
+// once the store reported the commit of what applied it, and the store's writes commit strictly
+// (on disk), so a power cut after the confirmation loses nothing the device was told "ok" about.
 
 import type { Compte } from '../../access/comptes';
 import { chargerInvitations } from '../../access/equipe/depotInvitations';
