@@ -362,11 +362,12 @@ test(
       const [pid] = pilote.programmes(binaire);
       assert.ok(pid, "the window's process id");
 
-      // The save writes beside its target first; a named pipe there holds the writer until this
-      // test reads, so the command stays blocked exactly as long as the test wants.
+      // The save writes beside its target first (the process's first save is numbered 1); a named
+      // pipe there holds the writer until this test reads, so the command stays blocked exactly as
+      // long as the test wants.
       const dossier = path.join(temp, "maison", "Documents", "Lent");
       fs.mkdirSync(dossier, { recursive: true });
-      const tuyau = path.join(dossier, `.gros.pdf.partiel-${pid}`);
+      const tuyau = path.join(dossier, `.partiel-${pid}-1`);
       execFileSync("mkfifo", [tuyau]);
 
       const TAILLE = 4 * 1024 * 1024;

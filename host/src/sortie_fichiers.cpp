@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <system_error>
 
@@ -102,9 +103,12 @@ Resultat<std::string> enregistrerFichierLocal(const DemandeEnregistrement& deman
   if (ec) return echec("Création dossier impossible : " + messageSysteme(ec));
 
   // Written beside the target then renamed over it, so a failed write never leaves a
-  // half-written file in place of the previous one.
+  // half-written file in place of the previous one. The temporary name does not grow with the
+  // file's own: a name at the system's 255-byte limit must still save.
+  static std::atomic<unsigned> compteur{0};
   const fs::path cible = repertoire / fichier;
-  const fs::path temporaire = repertoire / ("." + fichier + ".partiel-" + std::to_string(::getpid()));
+  const fs::path temporaire = repertoire / (".partiel-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(compteur.fetch_add(1) + 1));
   {
     std::ofstream sortie(temporaire, std::ios::binary | std::ios::trunc);
     if (!sortie) {

@@ -148,6 +148,33 @@ TEST_F(Enregistrement, EchecsDuSystemeNommes) {
   auto ecriture = enregistrerFichierLocal({"KORVEL", "a.pdf", "SGVsbG8=", false}, env, lanceur);
   ASSERT_FALSE(ecriture.ok());
   EXPECT_TRUE(ecriture.erreur().starts_with("Écriture fichier impossible : ")) << ecriture.erreur();
+  EXPECT_EQ(std::distance(fs::directory_iterator(racine / "Documents" / "KORVEL"), fs::directory_iterator()),
+            1)
+      << "no temporary file left beside the folder in the way";
+}
+
+std::vector<std::string> nomsDans(const fs::path& dossier) {
+  std::vector<std::string> noms;
+  for (const auto& e : fs::directory_iterator(dossier)) noms.push_back(e.path().filename().string());
+  return noms;
+}
+
+// The cleaned name "Relev_ _t_ " + the letters + ".pdf" fills the system's 255-byte limit exactly.
+TEST_F(Enregistrement, NomALaLimiteDuSysteme) {
+  const std::string lettres(240, 'a');
+  const fs::path dossier = racine / "Documents" / "K";
+  auto r = enregistrerFichierLocal({"K", "Relevé été " + lettres + ".pdf", "SGVsbG8=", false}, env, lanceur);
+  ASSERT_TRUE(r.ok()) << r.erreur();
+  const std::string attendu = "Relev_ _t_ " + lettres + ".pdf";
+  ASSERT_EQ(attendu.size(), 255u);
+  EXPECT_EQ(lire(dossier / attendu), "Hello");
+  EXPECT_EQ(nomsDans(dossier), std::vector<std::string>{attendu}) << "no temporary file left behind";
+
+  auto tropLong =
+      enregistrerFichierLocal({"K", "é" + lettres + "aaaaaaaaaaaaaa.pdf", "SGVsbG8=", false}, env, lanceur);
+  ASSERT_FALSE(tropLong.ok());
+  EXPECT_TRUE(tropLong.erreur().starts_with("Écriture fichier impossible : ")) << tropLong.erreur();
+  EXPECT_EQ(nomsDans(dossier), std::vector<std::string>{attendu}) << "no temporary file left behind";
 }
 
 TEST(ListeLiens, SeulsLesPrefixesAutorisesSortent) {
