@@ -1,4 +1,5 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useFocusOuverture, useTouches } from '../presentation/ouverture';
 import type { DescriptionDocument } from './description';
 import { FeuilleA4 } from './FeuilleA4';
 import { imprimer } from './impression';
@@ -75,20 +76,19 @@ export function VisualiseurA4(p: ProprietesVisualiseur) {
     setMode('width');
   }, [orientation, description.titre]);
 
-  useEffect(() => {
-    fermerBouton.current?.focus();
-    const clavier = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.preventDefault();
-        p.onFermer();
-      }
-    };
-    document.addEventListener('keydown', clavier);
-    return () => {
-      document.removeEventListener('keydown', clavier);
+  useFocusOuverture(() => fermerBouton.current);
+  useTouches(true, (e) => {
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      p.onFermer();
+    }
+  });
+  useEffect(
+    () => () => {
       generation.current++;
-    };
-  }, []);
+    },
+    [],
+  );
 
   // Fit: recomputed on every layout change and whenever the stage is resized.
   const etat = useRef({ mode, zoom, taille });

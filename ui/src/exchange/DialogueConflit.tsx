@@ -3,6 +3,7 @@
 // resolver their source registered.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { Magasin } from '../core';
+import { useFocusOuverture } from '../presentation/ouverture';
 import {
   badgeSource,
   fileConflits,
@@ -48,10 +49,11 @@ export function DialogueConflit({ file = fileConflits, ...props }: PropsDialogue
     });
   }, [ouvert, file]);
 
-  // Focus goes into the dialog for each item, on the primary choice.
-  useEffect(() => {
-    boite.current?.querySelector<HTMLButtonElement>('[data-testid="conflit-garder-local"]')?.focus();
-  }, [item]);
+  // Focus goes into the dialog for each item, on the primary choice, so Escape works at once.
+  useFocusOuverture(
+    () => boite.current?.querySelector<HTMLButtonElement>('[data-testid="conflit-garder-local"]'),
+    item,
+  );
 
   if (!item) return null;
 

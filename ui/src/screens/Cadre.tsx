@@ -11,6 +11,7 @@ import { droitsDuRole } from '../access/roles';
 import { type Structure, fusionnerStructure } from '../access/structure';
 import { type Magasin, catalogueModules } from '../core';
 import { BORNES_TITRE_ENTETE, ajusterElementTitre } from '../presentation';
+import { useTouches } from '../presentation/ouverture';
 import { DialogueConflit } from '../exchange/DialogueConflit';
 import { Icone } from './Icone';
 import { BoutonEntree, DialogueQuitterFormulaire, Menu } from './MenusCadre';
@@ -158,14 +159,10 @@ export function CadrePrincipal(props: Props) {
   };
 
   // Escape closes what Back would close first (menus, the frame dialog).
-  useEffect(() => {
-    const touche = (e: KeyboardEvent) => {
-      const n = navRef.current;
-      if (e.key === 'Escape' && (n.menuModulesOuvert || n.menuPlusOuvert || n.enAttente)) retour();
-    };
-    window.addEventListener('keydown', touche);
-    return () => window.removeEventListener('keydown', touche);
-  }, [retour]);
+  useTouches(true, (e) => {
+    const n = navRef.current;
+    if (e.key === 'Escape' && (n.menuModulesOuvert || n.menuPlusOuvert || n.enAttente)) retour();
+  });
 
   // On-screen keyboard guess for phones.
   useEffect(() => {

@@ -1,6 +1,7 @@
 // The frame's menu entries, its two menus and its unsaved-input dialog.
 
-import { useEffect, useRef } from 'preact/hooks';
+import { useRef } from 'preact/hooks';
+import { useFocusOuverture } from '../presentation/ouverture';
 import { Icone } from './Icone';
 import { type ActionMenu, type EntreeMenu, type SectionMenu, estActif } from './menus';
 import type { EtatNavigation } from './navigation';
@@ -59,7 +60,7 @@ export function Menu({ testid, libelle, classe, sections, nav, executer, fermer 
 
 export function DialogueQuitterFormulaire({ continuer, quitter }: { continuer(): void; quitter(): void }) {
   const premier = useRef<HTMLButtonElement>(null);
-  useEffect(() => premier.current?.focus(), []);
+  useFocusOuverture(() => premier.current);
   return (
     <div class="korvel-voile-dialogue">
       <div

@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
+import { useFocusOuverture } from '../presentation/ouverture';
 import { EDITEUR } from './identite';
 import { phraseTitreApercu, telechargerTitre, type TitreFormation } from './titrePdf';
 
@@ -7,7 +8,7 @@ export function DialogueTitre({ titre, fermer }: { titre: TitreFormation; fermer
   const [message, setMessage] = useState('');
   const [occupe, setOccupe] = useState(false);
   const boite = useRef<HTMLDivElement>(null);
-  useEffect(() => boite.current?.querySelector<HTMLButtonElement>('button')?.focus(), []);
+  useFocusOuverture(() => boite.current?.querySelector<HTMLButtonElement>('button'));
   const e = EDITEUR;
   const diplome = titre.typeTitre === 'diplome';
 

@@ -1,6 +1,7 @@
 // The module screen's own dialogs: deletion confirmation and the record form's leave dialog.
 import type { ComponentChildren } from 'preact';
-import { useEffect, useRef } from 'preact/hooks';
+import { useRef } from 'preact/hooks';
+import { useFocusOuverture } from '../../presentation/ouverture';
 import { IconePoubelle } from './Icones';
 
 interface PropsDialogue {
@@ -14,7 +15,7 @@ interface PropsDialogue {
 function Dialogue({ testid, nom, titre, children, actions }: PropsDialogue) {
   const boite = useRef<HTMLDivElement>(null);
   // Focus moves into the dialog so keyboard users act on it, not on the page behind.
-  useEffect(() => boite.current?.querySelector<HTMLButtonElement>('button')?.focus(), []);
+  useFocusOuverture(() => boite.current?.querySelector<HTMLButtonElement>('button'));
   return (
     <div class="korvel-voile-dialogue non-imprimable">
       <div ref={boite} class="korvel-dialogue" role="dialog" aria-modal="true" aria-label={nom} data-testid={testid}>

@@ -27,6 +27,7 @@ import {
   type Valeurs,
 } from '../../core';
 import { libelleSelection, referenceFiche, texteCompte } from '../../presentation';
+import { useTouches } from '../../presentation/ouverture';
 import { stockageLocal } from '../../platform/stockage';
 import { OutilsCsv } from '../../documents/csv/OutilsCsv';
 import { partagerRecapitulatif } from '../../documents/partage/recapitulatif';
@@ -374,15 +375,9 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   useEffect(() => cadreRef.current.intercepterRetour('module', () => retourPropre.current()), []);
 
   // Escape closes this screen's dialogs, as Back does (not the form or sheet themselves).
-  const ouvert = dialogueOuvert(etatModule);
-  useEffect(() => {
-    if (!ouvert) return undefined;
-    const echap = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') retourPropre.current();
-    };
-    window.addEventListener('keydown', echap);
-    return () => window.removeEventListener('keydown', echap);
-  }, [ouvert]);
+  useTouches(dialogueOuvert(etatModule), (e) => {
+    if (e.key === 'Escape') retourPropre.current();
+  });
 
   const outils: ContexteOutil = {
     module,

@@ -1,6 +1,6 @@
 // Date entry: a masked JJ/MM/AAAA box that checks as the user types, with a calendar popover
 // for picking by month and decade, and the platform's own picker behind "Système".
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import {
   dateDuJour,
   isoVersAffichage,
@@ -10,6 +10,7 @@ import {
   verifierDateSaisie,
   MESSAGE_DATE_OBLIGATOIRE,
 } from '../../core';
+import { useTouches } from '../../presentation/ouverture';
 import { Icone } from '../Icone';
 import { useCadre } from '../contexte';
 import {
@@ -56,30 +57,33 @@ export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire
 
   const fermer = () => setOuvert(false);
 
-  // While open, the calendar takes Back first and closes on a press anywhere else.
-  useEffect(() => {
+  // While open, the calendar takes Back first and closes on a press anywhere else, from the
+  // frame it first shows in (a layout effect: an effect would only listen after that paint).
+  useLayoutEffect(() => {
     if (!ouvert) return undefined;
     const dehors = (e: PointerEvent) => {
       if (racine.current && !racine.current.contains(e.target as Node)) setOuvert(false);
     };
-    // Escape closes the calendar and goes no further (the frame would act on it too).
-    const echap = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
-      e.stopPropagation();
-      setOuvert(false);
-    };
     document.addEventListener('pointerdown', dehors);
-    window.addEventListener('keydown', echap, true);
     const retirer = intercepterRetour('calendrier', () => {
       setOuvert(false);
       return true;
     });
     return () => {
       document.removeEventListener('pointerdown', dehors);
-      window.removeEventListener('keydown', echap, true);
       retirer();
     };
   }, [ouvert]);
+  // Escape closes the calendar and goes no further (the frame would act on it too).
+  useTouches(
+    ouvert,
+    (e) => {
+      if (e.key !== 'Escape') return;
+      e.stopPropagation();
+      setOuvert(false);
+    },
+    true,
+  );
 
   const saisir = (e: Event) => {
     const champ = e.currentTarget as HTMLInputElement;
