@@ -1,6 +1,7 @@
-// Which stored images a document may embed. The settings accept PNG, JPEG and WebP files and keep
-// them unchecked; the PDF engine reads only PNG and JPEG and fails the whole document on anything
-// else, so an image is embedded only when its bytes really start as one of those two.
+// Which stored images a document may embed. The settings store PNG and JPEG only (a WebP is drawn
+// again as a PNG at import), but a restored backup or a peer's snapshot may carry anything; the PDF
+// engine reads only PNG and JPEG and fails the whole document on anything else, so an image is
+// embedded only when its bytes really start as one of those two.
 
 const ENTETE_DATA_URL = /^data:image\/(png|jpe?g);base64,/i;
 
