@@ -1,6 +1,6 @@
 // Real PDF files, written to disk and read back with poppler's tools, as a user's reader would.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -71,12 +71,16 @@ function operation(id: string, montant: unknown, autres: Valeurs = {}): Valeurs 
   };
 }
 
-/** Renders page 1 as PNG for a person to look at, and checks a grey rendering of it has ink. */
+/**
+ * Renders page 1 as PNG for a person to look at, and checks a grey rendering of it has ink. The
+ * PNG is made in this run's folder and copied to the results, where an earlier run's may lie.
+ */
 function rendrePage(fichier: string, nom: string) {
-  const sortie = path.join(resultats, `pdf-${nom}`);
+  const sortie = path.join(dossier, `pdf-${nom}`);
   execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', '-singlefile', fichier, sortie]);
   const png = readFileSync(`${sortie}.png`);
   expect(png.subarray(1, 4).toString()).toBe('PNG');
+  copyFileSync(`${sortie}.png`, path.join(resultats, `pdf-${nom}.png`));
   const pgm = path.join(dossier, nom);
   execFileSync('pdftoppm', ['-gray', '-r', '30', '-f', '1', '-l', '1', '-singlefile', fichier, pgm]);
   const brut = readFileSync(`${pgm}.pgm`);
@@ -296,5 +300,8 @@ describe('page layout values', () => {
 });
 
 it('keeps its rendered pages', () => {
-  expect(existsSync(path.join(resultats, 'pdf-etat-paysage.png'))).toBe(true);
+  // This run's page, and the copy a person opens is that page, not one left by an earlier run.
+  const page = path.join(dossier, 'pdf-etat-paysage.png');
+  expect(existsSync(page)).toBe(true);
+  expect(readFileSync(path.join(resultats, 'pdf-etat-paysage.png')).equals(readFileSync(page))).toBe(true);
 });
