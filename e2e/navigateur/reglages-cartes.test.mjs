@@ -2,7 +2,11 @@
 // country, orientation memory; accessibility and screenshots at desktop and phone sizes.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
+import zlib from "node:zlib";
 import {
   capture,
   finAnimations,
@@ -27,6 +31,37 @@ const PNG = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==",
   "base64",
 );
+
+/** A whole black-and-white PNG, one bit a pixel: even 15 000 × 15 000 pixels weigh a few dozen Ko. */
+function pngNoirEtBlanc(largeur, hauteur) {
+  const morceau = (type, donnees) => {
+    const corps = Buffer.concat([Buffer.from(type, "latin1"), donnees]);
+    const taille = Buffer.alloc(4);
+    taille.writeUInt32BE(donnees.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(corps));
+    return Buffer.concat([taille, corps, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(largeur, 0);
+  ihdr.writeUInt32BE(hauteur, 4);
+  ihdr[8] = 1;
+  const lignes = Buffer.alloc((Math.ceil(largeur / 8) + 1) * hauteur);
+  return Buffer.concat([
+    PNG.subarray(0, 8),
+    morceau("IHDR", ihdr),
+    morceau("IDAT", zlib.deflateSync(lignes, { level: 9 })),
+    morceau("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+/** Width and height written in a PNG data URL's header. */
+function taillePng(dataUrl) {
+  const [entete, donnees] = dataUrl.split(",");
+  assert.equal(entete, "data:image/png;base64");
+  const octets = Buffer.from(donnees, "base64");
+  return [octets.readUInt32BE(16), octets.readUInt32BE(20)];
+}
 
 async function ouvrirParametres(page) {
   const bouton = page.locator(id("bouton-parametres"));
@@ -158,6 +193,106 @@ describe("cartes documentaires des paramètres", () => {
           e.utilisateur === "proprietaire",
       ),
     );
+    assert.deepEqual(erreurs, []);
+    await contexte.close();
+  });
+
+  test("un WebP devient un PNG imprimé dans le PDF, une grande image est réduite, une immense est refusée", async () => {
+    const { contexte, page, erreurs } = await nouvelleSession(
+      suite.navigateur,
+      suite.serveur.adresse,
+    );
+    await ouvrirParametres(page);
+    // A real WebP from the browser's own encoder, with a transparent left quarter.
+    const webp = Buffer.from(
+      await page.evaluate(() => {
+        const c = document.createElement("canvas");
+        c.width = 800;
+        c.height = 400;
+        const x = c.getContext("2d");
+        x.fillStyle = "#1D3F91";
+        x.fillRect(200, 0, 600, 400);
+        return c.toDataURL("image/webp", 0.9).split(",")[1];
+      }),
+      "base64",
+    );
+    assert.equal(webp.subarray(8, 12).toString(), "WEBP");
+    await page.locator(id("fichier-logo")).setInputFiles({
+      name: "logo.webp",
+      mimeType: "image/webp",
+      buffer: webp,
+    });
+    await page.locator(id("vignette-logo")).waitFor();
+    assert.equal(
+      await message(page),
+      "Visuel importé et activé pour vos documents A4.",
+    );
+    let stockee = await structureStockee(page);
+    assert.deepEqual(taillePng(stockee.logoDataUrl), [600, 300]);
+    assert.equal(stockee.afficherLogo, true);
+    assert.equal(
+      await page.locator(id("vignette-logo")).getAttribute("src"),
+      stockee.logoDataUrl,
+    );
+
+    // Larger than a document needs: drawn again, 600 pixels on its longest side.
+    await page.locator(id("fichier-cachet")).setInputFiles({
+      name: "cachet.png",
+      mimeType: "image/png",
+      buffer: pngNoirEtBlanc(1200, 2400),
+    });
+    await page.waitForFunction(() => {
+      const img = document.querySelector('[data-testid="vignette-cachet"]');
+      return img?.complete && img.naturalHeight === 600;
+    });
+    stockee = await structureStockee(page);
+    assert.deepEqual(taillePng(stockee.cachetDataUrl), [300, 600]);
+
+    // 15 000 × 15 000 pixels in a small file: refused from its header, nothing stored.
+    const immense = pngNoirEtBlanc(15000, 15000);
+    assert.ok(immense.length < 1024 * 1024, `${immense.length} octets`);
+    await page.locator(id("fichier-signature")).setInputFiles({
+      name: "signature.png",
+      mimeType: "image/png",
+      buffer: immense,
+    });
+    await page
+      .locator(id("message-parametres"))
+      .getByText("15000 × 15000 pixels", { exact: false })
+      .waitFor();
+    assert.equal(
+      await message(page),
+      "Impossible de charger ce fichier image. Cette image mesure 15000 × 15000 pixels : la limite est de 24 millions de pixels, choisissez une image plus petite.",
+    );
+    assert.equal(await page.locator(id("vignette-signature")).count(), 0);
+    stockee = await structureStockee(page);
+    assert.equal(stockee.signatureDataUrl, undefined);
+    assert.equal(stockee.apposerSignature, false);
+
+    // The blank form carries the logo: the PDF holds one 600 × 300 picture (its transparency beside it).
+    await page.locator(id("btn-retour-contextuel")).click();
+    await page.locator(id("accueil")).waitFor();
+    await ouvrirModule(page, "module1");
+    const [telechargement] = await Promise.all([
+      page.waitForEvent("download"),
+      page.locator(id("fiche-vierge-module1")).click(),
+    ]);
+    const pdf = path.join(
+      fs.mkdtempSync(path.join(os.tmpdir(), "korvel-logo-")),
+      "vierge.pdf",
+    );
+    await telechargement.saveAs(pdf);
+    const images = execFileSync("pdfimages", ["-list", pdf], {
+      encoding: "utf8",
+    })
+      .split("\n")
+      .slice(2)
+      .filter((l) => l.trim() !== "")
+      .map((l) => l.trim().split(/\s+/).slice(2, 5));
+    assert.deepEqual(images, [
+      ["image", "600", "300"],
+      ["smask", "600", "300"],
+    ]);
     assert.deepEqual(erreurs, []);
     await contexte.close();
   });
