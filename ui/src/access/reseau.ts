@@ -26,6 +26,11 @@ export interface ResultatMutation {
   horsLigne?: boolean;
   /** Version conflict: the conflict dialog now holds the item. */
   conflit?: boolean;
+  /**
+   * With a conflict: ends when the user has answered the dialog. `regle` is false when the
+   * choice was put off; this device's version then stays kept until it is settled.
+   */
+  reglement?: Promise<{ regle: boolean; message: string }>;
   record?: Fiche;
   /** French text to show, when there is one. */
   message?: string;

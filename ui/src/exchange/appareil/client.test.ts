@@ -1,9 +1,18 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Fiche } from '../../core';
+import { FileConflits } from '../conflits';
 import type { ConflitSync } from '../paquet';
 import * as api from './api';
 import { ClientAppareil, CLE_JETON, MESSAGES } from './client';
-import { CLE_FILE, type MutationWifi, ajouterALaFile, lireFile, superposerFile } from './file';
+import {
+  CLE_CONFLITS,
+  CLE_FILE,
+  type MutationWifi,
+  ajouterALaFile,
+  lireConflitsGardes,
+  lireFile,
+  superposerFile,
+} from './file';
 
 const TABLE = 'budget_depenses_perso';
 
@@ -35,16 +44,24 @@ const HORS_LIGNE: Reponse = { ok: false, horsLigne: true, erreur: 'x' };
  * A client over memory storage and a scripted host: `reponses` answers the changes in the order
  * they are sent; the snapshot gives `tables`.
  */
-function client(options: { file?: MutationWifi[]; reponses?: Reponse[]; tables?: Record<string, Fiche[]> } = {}) {
-  const local = memoire(options.file ? { [CLE_FILE]: JSON.stringify(options.file) } : {});
+function client(
+  options: {
+    file?: MutationWifi[];
+    reponses?: Reponse[];
+    tables?: Record<string, Fiche[]>;
+    /** The same browser storage again: a reload. */
+    local?: ReturnType<typeof memoire>;
+  } = {},
+) {
+  const local = options.local ?? memoire(options.file ? { [CLE_FILE]: JSON.stringify(options.file) } : {});
   const session = memoire({ [CLE_JETON]: 'a'.repeat(64) });
   const reponses = [...(options.reponses ?? [])];
   const envoyes: { op: string; force: boolean; corps: MutationWifi }[] = [];
-  const conflits: ConflitSync[] = [];
+  const file = new FileConflits();
   const c = new ClientAppareil({
     local,
     session,
-    conflits: { ajouter: (items) => void conflits.push(...items) },
+    conflits: file,
     api: {
       lireInstantane: async () =>
         ({
@@ -66,7 +83,10 @@ function client(options: { file?: MutationWifi[]; reponses?: Reponse[]; tables?:
     local,
     session,
     envoyes,
-    conflits,
+    file,
+    get conflits() {
+      return file.lire();
+    },
     fileStockee: () => lireFile(local).map((m) => m.op_uuid),
   };
 }
@@ -148,6 +168,8 @@ describe('replay of the queue', () => {
     await t.c.rejouerBrouillons();
     expect(t.fileStockee()).toEqual([]);
     expect(t.conflits).toEqual([{ id: 'a', table: TABLE, local: file[0]?.record, distant: courante, source: 'wifi' }]);
+    // Out of the queue, but kept until settled.
+    expect(lireConflitsGardes(t.local)).toEqual(t.conflits);
     expect(t.c.alerte).toContain('Table « x » refusée.');
     expect(t.envoyes.every((e) => !e.force)).toBe(true);
   });
@@ -199,7 +221,7 @@ describe('envoyerMutation', () => {
     [
       'conflict',
       { ok: false, conflit: true, current: fiche('a', 'A', 5), erreur: 'Conflit' },
-      { ok: false, conflit: true, message: MESSAGES.conflit },
+      { ok: false, conflit: true, message: MESSAGES.conflit, reglement: expect.any(Promise) },
     ],
     ['accepted', { ok: true, record: fiche('a', 'A hôte', 3) }, { ok: true, record: fiche('a', 'A hôte', 3) }],
   ])('%s', async (_nom, reponse, attendu) => {
@@ -253,6 +275,65 @@ describe('conflict settlement', () => {
     const [m] = lireFile(t.local);
     expect(m?.record?.libelle_operation).toBe('A ici');
     expect(m?.base_version).toBeUndefined();
+  });
+});
+
+describe('a conflict put off', () => {
+  const envoi = { type: 'upsert', table: TABLE, record: fiche('a', 'A ici', 2), base_version: 2 } as const;
+  const conflit = (v: number, libelle: string): Reponse => ({
+    ok: false,
+    conflit: true,
+    current: fiche('a', libelle, v),
+    erreur: 'Conflit',
+  });
+
+  it('keeps this device version across a reload, offers it again against the host of now, until settled', async () => {
+    const t = await connecte({ reponses: [conflit(4, 'A ailleurs')] });
+    const r = await t.c.envoyerMutation(envoi);
+    expect(t.conflits).toHaveLength(1);
+    // "Reporter" empties the dialog: the save is told, the version stays in storage.
+    t.file.vider();
+    expect(await r.reglement).toEqual({ regle: false, message: MESSAGES.conflitReporte });
+    expect(lireConflitsGardes(t.local).map((g) => g.local.libelle_operation)).toEqual(['A ici']);
+
+    // The page reloads; the host moved on to version 5 meanwhile.
+    const apres = client({ local: t.local, tables: { [TABLE]: [fiche('a', 'A encore ailleurs', 5)] } });
+    await apres.c.reprendre();
+    expect(apres.conflits).toHaveLength(1);
+    const [item] = apres.conflits;
+    expect(item).toMatchObject({
+      source: 'wifi',
+      local: { libelle_operation: 'A ici' },
+      distant: { version_enregistrement: 5 },
+    });
+
+    // Put off again: still kept, offered at the next start.
+    apres.file.vider();
+    expect(lireConflitsGardes(apres.local)).toHaveLength(1);
+    await apres.c.resoudreConflit(item as ConflitSync, 'local');
+    expect(apres.envoyes[0]).toMatchObject({
+      force: true,
+      corps: { base_version: 5, record: { libelle_operation: 'A ici' } },
+    });
+    expect(lireConflitsGardes(apres.local)).toEqual([]);
+  });
+
+  it('settling tells the waiting save; a second conflict on the same record replaces the kept one', async () => {
+    const t = await connecte({ reponses: [conflit(4, 'A ailleurs'), conflit(4, 'A ailleurs')] });
+    await t.c.envoyerMutation(envoi);
+    t.file.vider();
+    const r = await t.c.envoyerMutation({ ...envoi, record: fiche('a', 'A ici, retouchée', 2) });
+    expect(lireConflitsGardes(t.local).map((g) => g.local.libelle_operation)).toEqual(['A ici, retouchée']);
+    await t.c.resoudreConflit(t.conflits[0] as ConflitSync, 'distant');
+    expect(await r.reglement).toEqual({ regle: true, message: 'Conflit résolu sur a (version distante appliquée).' });
+    expect(lireConflitsGardes(t.local)).toEqual([]);
+  });
+
+  it('reads only well-formed kept conflicts', () => {
+    const bon = { table: TABLE, id: 'a', local: fiche('a', 'A'), distant: fiche('a', 'B'), source: 'wifi' };
+    const brut = JSON.stringify([bon, { ...bon, source: 'paquet' }, { ...bon, local: fiche('z', 'Z') }, 'x']);
+    expect(lireConflitsGardes(memoire({ [CLE_CONFLITS]: brut }))).toEqual([bon]);
+    expect(lireConflitsGardes(memoire({ [CLE_CONFLITS]: '{oops' }))).toEqual([]);
   });
 });
 

@@ -10,7 +10,18 @@ import { messageResolution } from '../conflits';
 import type { ConflitSync } from '../paquet';
 import { versionDe } from '../paquet';
 import * as api from './api';
-import { type MutationWifi, ajouterALaFile, appliquerMutation, ecrireFile, lireFile, superposerFile } from './file';
+import {
+  type ConflitGarde,
+  type MutationWifi,
+  ajouterALaFile,
+  appliquerMutation,
+  ecrireConflitsGardes,
+  ecrireFile,
+  garderConflits,
+  lireConflitsGardes,
+  lireFile,
+  superposerFile,
+} from './file';
 
 export const CLE_JETON = 'korvel-wifi-secondary-token';
 export const PERIODE_SYNCHRO_MS = 4000;
@@ -24,7 +35,11 @@ export const MESSAGES = {
   conflit: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.',
   refus: "Action refusée par l'appareil maître.",
   deconnexion: "Vous avez été déconnecté de l'équipe.",
+  conflitReporte:
+    "Conflit reporté : votre version reste gardée sur cet appareil et vous sera proposée à nouveau à la prochaine ouverture de l'application.",
 } as const;
+
+export type IssueConflit = { regle: boolean; message: string };
 
 type Stockage = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
 
@@ -32,7 +47,7 @@ export interface DependancesClient {
   api: Pick<typeof api, 'lireInstantane' | 'envoyer' | 'deconnecterHote'>;
   local: Stockage;
   session: Stockage;
-  conflits: Pick<FileConflits, 'ajouter'>;
+  conflits: Pick<FileConflits, 'ajouter' | 'lire' | 'abonner'>;
   /** Tables of the host the device shows. */
   tables?: readonly string[];
 }
@@ -72,10 +87,66 @@ export class ClientAppareil {
   private readonly abonnesDonnees = new Set<() => void>();
   private minuterie: ReturnType<typeof setInterval> | null = null;
   private rejeuEnCours: Promise<void> | null = null;
+  /** This device's versions that met a conflict and are not settled yet. */
+  private conflitsGardes: ConflitGarde[];
+  /** Saves waiting on the dialog's answer for their item. */
+  private readonly attentes = new Map<ConflitSync, (issue: IssueConflit) => void>();
 
   constructor(private readonly dep: DependancesClient) {
     this.nomsTables = dep.tables ?? TABLES_MODULES;
     this.fileAttente = lireFile(dep.local);
+    this.conflitsGardes = lireConflitsGardes(dep.local);
+    // An item gone from the dialog without a settlement was put off.
+    dep.conflits.abonner(() => {
+      const presents = new Set(dep.conflits.lire());
+      for (const [item, fin] of this.attentes)
+        if (!presents.has(item)) {
+          this.attentes.delete(item);
+          fin({ regle: false, message: MESSAGES.conflitReporte });
+        }
+    });
+  }
+
+  get conflitsEnAttente(): readonly ConflitGarde[] {
+    return this.conflitsGardes;
+  }
+
+  /** Kept until settled (a reload or a closed browser loses none), and shown in the dialog. */
+  private garderConflits(items: readonly ConflitGarde[]): void {
+    if (items.length === 0) return;
+    this.conflitsGardes = garderConflits(this.conflitsGardes, items);
+    ecrireConflitsGardes(this.dep.local, this.conflitsGardes);
+    this.dep.conflits.ajouter(items);
+  }
+
+  private oublierConflit(table: string, id: string): void {
+    const suite = this.conflitsGardes.filter((g) => !(g.table === table && g.id === id));
+    if (suite.length === this.conflitsGardes.length) return;
+    this.conflitsGardes = suite;
+    ecrireConflitsGardes(this.dep.local, suite);
+  }
+
+  /**
+   * The kept conflicts offered again at the start of a session, each against the host's copy of
+   * now when the snapshot has one. Those already in the dialog are not added twice.
+   */
+  private proposerConflitsGardes(): void {
+    const affiches = new Set(this.dep.conflits.lire().map((c) => `${c.table}\u0000${c.id}`));
+    const items = this.conflitsGardes
+      .filter((g) => !affiches.has(`${g.table}\u0000${g.id}`))
+      .map((g) => {
+        const actuelle = this.hote(g.table).find((f) => f.id === g.id);
+        return actuelle ? { ...g, distant: actuelle } : g;
+      });
+    this.dep.conflits.ajouter(items);
+  }
+
+  /** The host's rows of a table as last received, without the queue. */
+  private hote(table: string): Fiche[] {
+    const t = this.tablesHote[table];
+    return Array.isArray(t)
+      ? t.filter((f): f is Fiche => !!f && typeof f === 'object' && typeof f.id === 'string')
+      : [];
   }
 
   get file(): readonly MutationWifi[] {
@@ -163,6 +234,7 @@ export class ClientAppareil {
       // The queue is laid over at the next refresh, as a fresh snapshot comes with it.
       this.tables = superposerFile(this.tablesHote, this.nomsTables, []);
       this.demarrerMinuterie();
+      this.proposerConflitsGardes();
       return;
     }
     this.garderJeton(null);
@@ -179,7 +251,7 @@ export class ClientAppareil {
     this.alerte = '';
     this.enLigne = true;
     this.demarrerMinuterie();
-    void this.rafraichirDepuisMaitre();
+    void this.rafraichirDepuisMaitre().then(() => this.proposerConflitsGardes());
     return this.sessionCourante();
   }
 
@@ -239,8 +311,11 @@ export class ClientAppareil {
       return { ok: true, horsLigne: true, record: m.record, message: MESSAGES.horsLigne };
     }
     if ('conflit' in r) {
-      if (m.record && r.current) this.dep.conflits.ajouter([this.itemConflit(m, r.current)]);
-      return { ok: false, conflit: true, message: MESSAGES.conflit };
+      if (!m.record || !r.current) return { ok: false, conflit: true, message: MESSAGES.conflit };
+      const item = this.itemConflit(m, r.current);
+      const reglement = new Promise<IssueConflit>((fin) => this.attentes.set(item, fin));
+      this.garderConflits([item]);
+      return { ok: false, conflit: true, message: MESSAGES.conflit, reglement };
     }
     if (r.ok) {
       this.changerEnLigne(true);
@@ -250,7 +325,7 @@ export class ClientAppareil {
     return { ok: false, message: r.erreur || MESSAGES.refus };
   }
 
-  private itemConflit(m: MutationWifi, current: Fiche): ConflitSync {
+  private itemConflit(m: MutationWifi, current: Fiche): ConflitGarde {
     const local = m.record as Fiche;
     return { id: local.id, table: m.table, local, distant: current, source: 'wifi' };
   }
@@ -269,7 +344,7 @@ export class ClientAppareil {
     const lot = [...this.fileAttente];
     if (!jeton || lot.length === 0) return;
     const traites = new Set<string>();
-    const conflits: ConflitSync[] = [];
+    const conflits: ConflitGarde[] = [];
     const refus: string[] = [];
     let arret = false;
     for (const m of lot) {
@@ -290,7 +365,7 @@ export class ClientAppareil {
     }
     // Changes queued while the replay ran stay, after the ones it could not send.
     this.ecrireFile(this.fileAttente.filter((m) => !traites.has(m.op_uuid)));
-    this.dep.conflits.ajouter(conflits);
+    this.garderConflits(conflits);
     if (refus.length > 0) this.alerte = `Modification refusée par l'appareil maître : ${refus.join(' ')}`;
     if (arret) this.recomposer();
     else await this.rafraichirDepuisMaitre();
@@ -327,9 +402,14 @@ export class ClientAppareil {
         this.ecrireFile(ajouterALaFile(this.fileAttente, m));
       }
     }
+    this.oublierConflit(item.table, item.id);
     await this.rafraichirDepuisMaitre();
     if (!this.enLigne) this.recomposer();
-    return messageResolution(item.id, choix);
+    const message = messageResolution(item.id, choix);
+    const fin = this.attentes.get(item);
+    this.attentes.delete(item);
+    fin?.({ regle: true, message });
+    return message;
   }
 
   fermerAlerte(): void {

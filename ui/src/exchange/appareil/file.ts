@@ -83,3 +83,60 @@ export function superposerFile(
   }
   return resultat;
 }
+
+/**
+ * Conflicts the user put off ("Reporter", Back): this device's version waits here, not in the
+ * queue (sending it again would only meet the same refusal), until the user settles it.
+ */
+export const CLE_CONFLITS = 'korvel-wifi-conflits-reportes';
+/** Kept at most; the oldest go first. */
+export const CONFLITS_GARDES_MAX = 100;
+
+export interface ConflitGarde {
+  table: string;
+  id: string;
+  local: Fiche;
+  distant: Fiche;
+  source: 'wifi';
+}
+
+const estFiche = (v: unknown): v is Fiche => !!v && typeof v === 'object' && !Array.isArray(v);
+
+function estConflitGarde(v: unknown): v is ConflitGarde {
+  if (!v || typeof v !== 'object') return false;
+  const c = v as Record<string, unknown>;
+  return (
+    typeof c.table === 'string' &&
+    typeof c.id === 'string' &&
+    c.source === 'wifi' &&
+    estFiche(c.local) &&
+    estFiche(c.distant) &&
+    c.local.id === c.id
+  );
+}
+
+export function lireConflitsGardes(stockage: Stockage | null): ConflitGarde[] {
+  try {
+    const brut = stockage?.getItem(CLE_CONFLITS);
+    if (!brut) return [];
+    const v: unknown = JSON.parse(brut);
+    return Array.isArray(v) ? v.filter(estConflitGarde).slice(-CONFLITS_GARDES_MAX) : [];
+  } catch {
+    return [];
+  }
+}
+
+export function ecrireConflitsGardes(stockage: Stockage | null, items: readonly ConflitGarde[]): void {
+  try {
+    stockage?.setItem(CLE_CONFLITS, JSON.stringify(items));
+  } catch {
+    // Storage full or refused: kept in memory for this page.
+  }
+}
+
+/** One per record: a newer conflict on the same record replaces the kept one, at the end. */
+export function garderConflits(gardes: readonly ConflitGarde[], nouveaux: readonly ConflitGarde[]): ConflitGarde[] {
+  let suite = [...gardes];
+  for (const n of nouveaux) suite = [...suite.filter((g) => !(g.table === n.table && g.id === n.id)), n];
+  return suite.slice(-CONFLITS_GARDES_MAX);
+}

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { ChangementHote, ResultatMutation, SourceHote } from '../../../access/reseau';
 import { droitsDuRole } from '../../../access/roles';
 import { type DefinitionModule, type Fiche, catalogueModules } from '../../../core';
@@ -67,11 +67,12 @@ const existante = {
   version_enregistrement: 3,
   op_uuid: 'op-ancien',
   cree_le: '2026-12-01T08:00:00.000Z',
+  est_exemple: true,
   champ_inconnu_du_formulaire: 'gardé',
 } as unknown as Fiche;
 
 describe('saves and deletions of a joined device', () => {
-  it('an edit goes to the host with its base version and keeps the fields the form does not show', async () => {
+  it('an edit goes to the host with its base version, keeps the fields the form does not show, is no example', async () => {
     const h = hote([existante]);
     const t = contexte(h.source);
     modifierFiche(t.ctx, existante);
@@ -84,9 +85,38 @@ describe('saves and deletions of a joined device', () => {
       id: 'r1',
       libelle_operation: 'Marché du samedi',
       champ_inconnu_du_formulaire: 'gardé',
+      est_exemple: false,
       est_formation: false,
     });
     expect(t.etat()).toMatchObject({ vue: 'liste', message: 'Modifications enregistrées.' });
+  });
+
+  it.each<[string, { regle: boolean; message: string }, object]>([
+    [
+      'put off: the form stays open with the typed values',
+      { regle: false, message: 'Conflit reporté : …' },
+      { vue: 'formulaire', message: 'Conflit reporté : …' },
+    ],
+    [
+      'settled: back to the list with the settlement',
+      { regle: true, message: 'Conflit résolu sur r1 (version locale conservée).' },
+      { vue: 'liste', message: 'Conflit résolu sur r1 (version locale conservée).' },
+    ],
+  ])('an edit meeting a conflict waits on the dialog; %s', async (_nom, issue, attendu) => {
+    let repondre: (i: typeof issue) => void = () => undefined;
+    const reglement = new Promise<typeof issue>((fin) => (repondre = fin));
+    const conflit = 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.';
+    const h = hote([existante], [{ ok: false, conflit: true, message: conflit, reglement }]);
+    const t = contexte(h.source);
+    modifierFiche(t.ctx, existante);
+    changerValeur(t.ctx, 'libelle_operation', 'Marché du samedi');
+    const fin = enregistrer(t.ctx);
+    // While the dialog is open the form is still there, saying why.
+    await vi.waitFor(() => expect(t.etat()).toMatchObject({ vue: 'formulaire', message: conflit }));
+    repondre(issue);
+    expect(await fin).toBe(issue.regle);
+    expect(t.etat()).toMatchObject(attendu);
+    if (!issue.regle) expect(t.etat().formulaire?.valeurs.libelle_operation).toBe('Marché du samedi');
   });
 
   it.each<[string, ResultatMutation, object]>([
@@ -94,15 +124,6 @@ describe('saves and deletions of a joined device', () => {
       'offline: queued, back to the list with the offline message',
       { ok: true, horsLigne: true, message: 'Hors ligne : …' },
       { vue: 'liste', message: 'Hors ligne : …' },
-    ],
-    [
-      'conflict: the dialog decides, back to the list',
-      {
-        ok: false,
-        conflit: true,
-        message: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.',
-      },
-      { vue: 'liste', message: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.' },
     ],
     [
       'refused: the form stays open with the host message',

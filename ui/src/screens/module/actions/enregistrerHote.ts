@@ -16,12 +16,13 @@ export function lireSurHote(hote: SourceHote, ctx: Pick<ContexteAction, 'module'
 
 export async function enregistrerSurHote(ctx: ContexteAction, hote: SourceHote, f: EtatFormulaire): Promise<boolean> {
   const existante = f.editionId !== null ? hote.fiches(ctx.module.table).find((x) => x.id === f.editionId) : undefined;
-  // Fields the form does not show stay as the host has them.
+  // Fields the form does not show stay as the host has them; an edited example becomes an
+  // ordinary record, as on the main device.
   const record = {
     ...existante,
     ...calculerChamps(ctx.module, f.valeurs),
     id: f.editionId ?? nouvelUuid(),
-    est_exemple: existante?.est_exemple === true,
+    est_exemple: false,
     est_formation: false,
   } as Fiche;
   const r = await hote.envoyerMutation(
@@ -29,15 +30,25 @@ export async function enregistrerSurHote(ctx: ContexteAction, hote: SourceHote, 
       ? { type: 'upsert', table: ctx.module.table, record, base_version: f.versionBase }
       : { type: 'upsert', table: ctx.module.table, record },
   );
-  if (!r.ok && !r.conflit) {
+  let message = r.horsLigne ? (r.message ?? '') : f.editionId === null ? MESSAGE_CREE : MESSAGE_MODIFIE;
+  if (r.conflit) {
+    // The conflict dialog opens over the form, which stays open with every value until the
+    // user chooses; put off, this version stays kept on the device and the form stays open.
+    ctx.envoyer({ type: 'enregistrement-refuse', message: r.message ?? '' });
+    const issue = await r.reglement;
+    if (!issue?.regle) {
+      if (issue) ctx.envoyer({ type: 'enregistrement-refuse', message: issue.message });
+      return false;
+    }
+    message = issue.message;
+  } else if (!r.ok) {
     ctx.envoyer({ type: 'enregistrement-refuse', message: r.message ?? 'Enregistrement non appliqué.' });
     return false;
   }
   if (f.editionId === null) effacerBrouillon(ctx.stockage, ctx.brouillon);
   const fiches = await lireSurHote(hote, ctx).catch(() => null);
-  // A conflict leaves the choice to the conflict dialog, which opens over the list.
-  const message = r.horsLigne || r.conflit ? (r.message ?? '') : f.editionId === null ? MESSAGE_CREE : MESSAGE_MODIFIE;
-  ctx.envoyer({ type: 'enregistre', fiche: r.record ?? record, fiches, message });
+  const affichee = r.conflit ? (hote.fiches(ctx.module.table).find((x) => x.id === record.id) ?? record) : record;
+  ctx.envoyer({ type: 'enregistre', fiche: r.record ?? affichee, fiches, message });
   ctx.defilement.restaurerPosition();
   await ctx.rafraichirCompteurs();
   return true;
