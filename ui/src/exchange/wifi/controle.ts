@@ -73,7 +73,11 @@ export function controlerChangement(brut: unknown): ControleChangement {
   if (!texteBorne(id, IDENTIFIANT_MAX)) return refus("identifiant d'enregistrement absent ou trop long");
   const raison = refusEnregistrement(c.record);
   if (raison) return refus(raison);
-  return { ok: true, changement: { type: 'upsert', table, op_uuid: op, utilisateur, record: { ...c.record, id } } };
+  // Examples are made on this device only: a device's record is never one, or it would leave the
+  // figures and "Effacer les exemples" would delete it for a role that may not delete. Training
+  // records never leave a device, so nothing received is one either.
+  const record = { ...c.record, id, est_exemple: false, est_formation: false };
+  return { ok: true, changement: { type: 'upsert', table, op_uuid: op, utilisateur, record } };
 }
 
 /** Fields of an account that a device changes (its first access); everything else stays the owner's. */
