@@ -126,7 +126,7 @@ export function messageResolution(id: string, choix: ChoixConflit): string {
   return `Conflit résolu sur ${id.slice(0, 10)} (${quoi}).`;
 }
 
-/** Fields left out of the comparison table. */
+/** Fields left out of the comparison table, but for those below when the two sides differ on them. */
 export const CHAMPS_TECHNIQUES: ReadonlySet<string> = new Set([
   'id',
   'op_uuid',
@@ -136,6 +136,17 @@ export const CHAMPS_TECHNIQUES: ReadonlySet<string> = new Set([
   'est_exemple',
   'est_formation',
 ]);
+
+/**
+ * Technical fields that say what the record is: a side that made it an example (left out of the
+ * figures, deleted by "Effacer les exemples") or a training record must not pass unseen.
+ */
+const CHAMPS_DE_NATURE: Readonly<Record<string, { libelle: string; texte(v: unknown): string | null }>> = {
+  est_exemple: { libelle: "Fiche d'exemple", texte: (v) => (v === true ? 'Oui' : 'Non') },
+  est_formation: { libelle: 'Fiche de formation', texte: (v) => (v === true ? 'Oui' : 'Non') },
+  // Compared only when both sides have one: a record from elsewhere may come without it.
+  cree_le: { libelle: 'Créée le', texte: (v) => (typeof v === 'string' && v !== '' ? v : null) },
+};
 
 export interface LigneComparaison {
   cle: string;
@@ -156,14 +167,23 @@ export function lignesComparaison(item: ConflitSync): LigneComparaison[] {
   const module = moduleParTable(item.table);
   const cles = [...Object.keys(item.local)];
   for (const cle of Object.keys(item.distant)) if (!(cle in item.local)) cles.push(cle);
-  return cles
-    .filter((cle) => !CHAMPS_TECHNIQUES.has(cle))
-    .map((cle) => {
-      const local = texteCellule(item.local[cle]);
-      const distant = texteCellule(item.distant[cle]);
-      const libelle = module?.champs.find((c) => c.cle === cle)?.libelle ?? cle;
-      return { cle, libelle, local, distant, differente: local !== distant };
-    });
+  const lignes: LigneComparaison[] = [];
+  for (const cle of cles) {
+    const nature = CHAMPS_DE_NATURE[cle];
+    if (nature) {
+      const local = nature.texte(item.local[cle]);
+      const distant = nature.texte(item.distant[cle]);
+      if (local !== null && distant !== null && local !== distant)
+        lignes.push({ cle, libelle: nature.libelle, local, distant, differente: true });
+      continue;
+    }
+    if (CHAMPS_TECHNIQUES.has(cle)) continue;
+    const local = texteCellule(item.local[cle]);
+    const distant = texteCellule(item.distant[cle]);
+    const libelle = module?.champs.find((c) => c.cle === cle)?.libelle ?? cle;
+    lignes.push({ cle, libelle, local, distant, differente: local !== distant });
+  }
+  return lignes;
 }
 
 export function titreConflits(n: number): string {
