@@ -111,6 +111,35 @@ const derniereEntree = async (page) =>
     .at(-1);
 
 describe("team screen", () => {
+  test("a link longer than a QR code holds shows why, never a cut code", async () => {
+    // Any name under .localhost is this machine: the same server, under a 200-character origin.
+    const adresse = new URL(suite.serveur.adresse);
+    adresse.hostname = `${"a".repeat(60)}.${"b".repeat(60)}.${"c".repeat(60)}.localhost`;
+    const contexte = await suite.navigateur.newContext();
+    const page = await contexte.newPage();
+    const erreurs = [];
+    page.on("pageerror", (e) => erreurs.push(e));
+    await page.goto(adresse.href);
+    await creerProprietaire(page, { identifiant: "Ana", pin: "135790" });
+    await ouvrirEquipe(page);
+    const code = await creerCollaborateur(page, {
+      nom: "Grâce Nkounkou",
+      identifiant: "grace.n",
+    });
+    const lien = `${adresse.origin}/rejoindre-equipe?invite=${code}`;
+    assert.equal(
+      await page.locator(id("lien-invitation-genere")).textContent(),
+      lien,
+    );
+    assert.equal(
+      await page.locator(id("qr-invitation-refus")).textContent(),
+      `Code QR indisponible : ce lien fait ${Buffer.byteLength(lien)} octets et un code QR en porte 192 au plus. Envoyez le lien ou le code d'invitation.`,
+    );
+    assert.equal(await page.locator(id("qr-invitation-wifi")).count(), 0);
+    assert.deepEqual(erreurs, []);
+    await contexte.close();
+  });
+
   test("creates a collaborator with its invitation, message, QR code and copies; refuses a duplicate identifier", async () => {
     const { contexte, page } = await nouvellePage();
     await creerProprietaire(page, { identifiant: "Ana", pin: "135790" });

@@ -204,7 +204,7 @@ export function EcranEquipe(props: PropsEcranEquipe) {
   const texteInvitation = affichee ? messageInvitation(produit, affichee, nomWifi, compte.nom_complet) : '';
   // Drawn once per link, not at every keystroke in the form above it.
   const lienAffiche = affichee?.lien_local ?? '';
-  const imageQr = useMemo(() => (lienAffiche ? codeQrSvg(lienAffiche, 200) : ''), [lienAffiche]);
+  const imageQr = useMemo(() => (lienAffiche ? codeQrSvg(lienAffiche, 200) : null), [lienAffiche]);
 
   return (
     <section class="korvel-ecran korvel-equipe" data-testid="ecran-equipe">
@@ -369,16 +369,22 @@ export function EcranEquipe(props: PropsEcranEquipe) {
               </button>
             </div>
           </div>
-          <figure class="korvel-invitation-qr">
-            <img
-              src={imageQr}
-              width={176}
-              height={176}
-              alt={`QR Code invitation ${affichee.code}`}
-              data-testid="qr-invitation-wifi"
-            />
-            <figcaption>Scanner pour rejoindre</figcaption>
-          </figure>
+          {imageQr && !imageQr.ok ? (
+            <p class="korvel-invitation-qr" role="status" data-testid="qr-invitation-refus">
+              {imageQr.message}
+            </p>
+          ) : (
+            <figure class="korvel-invitation-qr">
+              <img
+                src={imageQr?.valeur ?? ''}
+                width={176}
+                height={176}
+                alt={`QR Code invitation ${affichee.code}`}
+                data-testid="qr-invitation-wifi"
+              />
+              <figcaption>Scanner pour rejoindre</figcaption>
+            </figure>
+          )}
         </section>
       )}
 

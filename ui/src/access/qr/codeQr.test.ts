@@ -6,7 +6,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
-import { codeQrSvg, symboleQr } from './codeQr';
+import { codeQrSvg, symboleQr, type SymboleQr } from './codeQr';
 
 const PREFIXE = 'data:image/svg+xml;charset=utf-8,';
 const dossier = mkdtempSync(join(tmpdir(), 'qr-'));
@@ -33,6 +33,16 @@ function cotesVue(uri: string): number {
 }
 
 const octets = (t: string) => Buffer.from(t, 'utf8');
+function image(texte: string, taille?: number): string {
+  const r = codeQrSvg(texte, taille);
+  if (!r.ok) throw new Error(r.message);
+  return r.valeur;
+}
+function symbole(texte: string): SymboleQr {
+  const r = symboleQr(texte);
+  if (!r.ok) throw new Error(r.message);
+  return r.valeur;
+}
 const lien = 'http://192.168.1.24:47820/rejoindre-equipe?invite=004217';
 
 // [name, text, expected version]; lengths sit on both sides of every version's capacity.
@@ -57,37 +67,36 @@ const CAS: [string, string, number][] = [
 
 describe('codeQrSvg', () => {
   it.each(CAS)('%s: smallest fitting version, read back byte for byte', (_nom, texte, version) => {
-    const uri = codeQrSvg(texte, 57 * 8);
-    expect(symboleQr(texte).version).toBe(version);
+    const uri = image(texte, 57 * 8);
+    expect(symbole(texte).version).toBe(version);
     expect(cotesVue(uri)).toBe(17 + 4 * version + 8);
     expect(lire(uri)).toEqual(octets(texte));
   });
 
-  it('cuts a longer text to its first 192 bytes, even inside a character', () => {
-    const texte = 'a' + 'é'.repeat(149) + 'b';
-    expect(octets(texte).length).toBe(300);
-    const coupe = octets(texte).subarray(0, 192);
-    expect(coupe.at(-1)).toBe(0xc3);
-    const uri = codeQrSvg(texte, 456);
-    expect(cotesVue(uri)).toBe(57);
-    expect(lire(uri)).toEqual(coupe);
-    // Same first 192 bytes (ü also starts with 0xc3), different tail: same symbol.
-    expect(symboleQr(texte)).toEqual(symboleQr('a' + 'é'.repeat(95) + 'ü'.repeat(60)));
+  // A cut link would send the phone elsewhere: beyond 192 bytes there is no symbol, only why.
+  it.each([
+    ['193 bytes', 'l'.repeat(193), 193],
+    ['192 bytes of characters and one more accent', 'é'.repeat(96) + 'é', 194],
+    ['300 bytes', 'a' + 'é'.repeat(149) + 'b', 300],
+  ])('refuses %s with a message', (_nom, texte, n) => {
+    const message = `Code QR indisponible : ce lien fait ${n} octets et un code QR en porte 192 au plus. Envoyez le lien ou le code d'invitation.`;
+    expect(codeQrSvg(texte)).toEqual({ ok: false, message });
+    expect(symboleQr(texte)).toEqual({ ok: false, message });
   });
 
   it('writes a percent-encoded SVG of the requested size, light background then one dark path', () => {
-    const uri = codeQrSvg(lien, 200);
+    const uri = image(lien, 200);
     expect(uri.startsWith(PREFIXE)).toBe(true);
     expect(uri.slice(PREFIXE.length)).not.toMatch(/[ "<>]/);
     expect(decodeURIComponent(uri.slice(PREFIXE.length))).toMatch(
       /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" width="200" height="200" viewBox="0 0 41 41"><rect width="100%" height="100%" fill="#FFFFFF"\/><path d="(M\d+,\d+h1v1h-1z)+" fill="#111318"\/><\/svg>$/,
     );
-    expect(codeQrSvg('x')).toContain('width%3D%22220%22');
+    expect(image('x')).toContain('width%3D%22220%22');
   });
 
   it('carries level L and mask 000 in both format copies', () => {
     // Read the two copies where a reader looks for them, then undo the standard's XOR mask.
-    const { cote, sombre } = symboleQr(lien);
+    const { cote, sombre } = symbole(lien);
     const bit = (l: number, c: number) => (sombre[l]![c] ? 1 : 0);
     const premiere = [0, 1, 2, 3, 4, 5, 7, 8].map((l) => bit(l, 8));
     premiere.push(bit(8, 7), ...[5, 4, 3, 2, 1, 0].map((c) => bit(8, c)));

@@ -1,6 +1,7 @@
 // A small QR code Model 2 encoder for invitation links, drawn offline: byte mode, level L,
 // versions 1 to 8, mask 000 always. Fixed choices keep it short enough to read in one sitting;
-// anything longer than version 8 holds is cut to its first 192 bytes.
+// a text longer than version 8 holds is refused with a message, never cut: a cut link would
+// lead a phone somewhere else.
 
 import { ecCorrection } from './reedSolomon';
 
@@ -24,10 +25,19 @@ const VERSIONS: readonly Version[] = [
   { numero: 8, cote: 49, donnees: 194, correctionParBloc: 24, blocs: 2, alignements: [6, 24, 42] },
 ];
 
-const CAPACITE_MAX = 192;
+export const CAPACITE_QR_OCTETS = 192;
 const FORMAT_L_MASQUE_0 = 0x77c4;
 const MOTS_VERSION: Readonly<Record<number, number>> = { 7: 0x07c94, 8: 0x085bc };
 const MARGE = 4;
+
+export type ResultatQr<T> = { ok: true; valeur: T } | { ok: false; message: string };
+
+export function messageQrTropLong(octets: number): string {
+  return (
+    `Code QR indisponible : ce lien fait ${octets} octets et un code QR en porte ${CAPACITE_QR_OCTETS} au plus. ` +
+    `Envoyez le lien ou le code d'invitation.`
+  );
+}
 
 export interface SymboleQr {
   version: number;
@@ -36,9 +46,8 @@ export interface SymboleQr {
   sombre: boolean[][];
 }
 
-function choisirVersion(longueur: number): Version {
-  const v = VERSIONS.find((v) => v.donnees - 2 >= longueur);
-  return v ?? VERSIONS[VERSIONS.length - 1]!;
+function choisirVersion(longueur: number): Version | undefined {
+  return VERSIONS.find((v) => v.donnees - 2 >= longueur);
 }
 
 function motsDeDonnees(octets: Uint8Array, v: Version): number[] {
@@ -175,20 +184,22 @@ function placerDonnees(m: Matrice, mots: number[]): void {
   }
 }
 
-/** The symbol's modules for the UTF-8 bytes of `texte`. */
-export function symboleQr(texte: string): SymboleQr {
-  let octets = new TextEncoder().encode(texte);
-  if (octets.length > CAPACITE_MAX) octets = octets.subarray(0, CAPACITE_MAX);
+/** The symbol's modules for the UTF-8 bytes of `texte`, or why it cannot hold them. */
+export function symboleQr(texte: string): ResultatQr<SymboleQr> {
+  const octets = new TextEncoder().encode(texte);
   const v = choisirVersion(octets.length);
+  if (!v) return { ok: false, message: messageQrTropLong(octets.length) };
   const m = new Matrice(v.cote);
   poserFonctions(m, v);
   placerDonnees(m, entrelacer(motsDeDonnees(octets, v), v));
-  return { version: v.numero, cote: v.cote, sombre: m.sombre };
+  return { ok: true, valeur: { version: v.numero, cote: v.cote, sombre: m.sombre } };
 }
 
 /** The symbol as an SVG image in a data URI, square, `taille` pixels a side. */
-export function codeQrSvg(texte: string, taille = 220): string {
-  const { cote, sombre } = symboleQr(texte);
+export function codeQrSvg(texte: string, taille = 220): ResultatQr<string> {
+  const symbole = symboleQr(texte);
+  if (!symbole.ok) return symbole;
+  const { cote, sombre } = symbole.valeur;
   const vue = cote + 2 * MARGE;
   let chemin = '';
   for (let l = 0; l < cote; l++) {
@@ -197,5 +208,5 @@ export function codeQrSvg(texte: string, taille = 220): string {
   const svg =
     `<svg xmlns="http://www.w3.org/2000/svg" width="${taille}" height="${taille}" viewBox="0 0 ${vue} ${vue}">` +
     `<rect width="100%" height="100%" fill="#FFFFFF"/><path d="${chemin}" fill="#111318"/></svg>`;
-  return 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svg);
+  return { ok: true, valeur: 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svg) };
 }
