@@ -379,6 +379,56 @@ describe("session and lock screen", () => {
     assert.deepEqual(options.sort(), ["Ana (Ana)", "Chloé Nkounkou (chloe)"]);
     await contexte.close();
   });
+
+  test("the lock screen pre-selects the account last unlocked on this device, across restarts", async () => {
+    const dossier = nouveauDossierProfil();
+    const selection = (page) =>
+      page.locator(id("login-identifiant")).inputValue();
+    try {
+      let contexte = await ouvrirProfil(dossier);
+      let page = contexte.pages()[0] ?? (await contexte.newPage());
+      await page.goto(suite.serveur.adresse);
+      await creerProprietaire(page, { identifiant: "Ana", pin: "135790" });
+      // The collaborator's id sorts before the owner's, so it is the first active account.
+      await ajouterComptes(page, [
+        {
+          ...compteCollaborateur({
+            identifiant: "chloe",
+            role: "operateur",
+            pin: "333333",
+            nom_complet: "Chloé Nkounkou",
+          }),
+          id: "00000000-0000-4000-8000-000000000000",
+        },
+      ]);
+      await page.reload();
+      await page.locator(id("accueil")).waitFor();
+
+      await page.locator(id("bouton-verrouiller")).click();
+      await page.locator(id("ecran-connexion")).waitFor();
+      assert.equal(await selection(page), "Ana");
+      await page.locator(id("login-pin")).fill("135790");
+      await page.locator(id("bouton-deverrouiller")).click();
+      await page.locator(id("accueil")).waitFor();
+
+      await page.locator(id("bouton-verrouiller")).click();
+      await deverrouiller(page, "chloe", "333333");
+      await page.locator(id("accueil")).waitFor();
+      await page.locator(id("bouton-verrouiller")).click();
+      await page.locator(id("ecran-connexion")).waitFor();
+      assert.equal(await selection(page), "chloe");
+      await contexte.close();
+
+      contexte = await ouvrirProfil(dossier);
+      page = contexte.pages()[0] ?? (await contexte.newPage());
+      await page.goto(suite.serveur.adresse);
+      await page.locator(id("ecran-connexion")).waitFor();
+      assert.equal(await selection(page), "chloe");
+      await contexte.close();
+    } finally {
+      fs.rmSync(dossier, { recursive: true, force: true });
+    }
+  });
 });
 
 describe("automatic lock", () => {

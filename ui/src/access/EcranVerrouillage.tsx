@@ -10,14 +10,16 @@ import { NOM_PRODUIT } from '../platform/produit';
 interface Props {
   comptes: readonly Compte[];
   raison: string;
+  /** The account last unlocked on this device, pre-selected while it is active. */
+  dernierCompteId: string | null;
   /** One PBKDF2 hash of the PIN with the account's salt, compared with the stored hash. */
   verifierPin(compte: Compte, pin: string): Promise<boolean>;
   ouvrirSession(compte: Compte): void;
 }
 
-export function EcranVerrouillage({ comptes, raison, verifierPin, ouvrirSession }: Props) {
+export function EcranVerrouillage({ comptes, raison, dernierCompteId, verifierPin, ouvrirSession }: Props) {
   const actifs = comptesActifs(comptes);
-  const [identifiant, setIdentifiant] = useState(() => identifiantInitial(comptes));
+  const [identifiant, setIdentifiant] = useState(() => identifiantInitial(comptes, dernierCompteId));
   useEffect(marquerPremierEcran, []);
   const [pin, setPin] = useState('');
   const [erreur, setErreur] = useState('');

@@ -25,7 +25,11 @@ export function trouverCompte(comptes: readonly Compte[], identifiant: string): 
   return comptes.find((c) => c.identifiant.trim().toLowerCase() === cherche);
 }
 
-/** Pre-filled identifier of the lock screen. */
-export function identifiantInitial(comptes: readonly Compte[]): string {
-  return (comptesActifs(comptes)[0] ?? comptes[0])?.identifiant ?? '';
+/**
+ * Pre-filled identifier of the lock screen: the account last unlocked on this device while it is
+ * still active (whoever locked is usually who comes back), else the first active one.
+ */
+export function identifiantInitial(comptes: readonly Compte[], dernierId: string | null = null): string {
+  const dernier = comptes.find((c) => c.id === dernierId && c.actif === true);
+  return (dernier ?? comptesActifs(comptes)[0] ?? comptes[0])?.identifiant ?? '';
 }

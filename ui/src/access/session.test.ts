@@ -51,10 +51,15 @@ describe('start-up', () => {
     expect(sessionAuDemarrage([...comptes], cle)).toMatchObject(attendu);
   });
 
-  it('pre-fills the first active account, else the first one', () => {
-    expect(identifiantInitial([revoque, actif])).toBe('chloe');
-    expect(identifiantInitial([revoque])).toBe('bruno');
-    expect(identifiantInitial([])).toBe('');
+  it.each([
+    ['the last unlocked account, wherever it sorts', [proprio, actif], 'c', 'chloe'],
+    ['the first active one when none was unlocked here', [revoque, actif, proprio], null, 'chloe'],
+    ['the first active one when the last one was revoked since', [proprio, revoque], 'b', 'Ana.Mabiala'],
+    ['the first active one for an id no longer stored', [actif, proprio], 'zzz', 'chloe'],
+    ['the first one when none is active', [revoque], null, 'bruno'],
+    ['nothing without accounts', [], 'a', ''],
+  ] as const)('pre-fills %s', (_, comptes, dernier, attendu) => {
+    expect(identifiantInitial(comptes, dernier)).toBe(attendu);
   });
 });
 

@@ -4,6 +4,16 @@
 import { type Compte, trouverCompte } from './comptes';
 
 export const CLE_SESSION = 'korvel-session-uid';
+/** The `id` of the account last unlocked here, kept per device across restarts. */
+export const CLE_DERNIER_COMPTE = 'korvel-dernier-compte';
+
+export function dernierCompteDeverrouille(stockage: Pick<Storage, 'getItem'>): string | null {
+  try {
+    return stockage.getItem(CLE_DERNIER_COMPTE);
+  } catch {
+    return null;
+  }
+}
 
 export const RAISONS = {
   demarrage: 'Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.',

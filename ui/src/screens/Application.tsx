@@ -9,7 +9,9 @@ import type { Compte } from '../access/comptes';
 import { CLE_STRUCTURE, creerProprietaire, pinCorrect } from '../access/proprietaire';
 import { type SessionAppareilRejoint, clientReseau } from '../access/reseau';
 import {
+  CLE_DERNIER_COMPTE,
   CLE_SESSION,
+  dernierCompteDeverrouille,
   type EtatSession,
   PERIODE_CONTROLE_MS,
   RAISONS,
@@ -167,6 +169,11 @@ export function Application() {
     } catch {
       // Without session storage a reload simply asks for the PIN again.
     }
+    try {
+      stockageLocal().setItem(CLE_DERNIER_COMPTE, compte.id);
+    } catch {
+      // The lock screen then pre-selects the first active account.
+    }
     setSession({ courant: compte, verrouille: false, raison: '' });
     setTheme(themeDuCompte(stockageLocal(), compte.id));
     setNumeroSession((n) => n + 1);
@@ -290,6 +297,7 @@ export function Application() {
       <EcranVerrouillage
         comptes={comptes}
         raison={session.raison}
+        dernierCompteId={dernierCompteDeverrouille(stockageLocal())}
         verifierPin={pinCorrect}
         ouvrirSession={ouvrirSession}
       />
