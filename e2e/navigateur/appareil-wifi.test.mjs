@@ -151,6 +151,17 @@ async function attendreTirage(critere) {
   throw new Error("changement jamais tiré par l'appareil maître");
 }
 
+/**
+ * Saves a marker record from the device and waits until the owner's side has pulled it. The
+ * device sends its changes in order and the server hands them on in order, so whatever the
+ * device sent before the marker has been pulled too: "nothing arrived" is then a fact, not a
+ * guess on how long a send would take.
+ */
+async function temoinTire(page, libelle) {
+  await nouvelleOperation(page, libelle, 100);
+  return attendreTirage((m) => m.record?.libelle_operation === libelle);
+}
+
 const texte = (testid) => etat.page.locator(id(testid)).textContent();
 const messageModule = () =>
   etat.page.locator(`${id("message-info-module")} span`).textContent();
@@ -409,8 +420,8 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
       .getByRole("button", { name: "Revenir au mode opérationnel" })
       .click();
     await page.locator('tr[data-id="r-marche"]').waitFor();
-    // Two pull periods: nothing of the exercise reached the owner's side.
-    await new Promise((ok) => setTimeout(ok, 700));
+    // Nothing of the exercise reached the owner's side, though a later save did.
+    await temoinTire(page, "Témoin après formation");
     assert.equal(
       etat.hote
         .tires()
@@ -473,12 +484,14 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     await page.locator(id("conflit-prendre-distant")).click();
     await dialogue.waitFor({ state: "detached" });
     await attendreLigne(page, "Loyer décembre", { idFiche: "r-loyer" });
-    // Two pull periods later, still nothing from the device for that record.
-    await new Promise((ok) => setTimeout(ok, 700));
+    // The device's next save is pulled, and nothing for that record went before it.
+    await temoinTire(page, "Témoin après conflit");
     const apres = etat.hote.tires().slice(avant);
     assert.deepEqual(
-      apres.filter((m) => m.utilisateur === "awa"),
-      [],
+      apres
+        .filter((m) => m.utilisateur === "awa")
+        .map((m) => m.record?.libelle_operation),
+      ["Témoin après conflit"],
     );
     assert.equal(
       (await ficheHote("r-loyer")).libelle_operation,
