@@ -74,8 +74,14 @@ export {
   appliquerTombstonesDans,
   fusionner as fusionnerListesTombstones,
   cleTombstone,
+  retirerTombstoneDans,
+  retirerTombstonesDepassesDans,
+  fusionnerTombstonesDans,
+  suppressionAnterieure,
   CLE_TOMBSTONES,
   LIMITE_TOMBSTONES,
+  type ResultatTombstones,
+  type SuppressionContestee,
 } from './tombstones';
 export { genererExemples, effacerExemples, idExemple } from './exemples';
 export {

@@ -58,7 +58,7 @@ describe('appliquerTombstones', () => {
     await m.mettreLot(B, [{ id: 'r1' }, { id: 'r2' }, { id: '' }]);
     await m.mettre(D, { id: 'r3' });
     const recus = [t(B, 'r1'), t(D, 'r3'), t(B, 'absent'), t('comptes', 'r2'), t(B, ''), t(B, 'r1', 'encore')];
-    expect(await appliquerTombstones(m, recus, 'awa')).toBe(2);
+    expect(await appliquerTombstones(m, recus, 'awa')).toEqual({ supprimes: 2, contestees: [] });
     expect((await m.lireTout<{ id: string }>(B)).map((f) => f.id).sort()).toEqual(['', 'r2']);
     expect(await m.lireTout(D)).toEqual([]);
     expect(cles(await lireTombstones(m))).toEqual([
@@ -76,10 +76,39 @@ describe('appliquerTombstones', () => {
 
   it('writes no journal entry when nothing was deleted, and nothing at all for an empty list', async () => {
     const m = await magasinEssai();
-    expect(await appliquerTombstones(m, [], 'u')).toBe(0);
+    expect((await appliquerTombstones(m, [], 'u')).supprimes).toBe(0);
     expect(await m.lireTout('meta')).toEqual([]);
-    expect(await appliquerTombstones(m, [t(B, 'absent')], 'u')).toBe(0);
+    expect((await appliquerTombstones(m, [t(B, 'absent')], 'u')).supprimes).toBe(0);
     expect(await lireTombstones(m)).toHaveLength(1);
     expect(await m.lireTout('journal')).toEqual([]);
+  });
+
+  const AVANT = '2026-11-28T00:00:00.000Z';
+  it.each([
+    ['edited here after the deletion', '2026-11-28T00:00:00.001Z', AVANT, 'gardee'],
+    ['edited at the same instant', AVANT, AVANT, 'supprimee'],
+    ['edited before the deletion', '2026-11-27T23:59:59.999Z', AVANT, 'supprimee'],
+    ['with no readable edit instant', 'hier', AVANT, 'supprimee'],
+    ['with no edit instant at all', undefined, AVANT, 'supprimee'],
+    ['edited later, but the deletion has no readable instant', '2026-11-29T00:00:00.000Z', '', 'supprimee'],
+  ])('a record %s is %s', async (_cas, modifie_le, deleted_at, issue) => {
+    const m = await magasinEssai();
+    const fiche = { id: 'r1', version_enregistrement: 3, ...(modifie_le === undefined ? {} : { modifie_le }) };
+    await m.mettre(B, fiche);
+    const recue = t(B, 'r1', 'u', { deleted_at });
+    const r = await appliquerTombstones(m, [recue, t(B, 'r2')], 'awa');
+    const journal = (await m.lireTout<EntreeJournal>('journal')).map((e) => e.details);
+    if (issue === 'gardee') {
+      // Kept for the user, and its tombstone waits for the decision instead of entering the list.
+      expect(r).toEqual({ supprimes: 0, contestees: [{ tombstone: recue, fiche }] });
+      expect(await m.lire(B, 'r1')).toEqual(fiche);
+      expect(cles(await lireTombstones(m))).toEqual([`${B}|r2|u`]);
+      expect(journal).toEqual([]);
+    } else {
+      expect(r).toEqual({ supprimes: 1, contestees: [] });
+      expect(await m.lire(B, 'r1')).toBeUndefined();
+      expect(cles(await lireTombstones(m))).toEqual([`${B}|r1|u`, `${B}|r2|u`]);
+      expect(journal).toEqual(['nb=1']);
+    }
   });
 });

@@ -4,6 +4,9 @@
 import {
   ACTIONS_JOURNAL,
   TABLE_JOURNAL,
+  TABLE_META,
+  dateDuJour,
+  fusionnerTombstonesDans,
   journaliser,
   maintenantIso,
   moduleParTable,
@@ -11,6 +14,7 @@ import {
   texteValeur,
   type Fiche,
   type Magasin,
+  type Tombstone,
 } from '../core';
 import { versionDe, type ConflitSync, type SourceConflit } from './paquet';
 
@@ -86,7 +90,8 @@ export function resolveurDe(source: SourceConflit): Resolveur | undefined {
 export type ChoixConflit = 'local' | 'distant';
 
 export interface ResolutionConflit {
-  fiche: Fiche;
+  /** The record as now stored; null when the other side's deletion was applied. */
+  fiche: Fiche | null;
   message: string;
 }
 
@@ -101,6 +106,7 @@ export async function resoudreConflit(
   choix: ChoixConflit,
   utilisateur: string,
 ): Promise<ResolutionConflit> {
+  if (item.suppression && choix === 'distant') return appliquerSuppression(m, item, item.suppression, utilisateur);
   const version = Math.max(versionDe(item.local), versionDe(item.distant)) + 1;
   const choisie = choix === 'local' ? item.local : item.distant;
   const fiche: Fiche = {
@@ -119,6 +125,26 @@ export async function resoudreConflit(
     });
   });
   return { fiche, message: messageResolution(item.id, choix) };
+}
+
+/** The other side's deletion, accepted: the record goes and its tombstone joins the list. */
+async function appliquerSuppression(
+  m: Magasin,
+  item: ConflitSync,
+  tombstone: Tombstone,
+  utilisateur: string,
+): Promise<ResolutionConflit> {
+  await m.transaction([item.table, TABLE_META, TABLE_JOURNAL], async (p) => {
+    await p.supprimer(item.table, item.id);
+    await fusionnerTombstonesDans(p, [tombstone]);
+    await journaliser(p, {
+      utilisateur,
+      action: ACTIONS_JOURNAL.conflitResoluDistant,
+      cible: `${item.table}:${item.id}`,
+      details: 'suppression',
+    });
+  });
+  return { fiche: null, message: `Conflit résolu sur ${item.id.slice(0, 10)} (suppression appliquée).` };
 }
 
 export function messageResolution(id: string, choix: ChoixConflit): string {
@@ -184,6 +210,19 @@ export function lignesComparaison(item: ConflitSync): LigneComparaison[] {
     lignes.push({ cle, libelle, local, distant, differente: local !== distant });
   }
   return lignes;
+}
+
+/** For a deletion met by a later edit here: what happened on each side and what each choice does. */
+export function texteSuppression(item: ConflitSync): string | null {
+  const t = item.suppression;
+  if (!t) return null;
+  const ms = typeof t.deleted_at === 'string' ? Date.parse(t.deleted_at) : NaN;
+  const quand = Number.isFinite(ms) ? ` le ${dateDuJour(new Date(ms))}` : '';
+  const qui = typeof t.deleted_by === 'string' && t.deleted_by !== '' ? ` par ${t.deleted_by.slice(0, 60)}` : '';
+  return (
+    `Supprimée sur l'autre appareil${quand}${qui}, puis modifiée ici : « Prendre la version distante » ` +
+    'la supprime ici aussi, « Garder ma version locale » la conserve.'
+  );
 }
 
 export function titreConflits(n: number): string {

@@ -8,6 +8,83 @@ export function estObjetSimple(v: unknown): v is Record<string, unknown> {
   return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 
+/**
+ * Same bound as the Wi-Fi server's JSON parser: a text nested deeper is refused there, and a
+ * snapshot holding it would be refused whole.
+ */
+export const PROFONDEUR_JSON_MAX = 256;
+
+// A high surrogate not followed by a low one, or a low one not preceded by a high one.
+const SUBSTITUT_ISOLE = /[\ud800-\udbff](?![\udc00-\udfff])|(?:^|[^\ud800-\udbff])[\udc00-\udfff]/;
+const SUBSTITUT = /[\ud800-\udfff]/;
+
+/** False for a text holding a lone surrogate, which no UTF-8 encoder can write. */
+export function texteBienForme(s: string): boolean {
+  return !SUBSTITUT.test(s) || !SUBSTITUT_ISOLE.test(s);
+}
+
+export type DefautJson = 'profondeur' | 'substitut';
+
+/**
+ * The first thing in a parsed value that the server's parser would refuse: nesting deeper than
+ * `profondeurMax` (the root object or list counts as one) or a text, key or value, holding a
+ * lone surrogate. Walks with its own stack, so a deep value cannot overflow the call stack.
+ */
+export function defautJson(valeur: unknown, profondeurMax = PROFONDEUR_JSON_MAX): DefautJson | null {
+  const pile: [unknown, number][] = [[valeur, 0]];
+  while (pile.length > 0) {
+    const [v, profondeur] = pile.pop()!;
+    if (typeof v === 'string') {
+      if (!texteBienForme(v)) return 'substitut';
+    } else if (typeof v === 'object' && v !== null) {
+      if (profondeur + 1 > profondeurMax) return 'profondeur';
+      if (Array.isArray(v)) for (const e of v) pile.push([e, profondeur + 1]);
+      else
+        for (const [cle, e] of Object.entries(v)) {
+          if (!texteBienForme(cle)) return 'substitut';
+          pile.push([e, profondeur + 1]);
+        }
+    }
+  }
+  return null;
+}
+
+export function texteDefautJson(defaut: DefautJson): string {
+  return defaut === 'substitut'
+    ? 'Un texte contient un caractère invalide (substitut UTF-16 isolé).'
+    : `Le contenu est imbriqué sur plus de ${PROFONDEUR_JSON_MAX} niveaux.`;
+}
+
+function estValeurPlate(v: unknown): boolean {
+  return v === null || typeof v === 'string' || typeof v === 'boolean' || (typeof v === 'number' && Number.isFinite(v));
+}
+
+/** A module record is a few hundred bytes; this leaves room for long notes. */
+export const TAILLE_MAX_FICHE = 64 * 1024;
+
+/**
+ * The rule for a module record received in a file: an object with a text `id`, only flat values
+ * (text, number, boolean or null), a positive integer version when it has one, bounded size.
+ * Answers what is wrong, or null.
+ */
+export function defautFiche(f: unknown): string | null {
+  if (!estObjetSimple(f) || typeof f.id !== 'string' || f.id === '' || f.id.length > 200) {
+    return 'Une fiche sans identifiant valable';
+  }
+  for (const valeur of Object.values(f)) if (!estValeurPlate(valeur)) return 'Une fiche contient une valeur imbriquée';
+  const v = f.version_enregistrement;
+  if (v !== undefined && (typeof v !== 'number' || !Number.isInteger(v) || v < 1)) {
+    return "Une version d'enregistrement n'est pas un entier positif";
+  }
+  if (JSON.stringify(f).length > TAILLE_MAX_FICHE) return 'Une fiche dépasse 64 Ko';
+  return null;
+}
+
+/** Flat values only: what a tombstone may carry besides its table and id. */
+export function estObjetPlat(v: unknown): v is Record<string, unknown> {
+  return estObjetSimple(v) && Object.values(v).every(estValeurPlate);
+}
+
 export function messageErreur(e: unknown, defaut: string): string {
   return e instanceof ErreurEchange ? e.message : defaut;
 }

@@ -149,7 +149,7 @@ describe('export and import', () => {
     const { fiche: reglee, message } = await resoudreConflit(b, conflit, 'local', 'awa');
     expect(message).toBe('Conflit résolu sur r1 (version locale conservée).');
     expect(reglee).toMatchObject({ montant_mvt: 60000, version_enregistrement: 3, cree_le: conflit.local.cree_le });
-    expect(reglee.op_uuid).not.toBe(conflit.local.op_uuid);
+    expect(reglee?.op_uuid).not.toBe(conflit.local.op_uuid);
     expect(await b.lire(B, 'r1')).toEqual(reglee);
     expect((await journal(b)).at(-1)).toBe(`CONFLIT_RESOLU_LOCAL ${B}:r1 version=3`);
 
@@ -174,11 +174,111 @@ describe('export and import', () => {
   });
 });
 
+describe('a deletion there, an edit here afterwards', () => {
+  const SUPPRIME_LE = '2026-11-28T10:00:01.500Z';
+  // fiche('r', 2) is edited at 10:00:02, after the deletion; fiche('r', 1) at 10:00:01, before it.
+  async function deuxCotes() {
+    const a = await magasinEssai();
+    const b = await magasinEssai();
+    await a.mettre('meta', {
+      cle: 'tombstones_sync',
+      valeur: ['r', 'avant'].map((id) => ({ table: B, id, deleted_at: SUPPRIME_LE, deleted_by: 'awa' })),
+    });
+    await b.mettreLot(B, [fiche('r', 2, { montant_mvt: 7500 }), fiche('avant', 1)]);
+    return { a, b };
+  }
+
+  it('keeps the record, offers it as a conflict and counts it; the older edit is deleted as before', async () => {
+    const { a, b } = await deuxCotes();
+    const r = await echanger(a, b, 'ana');
+    expect(messageImportPaquet(r)).toBe(
+      'Synchronisation : 0 ajouté(s), 0 mis à jour, 1 supprimé(s), 1 conflit(s) à arbitrer, ' +
+        "dont 1 suppression(s) d'une fiche modifiée ici.",
+    );
+    expect(r.conflits).toEqual([
+      {
+        table: B,
+        id: 'r',
+        local: fiche('r', 2, { montant_mvt: 7500 }),
+        distant: expect.objectContaining({ id: 'r' }),
+        source: 'paquet',
+        suppression: { table: B, id: 'r', deleted_at: SUPPRIME_LE, deleted_by: 'awa' },
+      },
+    ]);
+    expect((await b.lireTout<Fiche>(B)).map((f) => f.id)).toEqual(['r']);
+    expect((await lireTombstones(b)).map((t) => t.id)).toEqual(['avant']);
+    // Every field of the kept record shows against an empty other side.
+    expect(lignesComparaison(r.conflits[0]!).find((l) => l.cle === 'montant_mvt')).toMatchObject({
+      local: '7500',
+      distant: '—',
+      differente: true,
+    });
+  });
+
+  it('taking the other side deletes it with its tombstone; keeping it raises it above the deletion', async () => {
+    const { a, b } = await deuxCotes();
+    const [item] = (await echanger(a, b)).conflits;
+    const supprime = await resoudreConflit(b, item!, 'distant', 'ana');
+    expect(supprime).toEqual({ fiche: null, message: 'Conflit résolu sur r (suppression appliquée).' });
+    expect(await b.lire(B, 'r')).toBeUndefined();
+    expect((await lireTombstones(b)).map((t) => [t.id, t.deleted_at])).toEqual([
+      ['avant', SUPPRIME_LE],
+      ['r', SUPPRIME_LE],
+    ]);
+    expect((await journal(b)).at(-1)).toBe(`CONFLIT_RESOLU_DISTANT ${B}:r suppression`);
+
+    const autre = await deuxCotes();
+    const [item2] = (await echanger(autre.a, autre.b)).conflits;
+    const garde = await resoudreConflit(autre.b, item2!, 'local', 'ana');
+    expect(garde.fiche).toMatchObject({ id: 'r', montant_mvt: 7500, version_enregistrement: 3 });
+    expect((await journal(autre.b)).at(-1)).toBe(`CONFLIT_RESOLU_LOCAL ${B}:r version=3`);
+    // The other side gets it back from the next package and drops its tombstone, which the kept
+    // record outlives: the next exchange asks nothing again.
+    const retour = await echanger(autre.b, autre.a);
+    expect([retour.ajoutes, retour.conflits.length]).toEqual([1, 0]);
+    expect(await autre.a.lire(B, 'r')).toEqual(garde.fiche);
+    expect((await lireTombstones(autre.a)).map((t) => t.id)).toEqual(['avant']);
+    expect((await echanger(autre.a, autre.b)).conflits).toEqual([]);
+  });
+
+  it('a package that carries the record beside its tombstone merges it as a record, not a deletion', async () => {
+    const { b } = await deuxCotes();
+    const texte = JSON.stringify({
+      tables: { [B]: [fiche('r', 3, { montant_mvt: 1 })] },
+      tombstones: [{ table: B, id: 'r', deleted_at: SUPPRIME_LE, deleted_by: 'awa' }],
+    });
+    const r = await importerPaquet(b, lirePaquet(texte), 'ana');
+    expect([r.remplaces, r.supprimes, r.conflits.length, r.suppressionsContestees]).toEqual([1, 0, 0, 0]);
+    expect(await b.lire(B, 'r')).toEqual(fiche('r', 3, { montant_mvt: 1 }));
+  });
+});
+
 describe('hostile packages', () => {
   const autorise = JSON.stringify({ tables: { [B]: [fiche('ok', 1)] } });
   it.each([
     ['not JSON', '{"tables": {', MESSAGE_PAQUET_INVALIDE],
-    ['a list', '[]', "Fichier de synchronisation invalide. Le fichier n'est pas un objet JSON. Rien n'a été modifié."],
+    ['a list', '[]', MESSAGE_PAQUET_INVALIDE],
+    ['null', 'null', MESSAGE_PAQUET_INVALIDE],
+    [
+      'a lone surrogate in a record',
+      JSON.stringify({ tables: { [B]: [fiche('ok', 1, { libelle_operation: 'Loyer \ud800' })] } }),
+      "Fichier de synchronisation invalide. Un texte contient un caractère invalide (substitut UTF-16 isolé). Rien n'a été modifié.",
+    ],
+    [
+      'a lone low surrogate in a field name',
+      JSON.stringify({ tables: { [B]: [fiche('ok', 1, { ['note\udc00']: 'x' })] } }),
+      "Fichier de synchronisation invalide. Un texte contient un caractère invalide (substitut UTF-16 isolé). Rien n'a été modifié.",
+    ],
+    [
+      'a lone surrogate in a tombstone',
+      JSON.stringify({ tombstones: [{ table: B, id: 'x\udbff', deleted_at: '', deleted_by: '' }] }),
+      "Fichier de synchronisation invalide. Un texte contient un caractère invalide (substitut UTF-16 isolé). Rien n'a été modifié.",
+    ],
+    [
+      'nesting deeper than the server reads, even under an ignored key',
+      `{"tables":{},"extra":${'['.repeat(300)}${']'.repeat(300)}}`,
+      "Fichier de synchronisation invalide. Le contenu est imbriqué sur plus de 256 niveaux. Rien n'a été modifié.",
+    ],
     [
       'a nested value in a record',
       JSON.stringify({ tables: { [B]: [fiche('ok', 1), fiche('x', 1, { role: { admin: true } })] } }),
@@ -211,7 +311,23 @@ describe('hostile packages', () => {
     ],
   ])('refuses %s before writing anything', async (_cas, texte, message) => {
     expect(() => lirePaquet(autorise)).not.toThrow();
-    expect(() => lirePaquet(texte)).toThrow(message);
+    let refus: unknown;
+    try {
+      lirePaquet(texte);
+    } catch (e) {
+      refus = e;
+    }
+    expect(refus).toBeInstanceOf(Error);
+    expect((refus as Error).message).toBe(message);
+  });
+
+  it('accepts what only looks odd: a surrogate pair, and a value as deep as the server reads', () => {
+    const profond = (n: number) => `${'['.repeat(n)}${']'.repeat(n)}`;
+    // Root object (1) and the extra key's lists (255): 256 levels in all.
+    expect(() => lirePaquet(`{"extra":${profond(255)}}`)).not.toThrow();
+    expect(() => lirePaquet(`{"extra":${profond(256)}}`)).toThrow('256 niveaux');
+    const paire = JSON.stringify({ tables: { [B]: [fiche('ok', 1, { libelle_operation: 'Épargne 💰 \\ud800' })] } });
+    expect(lirePaquet(paire).tables[0]?.fiches[0]?.libelle_operation).toBe('Épargne 💰 \\ud800');
   });
 
   it('reaches neither accounts, journal nor settings, and drops training records', async () => {

@@ -1,7 +1,7 @@
 // Synchronisation packages: every operational record and the tombstones of one installation in
 // a plain JSON file. Import applies the deletions first, then adds new records, replaces those
 // the package holds at a higher version and queues a conflict for each record changed on both
-// sides. Only the five module tables and the tombstone list are ever written, and all in one
+// sides, and for each record edited here after the other side deleted it. Only the five module tables and the tombstone list are ever written, and all in one
 // transaction: a package that fails anywhere changes nothing.
 import {
   LIMITE_TOMBSTONES,
@@ -9,18 +9,18 @@ import {
   TABLE_META,
   appliquerTombstonesDans,
   catalogueModules,
+  cleTombstone,
   lireTombstones,
+  retirerTombstonesDepassesDans,
   type Fiche,
   type Magasin,
   type Tombstone,
 } from '../core';
-import { ErreurEchange, estObjetSimple } from './fichiers';
+import { ErreurEchange, defautFiche, defautJson, estObjetPlat, estObjetSimple, texteDefautJson } from './fichiers';
 
 export const MESSAGE_PAQUET_INVALIDE = 'Fichier de synchronisation invalide.';
 export const TAILLE_MAX_PAQUET = 128 * 1024 * 1024;
 export const FICHES_MAX_PAR_TABLE_PAQUET = 100_000;
-/** A module record is a few hundred bytes; this leaves room for long notes. */
-export const TAILLE_MAX_FICHE_PAQUET = 64 * 1024;
 const TAILLE_MAX_TOMBSTONE = 4 * 1024;
 
 export type SourceConflit = 'paquet' | 'wifi';
@@ -31,6 +31,11 @@ export interface ConflitSync {
   local: Fiche;
   distant: Fiche;
   source: SourceConflit;
+  /**
+   * Present when the other side deleted the record before it was last edited here: `distant` then
+   * holds only the id, and taking the distant side deletes the record.
+   */
+  suppression?: Tombstone;
 }
 
 export interface ResultatFusion {
@@ -51,7 +56,10 @@ export interface ResultatImportPaquet {
   ajoutes: number;
   remplaces: number;
   supprimes: number;
+  /** Every item to settle, contested deletions first. */
   conflits: ConflitSync[];
+  /** Deletions kept back because the record was edited here afterwards (also among `conflits`). */
+  suppressionsContestees: number;
 }
 
 /** A missing or unreadable version counts as 1. */
@@ -113,34 +121,33 @@ export function messageExportPaquet(nbTombstones: number, messageEnregistrement:
 }
 
 export function messageImportPaquet(r: ResultatImportPaquet): string {
+  const gardees =
+    r.suppressionsContestees > 0 ? `, dont ${r.suppressionsContestees} suppression(s) d'une fiche modifiée ici` : '';
   return (
     `Synchronisation : ${r.ajoutes} ajouté(s), ${r.remplaces} mis à jour, ${r.supprimes} supprimé(s), ` +
-    `${r.conflits.length} conflit(s) à arbitrer.`
+    `${r.conflits.length} conflit(s) à arbitrer${gardees}.`
   );
+}
+
+/** The other side of a contested deletion: the record is gone there, only its id is left. */
+function ficheSupprimee(t: Tombstone): Fiche {
+  return {
+    id: t.id,
+    op_uuid: '',
+    version_enregistrement: 1,
+    cree_le: '',
+    modifie_le: typeof t.deleted_at === 'string' ? t.deleted_at : '',
+    est_exemple: false,
+  };
 }
 
 function refus(detail: string): ErreurEchange {
   return new ErreurEchange(`${MESSAGE_PAQUET_INVALIDE} ${detail} Rien n'a été modifié.`);
 }
 
-function estValeurPlate(v: unknown): boolean {
-  return v === null || typeof v === 'string' || typeof v === 'boolean' || (typeof v === 'number' && Number.isFinite(v));
-}
-
-/** Flat record (text, number, boolean or null values), a text `id`, bounded size. */
 function verifierFiche(f: unknown, table: string, rang: number): Fiche {
-  const ou = `(fiche n° ${rang} de ${table})`;
-  if (!estObjetSimple(f) || typeof f.id !== 'string' || f.id === '' || f.id.length > 200) {
-    throw refus(`Une fiche sans identifiant valable ${ou}.`);
-  }
-  for (const valeur of Object.values(f)) {
-    if (!estValeurPlate(valeur)) throw refus(`Une fiche contient une valeur imbriquée ${ou}.`);
-  }
-  const v = f.version_enregistrement;
-  if (v !== undefined && (typeof v !== 'number' || !Number.isInteger(v) || v < 1)) {
-    throw refus(`Une version d'enregistrement n'est pas un entier positif ${ou}.`);
-  }
-  if (JSON.stringify(f).length > TAILLE_MAX_FICHE_PAQUET) throw refus(`Une fiche dépasse 64 Ko ${ou}.`);
+  const defaut = defautFiche(f);
+  if (defaut) throw refus(`${defaut} (fiche n° ${rang} de ${table}).`);
   return f as Fiche;
 }
 
@@ -148,7 +155,7 @@ function verifierTombstone(t: unknown): Tombstone {
   if (!estObjetSimple(t) || typeof t.table !== 'string' || typeof t.id !== 'string') {
     throw refus('Une suppression reçue ne nomme pas sa table et sa fiche.');
   }
-  for (const valeur of Object.values(t)) if (!estValeurPlate(valeur)) throw refus('Une suppression est mal formée.');
+  if (!estObjetPlat(t)) throw refus('Une suppression est mal formée.');
   if (JSON.stringify(t).length > TAILLE_MAX_TOMBSTONE) throw refus('Une suppression reçue est trop volumineuse.');
   return t as Tombstone;
 }
@@ -172,7 +179,11 @@ export function lirePaquet(texte: string): PaquetVerifie {
   } catch {
     throw new ErreurEchange(MESSAGE_PAQUET_INVALIDE);
   }
-  if (!estObjetSimple(brut)) throw refus("Le fichier n'est pas un objet JSON.");
+  // Not a package at all: the same plain message as a text that is not JSON.
+  if (!estObjetSimple(brut)) throw new ErreurEchange(MESSAGE_PAQUET_INVALIDE);
+  // Whatever is kept from the file goes into the Wi-Fi server's snapshot, which must stay readable.
+  const defaut = defautJson(brut);
+  if (defaut) throw refus(texteDefautJson(defaut));
 
   let tombstones: Tombstone[] = [];
   if (brut.tombstones !== undefined) {
@@ -204,7 +215,8 @@ export function lirePaquet(texte: string): PaquetVerifie {
 /**
  * Applies a checked package in one transaction over the module tables, meta and the journal:
  * tombstones first (with their journal entry), then each table merged against its records as
- * they stand after the deletions. Returns the counts and the conflicts to settle.
+ * they stand after the deletions. A deletion older than the record's last edit here deletes
+ * nothing and becomes a conflict. Returns the counts and the conflicts to settle.
  */
 export async function importerPaquet(
   m: Magasin,
@@ -213,8 +225,30 @@ export async function importerPaquet(
 ): Promise<ResultatImportPaquet> {
   const tablesModules = catalogueModules.map((module) => module.table);
   return m.transaction([...tablesModules, TABLE_META, TABLE_JOURNAL], async (p) => {
-    const supprimes = await appliquerTombstonesDans(p, paquet.tombstones, utilisateur);
-    const resultat: ResultatImportPaquet = { ajoutes: 0, remplaces: 0, supprimes, conflits: [] };
+    const tombstones = await appliquerTombstonesDans(p, paquet.tombstones, utilisateur);
+    // A package that still carries the record itself does not hold it deleted: the record then
+    // goes through the merge below like any other.
+    const recues = new Set<string>();
+    if (tombstones.contestees.length > 0) {
+      for (const { table, fiches } of paquet.tables)
+        for (const f of fiches) recues.add(cleTombstone({ table, id: f.id }));
+    }
+    const contestees = tombstones.contestees.filter(({ tombstone }) => !recues.has(cleTombstone(tombstone)));
+    const resultat: ResultatImportPaquet = {
+      ajoutes: 0,
+      remplaces: 0,
+      supprimes: tombstones.supprimes,
+      conflits: contestees.map(({ tombstone, fiche }) => ({
+        table: tombstone.table,
+        id: tombstone.id,
+        local: fiche,
+        distant: ficheSupprimee(tombstone),
+        source: 'paquet',
+        suppression: tombstone,
+      })),
+      suppressionsContestees: contestees.length,
+    };
+    const ecrites: { table: string; fiche: Fiche }[] = [];
     for (const { table, fiches } of paquet.tables) {
       const fusion = fusionnerTable(await p.lireTout<Fiche>(table), fiches, table);
       await p.mettreLot(table, fusion.ajoutes);
@@ -222,7 +256,9 @@ export async function importerPaquet(
       resultat.ajoutes += fusion.ajoutes.length;
       resultat.remplaces += fusion.remplaces.length;
       resultat.conflits.push(...fusion.conflits);
+      ecrites.push(...[...fusion.ajoutes, ...fusion.remplaces].map((fiche) => ({ table, fiche })));
     }
+    await retirerTombstonesDepassesDans(p, ecrites);
     return resultat;
   });
 }

@@ -11,10 +11,14 @@ import {
   MESSAGE_PAS_UNE_SAUVEGARDE,
   MESSAGE_PHRASE_SAUVEGARDE_COURTE,
   chiffrerSauvegarde,
+  dateExport,
+  messageRemplacement,
   messageRestauration,
+  ouvrirSauvegarde,
   preparerSauvegarde,
   restaurerBase,
   restaurerDepuisFichier,
+  restaurerSauvegardeOuverte,
   type EnveloppeSauvegarde,
 } from './sauvegarde';
 
@@ -199,7 +203,35 @@ describe('restore', () => {
       'a record without id',
       chiffrerAvecNode({ [B]: [fiche('ok'), { libelle: 'sans id' }] }, PHRASE, 1000),
       PHRASE,
-      "Sauvegarde invalide : la fiche n° 2 de la table budget_depenses_perso n'a pas d'identifiant. Rien n'a été modifié.",
+      "Sauvegarde invalide : une fiche sans identifiant valable (fiche n° 2 de la table budget_depenses_perso). Rien n'a été modifié.",
+    ],
+    [
+      'a record holding a nested value',
+      chiffrerAvecNode({ [B]: [fiche('ok'), fiche('x', { detail: { a: [1] } })] }, PHRASE, 1000),
+      PHRASE,
+      "Sauvegarde invalide : une fiche contient une valeur imbriquée (fiche n° 2 de la table budget_depenses_perso). Rien n'a été modifié.",
+    ],
+    [
+      'a record holding a lone surrogate',
+      chiffrerAvecNode({ [B]: [fiche('ok', { libelle: 'Tontine \ud83d' })] }, PHRASE, 1000),
+      PHRASE,
+      "Sauvegarde invalide : un texte contient un caractère invalide (substitut UTF-16 isolé). Rien n'a été modifié.",
+    ],
+    [
+      'settings holding a lone surrogate',
+      chiffrerAvecNode({ structure: { nomOrganisme: '\udc00Famille' }, [B]: [] }, PHRASE, 1000),
+      PHRASE,
+      "Sauvegarde invalide : un texte contient un caractère invalide (substitut UTF-16 isolé). Rien n'a été modifié.",
+    ],
+    [
+      'settings nested deeper than the server reads',
+      chiffrerAvecNode(
+        { structure: { niveaux: JSON.parse('['.repeat(300) + ']'.repeat(300)) }, [B]: [] },
+        PHRASE,
+        1000,
+      ),
+      PHRASE,
+      "Sauvegarde invalide : le contenu est imbriqué sur plus de 256 niveaux. Rien n'a été modifié.",
     ],
     [
       'a plaintext that is a list',
@@ -210,8 +242,32 @@ describe('restore', () => {
   ])('refuses %s and changes nothing', async (_cas, texte, phrase, message) => {
     const m = await magasinRempli();
     const avant = await instantane(m);
+    await expect(ouvrirSauvegarde(m, texte, phrase)).rejects.toThrow(message);
     await expect(restaurerDepuisFichier(m, texte, phrase, 'ana')).rejects.toThrow(message);
     expect(await instantane(m)).toEqual(avant);
+  });
+
+  it('says what it would replace before writing anything, then writes only when asked', async () => {
+    const m = await magasinRempli();
+    const avant = await instantane(m);
+    const contenu = {
+      exporte_le: '2026-12-01T12:00:00.000Z',
+      [B]: [fiche('n1'), fiche('n2'), fiche('n3', { est_formation: true })],
+      [D]: [],
+    };
+    const ouverte = await ouvrirSauvegarde(m, chiffrerAvecNode(contenu, PHRASE, 1000), PHRASE);
+    // Here: two budget records and one debt record (training records aside, as on the home screen).
+    expect(messageRemplacement(ouverte)).toBe(
+      '3 fiche(s) actuelles seront remplacées par les 2 de la sauvegarde du 01/12/2026.',
+    );
+    expect(await instantane(m)).toEqual(avant);
+    const r = await restaurerSauvegardeOuverte(m, ouverte, 'ana');
+    expect(r).toMatchObject({ tablesRestaurees: 2, lignesRestaurees: 3 });
+    expect((await m.lireTout<{ id: string }>(B)).map((f) => f.id)).toEqual(['n1', 'n2', 'n3']);
+    expect(await m.lireTout(D)).toEqual([]);
+    expect(messageRemplacement({ ...ouverte, dateSauvegarde: dateExport('pas une date') })).toBe(
+      '3 fiche(s) actuelles seront remplacées par les 2 de la sauvegarde (date inconnue).',
+    );
   });
 
   it('leaves every table and the settings as they were when a write fails midway', async () => {

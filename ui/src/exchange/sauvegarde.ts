@@ -8,17 +8,19 @@ import {
   TABLE_JOURNAL,
   TABLE_PARAMETRES,
   catalogueModules,
+  dateDuJour,
   journaliser,
   octetsAleatoires,
   type Fiche,
   type Magasin,
 } from '../core';
 import { IDENTIFIANT_APPLICATION } from '../core/magasin/schema';
-import { ErreurEchange, estObjetSimple } from './fichiers';
+import { ErreurEchange, defautFiche, defautJson, estObjetSimple, texteDefautJson } from './fichiers';
 
 export const CLE_PARAMETRE_STRUCTURE = 'structure';
 export const LONGUEUR_MIN_PHRASE = 6;
 export const MESSAGE_PHRASE_TROP_COURTE = 'La phrase secrète doit contenir au moins 6 caractères.';
+export const MESSAGE_PHRASES_DIFFERENTES = 'Les deux phrases secrètes ne correspondent pas.';
 export const MESSAGE_PHRASE_SAUVEGARDE_COURTE = 'La phrase de sauvegarde doit contenir au moins 6 caractères.';
 export const MESSAGE_DECHIFFREMENT = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
 export const MESSAGE_PAS_DU_JSON =
@@ -246,21 +248,27 @@ export async function construireContenu(
   return contenu;
 }
 
-interface ContenuVerifie {
+export interface ContenuVerifie {
   tables: { table: string; fiches: readonly Record<string, unknown>[] }[];
   structure: Record<string, unknown> | null;
+  exporteLe: unknown;
 }
 
 function erreurContenu(detail: string): ErreurEchange {
   return new ErreurEchange(`Sauvegarde invalide : ${detail} Rien n'a été modifié.`);
 }
 
+const minuscule = (texte: string) => texte.charAt(0).toLowerCase() + texte.slice(1);
+
 /**
- * Checks the whole decrypted content before anything is written: an object, each module table
- * that is present an array of records with a text `id` and no repeated `id`.
+ * Checks the whole decrypted content before anything is written: an object the Wi-Fi server can
+ * read back (no lone surrogate, bounded nesting), each module table that is present an array of
+ * records under the same rules as a package's, with no repeated `id`.
  */
 export function verifierContenu(contenu: unknown): ContenuVerifie {
   if (!estObjetSimple(contenu)) throw erreurContenu("le contenu déchiffré n'est pas un objet.");
+  const defaut = defautJson(contenu);
+  if (defaut) throw erreurContenu(minuscule(texteDefautJson(defaut)));
   const tables: ContenuVerifie['tables'] = [];
   for (const module of catalogueModules) {
     const valeur = contenu[module.table];
@@ -270,16 +278,18 @@ export function verifierContenu(contenu: unknown): ContenuVerifie {
     }
     const vus = new Set<string>();
     for (const [i, fiche] of valeur.entries()) {
-      if (!estObjetSimple(fiche) || typeof fiche.id !== 'string' || fiche.id === '') {
-        throw erreurContenu(`la fiche n° ${i + 1} de la table ${module.table} n'a pas d'identifiant.`);
+      const defautFicheLue = defautFiche(fiche);
+      if (defautFicheLue) {
+        throw erreurContenu(`${minuscule(defautFicheLue)} (fiche n° ${i + 1} de la table ${module.table}).`);
       }
-      if (vus.has(fiche.id)) throw erreurContenu(`l'identifiant ${fiche.id} figure deux fois dans ${module.table}.`);
-      vus.add(fiche.id);
+      const id = (fiche as Fiche).id;
+      if (vus.has(id)) throw erreurContenu(`l'identifiant ${id} figure deux fois dans ${module.table}.`);
+      vus.add(id);
     }
     tables.push({ table: module.table, fiches: valeur as Record<string, unknown>[] });
   }
   const structure = estObjetSimple(contenu.structure) ? contenu.structure : null;
-  return { tables, structure };
+  return { tables, structure, exporteLe: contenu.exporte_le };
 }
 
 async function transactionRestauration(m: Magasin, travail: () => Promise<void>): Promise<void> {
@@ -297,7 +307,14 @@ async function transactionRestauration(m: Magasin, travail: () => Promise<void>)
  * replaced or nothing is.
  */
 export async function restaurerBase(m: Magasin, contenu: unknown, utilisateur: string): Promise<ResultatRestauration> {
-  const verifie = verifierContenu(contenu);
+  return restaurerVerifie(m, verifierContenu(contenu), utilisateur);
+}
+
+async function restaurerVerifie(
+  m: Magasin,
+  verifie: ContenuVerifie,
+  utilisateur: string,
+): Promise<ResultatRestauration> {
   const tables = catalogueModules.map((module) => module.table);
   let lignes = 0;
   await transactionRestauration(m, () =>
@@ -319,6 +336,49 @@ export async function restaurerBase(m: Magasin, contenu: unknown, utilisateur: s
     }),
   );
   return { tablesRestaurees: verifie.tables.length, lignesRestaurees: lignes, structure: verifie.structure };
+}
+
+/** A decrypted and checked backup, not written yet: what it would replace, for the user to confirm. */
+export interface SauvegardeOuverte {
+  contenu: ContenuVerifie;
+  /** Records of the tables the backup replaces, as they stand (training records aside). */
+  actuelles: number;
+  /** The backup's records for those tables (training records aside). */
+  entrantes: number;
+  /** The export's local date as JJ/MM/AAAA, or null when the file does not give a readable one. */
+  dateSauvegarde: string | null;
+}
+
+export function dateExport(exporteLe: unknown): string | null {
+  if (typeof exporteLe !== 'string') return null;
+  const ms = Date.parse(exporteLe);
+  return Number.isFinite(ms) ? dateDuJour(new Date(ms)) : null;
+}
+
+/** Steps before any write: parse, decrypt, check, and count what would be replaced. */
+export async function ouvrirSauvegarde(m: Magasin, texte: string, phrase: string): Promise<SauvegardeOuverte> {
+  const contenu = verifierContenu(await dechiffrerSauvegarde(lireEnveloppe(texte), phrase));
+  let actuelles = 0;
+  let entrantes = 0;
+  for (const { table, fiches } of contenu.tables) {
+    actuelles += await m.compterFiches(table);
+    entrantes += fiches.filter((f) => f.est_formation !== true).length;
+  }
+  return { contenu, actuelles, entrantes, dateSauvegarde: dateExport(contenu.exporteLe) };
+}
+
+export function messageRemplacement(o: SauvegardeOuverte): string {
+  const source = o.dateSauvegarde ? `de la sauvegarde du ${o.dateSauvegarde}` : 'de la sauvegarde (date inconnue)';
+  return `${o.actuelles} fiche(s) actuelles seront remplacées par les ${o.entrantes} ${source}.`;
+}
+
+/** Writes a backup the user confirmed. */
+export function restaurerSauvegardeOuverte(
+  m: Magasin,
+  ouverte: SauvegardeOuverte,
+  utilisateur: string,
+): Promise<ResultatRestauration> {
+  return restaurerVerifie(m, ouverte.contenu, utilisateur);
 }
 
 export function messageRestauration(r: ResultatRestauration): string {
