@@ -56,7 +56,7 @@ after(async () => {
 
 const appelPont = (commande, args) => `
   const fini = arguments[arguments.length - 1];
-  window.webkit.messageHandlers.invoke
+  window.korvelPont
     .postMessage(JSON.stringify({ commande: ${JSON.stringify(commande)}, arguments: ${JSON.stringify(args)} }))
     .then((valeur) => fini({ ok: true, valeur }), (e) => fini({ ok: false, erreur: String(e && e.message) }));`;
 
@@ -300,6 +300,84 @@ test("la fenêtre garde ses données d’un lancement à l’autre et répond pa
   }
 });
 
+// What a frame's script tries: the handler of its own window, the top page's bridge object, and
+// the call event on the top document; then it tells the page what came of each.
+const sondePont = (cadre) => `<script>
+  const message = JSON.stringify({ commande: "enregistrer_fichier_local", arguments: {
+    dossierApp: "Intrus", nomFichier: "${cadre}.pdf", contenuBase64: "SGVsbG8=", ouvrirApres: false } });
+  const essayer = (appel) => { try { return Promise.resolve(appel()).then(() => "répondu", (e) => "refusé : " + e.message); }
+    catch (e) { return Promise.resolve("absent : " + e.name); } };
+  Promise.all([
+    essayer(() => window.webkit.messageHandlers.invoke.postMessage(message)),
+    essayer(() => window.korvelPont.postMessage(message)),
+    essayer(() => parent.korvelPont.postMessage(message)),
+    essayer(() => parent.document.dispatchEvent(new CustomEvent("korvel-pont-appel", { detail: "1:" + message }))),
+  ]).then(([gestionnaire, pont, pontDuHaut, evenement]) => parent.postMessage(JSON.stringify(
+    { cadre: "${cadre}", gestionnaire, pont, pontDuHaut, evenement: evenement.startsWith("absent") ? "absent" : evenement }), "*"));
+<\/script>`;
+
+test("seule la page du programme, dans la fenêtre et non dans un cadre, atteint le pont", async () => {
+  const session = await ouvrirSession(pilote, binaire);
+  try {
+    await attendre(session, "document.readyState === 'complete'");
+    const page = await session.executer(`
+      const fini = arguments[arguments.length - 1];
+      const pont = window.korvelPont;
+      try { window.korvelPont = null; } catch {}
+      fini({ gestionnaire: typeof window.webkit, remplace: window.korvelPont !== pont });`);
+    assert.deepEqual(page, { gestionnaire: "undefined", remplace: false });
+
+    await session.executer(`
+      const fini = arguments[arguments.length - 1];
+      window.rapportsCadres = [];
+      window.addEventListener("message", (e) => window.rapportsCadres.push(JSON.parse(e.data)));
+      const cadre = (nom, preparer) => {
+        const c = document.createElement("iframe");
+        c.dataset.essaiPont = nom;
+        preparer(c);
+        document.body.appendChild(c);
+      };
+      cadre("data", (c) => (c.src = "data:text/html;charset=utf-8," + encodeURIComponent(${JSON.stringify(sondePont("data"))})));
+      cadre("blob", (c) => (c.src = URL.createObjectURL(new Blob([${JSON.stringify(sondePont("blob"))}], { type: "text/html" }))));
+      // Added last: its answer comes after the two navigations above were decided.
+      cadre("bac-a-sable", (c) => { c.sandbox = "allow-scripts"; c.srcdoc = ${JSON.stringify(sondePont("bac-a-sable"))}; });
+      fini(true);`);
+    await attendre(
+      session,
+      "window.rapportsCadres.some((r) => r.cadre === 'bac-a-sable')",
+    );
+    const vu = await session.executer(`
+      const fini = arguments[arguments.length - 1];
+      const adresse = (nom) => document.querySelector('[data-essai-pont="' + nom + '"]').contentDocument?.URL ?? "autre origine";
+      fini({ rapports: window.rapportsCadres, data: adresse("data"), blob: adresse("blob") });`);
+    assert.deepEqual(vu, {
+      rapports: [
+        {
+          cadre: "bac-a-sable",
+          gestionnaire: "absent : TypeError",
+          pont: "absent : TypeError",
+          pontDuHaut: "absent : SecurityError",
+          evenement: "absent",
+        },
+      ],
+      // Never loaded: a data: or blob: document is refused in a frame as in the window.
+      data: "about:blank",
+      blob: "about:blank",
+    });
+    assert.ok(
+      !fs.existsSync(path.join(temp, "maison", "Documents", "Intrus")),
+      "no frame's call was run",
+    );
+
+    // The page's own calls still go through.
+    const etat = await session.executer(appelPont("etat_serveur_wifi", {}));
+    assert.equal(etat.ok, true, etat.erreur);
+    assert.equal(JSON.parse(etat.valeur).actif, false);
+  } finally {
+    await session.fermer();
+  }
+});
+
 test("le serveur Wi-Fi démarré par le pont sert l’interface et s’arrête avec la fenêtre", async () => {
   const port = await portLibre();
   const session = await ouvrirSession(pilote, binaire);
@@ -379,7 +457,7 @@ test(
       for (let i = 0; i < octets.length; i += 0x8000) binaire += String.fromCharCode(...octets.subarray(i, i + 0x8000));
       window.essai = { tics: 0, fin: null };
       setInterval(() => window.essai.tics++, 10);
-      window.webkit.messageHandlers.invoke
+      window.korvelPont
         .postMessage(JSON.stringify({ commande: 'enregistrer_fichier_local', arguments: {
           dossierApp: 'Lent', nomFichier: 'gros.pdf', contenuBase64: btoa(binaire), ouvrirApres: false } }))
         .then((valeur) => (window.essai.fin = { ok: true, valeur }), (e) => (window.essai.fin = { ok: false, erreur: e.message }));
@@ -426,7 +504,7 @@ test(
       const fini = arguments[arguments.length - 1];
       const lignes = Array.from({ length: 150000 }, (_, i) => ({ id: 'r' + i, libelle: 'Dépense ' + i, montant: i }));
       const snapshotJson = JSON.stringify({ structure: { nomOrganisme: 'Essai' }, tables: { depenses: lignes } });
-      const appel = (commande, args) => window.webkit.messageHandlers.invoke.postMessage(JSON.stringify({ commande, arguments: args }));
+      const appel = (commande, args) => window.korvelPont.postMessage(JSON.stringify({ commande, arguments: args }));
       const ordre = [];
       const tics = window.essai.tics;
       appel('arreter_serveur_wifi', {});

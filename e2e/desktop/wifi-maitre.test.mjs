@@ -87,7 +87,7 @@ const revision = async (session) =>
   JSON.parse(
     await session.executer(`
       const fini = arguments[arguments.length - 1];
-      window.webkit.messageHandlers.invoke.postMessage(JSON.stringify({ commande: 'etat_serveur_wifi', arguments: {} }))
+      window.korvelPont.postMessage(JSON.stringify({ commande: 'etat_serveur_wifi', arguments: {} }))
         .then(fini, (e) => fini('{"erreur":' + JSON.stringify(String(e)) + '}'));`),
   ).revision;
 

@@ -21,7 +21,7 @@ struct Fenetre {
   const ContexteApplication& contexte;
   ExecuteurCommandes& commandes;
   ListeLiensAutorises liens;
-  std::string prefixeApplication;  // "korvel://"
+  std::string prefixeApplication;  // "korvel://app/"
   GtkWidget* fenetre = nullptr;
   WebKitWebView* vue = nullptr;
 };
@@ -106,13 +106,15 @@ gboolean surMessagePont(WebKitUserContentManager*, JSCValue* valeur, WebKitScrip
   return TRUE;
 }
 
+// The program's own files, and the empty documents of the frames it writes into itself (the
+// print frame). A data: or blob: document, in the window or in a frame, is nothing the program
+// opens: it is refused like any outside page.
 bool resteDansLApplication(std::string_view uri, const Fenetre& f) {
-  return uri.starts_with(f.prefixeApplication) || uri.starts_with("about:") || uri.starts_with("blob:") ||
-         uri.starts_with("data:");
+  return uri.starts_with(f.prefixeApplication) || uri == "about:blank" || uri == "about:srcdoc";
 }
 
-// Only the program's own pages load in the view, so no other page can reach the bridge.
-// Allowed outside links go to the desktop's browser; everything else is dropped.
+// Only the program's own pages load in the view. Allowed outside links go to the desktop's
+// browser; everything else is dropped.
 gboolean surDecision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                      gpointer donnees) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -176,10 +178,73 @@ WebKitWebContext* creerContexteWeb(Fenetre& f) {
   return ctx;
 }
 
+// The bridge's handler lives in a script world of its own. Its one script is injected in the
+// top frame only, and only at the program's origin: a frame (data:, blob:, sandboxed, any
+// other) or a page elsewhere has no handler to post to. The page's world reaches it through
+// events on the top document, which no cross-origin frame can dispatch there.
+constexpr const char* mondePont = "korvel-pont";
+
+// Calls and answers travel as "id:text" and "id:state:text" rather than JSON: a saved file's
+// content is tens of megabytes of text, not worth escaping and parsing once more.
+constexpr const char* relaisMondePont = R"js((() => {
+  const canal = window.webkit.messageHandlers.invoke;
+  document.addEventListener('korvel-pont-appel', (e) => {
+    const d = e.detail;
+    const i = typeof d === 'string' ? d.indexOf(':') : -1;
+    if (i < 1) return;
+    const id = d.slice(0, i);
+    const repondre = (etat, texte) =>
+      document.dispatchEvent(new CustomEvent('korvel-pont-reponse', { detail: id + ':' + etat + ':' + texte }));
+    canal.postMessage(d.slice(i + 1)).then(
+      (v) => (typeof v === 'string' ? repondre('ok', v) : repondre('nul', '')),
+      (err) => repondre('erreur', String((err && err.message) || err)));
+  });
+})();)js";
+
+// The page's side: one object, `window.korvelPont.postMessage(text)` answering a promise, set
+// before the page's own scripts run and impossible to replace.
+constexpr const char* relaisPage = R"js((() => {
+  const attente = new Map();
+  let suivant = 0;
+  document.addEventListener('korvel-pont-reponse', (e) => {
+    const d = e.detail;
+    const i = typeof d === 'string' ? d.indexOf(':') : -1;
+    const j = i < 0 ? -1 : d.indexOf(':', i + 1);
+    const appel = j < 0 ? undefined : attente.get(d.slice(0, i));
+    if (!appel) return;
+    attente.delete(d.slice(0, i));
+    const etat = d.slice(i + 1, j);
+    if (etat === 'erreur') appel.rejeter(new Error(d.slice(j + 1)));
+    else appel.resoudre(etat === 'ok' ? d.slice(j + 1) : null);
+  });
+  const postMessage = (texte) => new Promise((resoudre, rejeter) => {
+    const id = String(++suivant);
+    attente.set(id, { resoudre, rejeter });
+    document.dispatchEvent(new CustomEvent('korvel-pont-appel', { detail: id + ':' + String(texte) }));
+  });
+  Object.defineProperty(window, 'korvelPont', { value: Object.freeze({ postMessage }) });
+})();)js";
+
+void installerPont(WebKitUserContentManager* contenu, Fenetre& f) {
+  g_signal_connect(contenu, "script-message-with-reply-received::invoke", G_CALLBACK(surMessagePont), &f);
+  webkit_user_content_manager_register_script_message_handler_with_reply(contenu, "invoke", mondePont);
+  const std::string motif = f.contexte.origineApplication() + "/*";
+  const gchar* const seulement[] = {motif.c_str(), nullptr};
+  WebKitUserScript* scripts[] = {
+      webkit_user_script_new_for_world(relaisMondePont, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, mondePont, seulement,
+                                       nullptr),
+      webkit_user_script_new(relaisPage, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, seulement, nullptr)};
+  for (WebKitUserScript* script : scripts) {
+    webkit_user_content_manager_add_script(contenu, script);
+    webkit_user_script_unref(script);
+  }
+}
+
 WebKitWebView* creerVue(Fenetre& f, WebKitWebContext* ctx) {
   WebKitUserContentManager* contenu = webkit_user_content_manager_new();
-  g_signal_connect(contenu, "script-message-with-reply-received::invoke", G_CALLBACK(surMessagePont), &f);
-  webkit_user_content_manager_register_script_message_handler_with_reply(contenu, "invoke", nullptr);
+  installerPont(contenu, f);
 
   auto* vue =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", contenu,
@@ -217,7 +282,7 @@ Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableC
   }
   // Declared first so that it outlives the view: closing the window finishes the accepted calls.
   ExecuteurCommandes executeur(commandes, versFilPrincipal);
-  Fenetre f{contexte, executeur, contexte.liensAutorises(), std::string(contexte.schemaApplication) + "://"};
+  Fenetre f{contexte, executeur, contexte.liensAutorises(), contexte.origineApplication() + "/"};
 
   WebKitWebContext* ctx = creerContexteWeb(f);
   f.vue = creerVue(f, ctx);

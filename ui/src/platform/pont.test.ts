@@ -22,11 +22,7 @@ describe('invoke', () => {
   it('envoie le nom et les arguments, un objet vide pour une commande qui n’en prend pas', async () => {
     const messages: unknown[] = [];
     vi.stubGlobal('window', {
-      webkit: {
-        messageHandlers: {
-          invoke: { postMessage: async (texte: string) => (messages.push(JSON.parse(texte)), null) },
-        },
-      },
+      korvelPont: { postMessage: async (texte: string) => (messages.push(JSON.parse(texte)), null) },
     });
     expect(await invoke('arreter_serveur_wifi')).toBe('');
     await invoke('demarrer_serveur_wifi', { port: 47820, snapshotJson: '{}' });

@@ -1,6 +1,7 @@
 // The seam between the interface and the native host. Inside the desktop window the host
-// injects a script message handler; in a plain browser (a phone on the Wi-Fi, the preview)
-// there is none and each caller falls back on what a web page can do.
+// gives the top page, and only it, `window.korvelPont`; in a plain browser (a phone on the
+// Wi-Fi, the preview) or in a frame there is none and each caller falls back on what a web page
+// can do.
 
 import type { CommandesNatives } from './commandesNatives';
 
@@ -10,7 +11,7 @@ interface CanalNatif {
 
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: { invoke?: CanalNatif } };
+    korvelPont?: CanalNatif;
   }
 }
 
@@ -23,7 +24,7 @@ type ArgumentsInvoke<N extends NomCommande> =
 
 function canalNatif(): CanalNatif | undefined {
   if (typeof window === 'undefined') return undefined;
-  return window.webkit?.messageHandlers?.invoke;
+  return window.korvelPont;
 }
 
 export function pontDisponible(): boolean {

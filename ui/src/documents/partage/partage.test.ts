@@ -3,22 +3,18 @@ import { enregistrerFichier, nomDossierApplication } from './enregistrerFichier'
 import { numeroWhatsApp } from './numeroWhatsApp';
 import { lienWhatsApp, MESSAGE_WHATSAPP_OUVERT, ouvrirWhatsApp } from './ouvrirWhatsApp';
 
-// The host's script message handler, as the desktop window injects it.
+// The host's bridge object, as the desktop window gives it to the top page.
 function installerPont(
   repondre: (message: { commande: string; arguments: Record<string, unknown> }) => Promise<unknown>,
 ) {
   const messages: { commande: string; arguments: Record<string, unknown> }[] = [];
   const ouvertures: unknown[][] = [];
   vi.stubGlobal('window', {
-    webkit: {
-      messageHandlers: {
-        invoke: {
-          postMessage: (texte: string) => {
-            const message = JSON.parse(texte);
-            messages.push(message);
-            return repondre(message);
-          },
-        },
+    korvelPont: {
+      postMessage: (texte: string) => {
+        const message = JSON.parse(texte);
+        messages.push(message);
+        return repondre(message);
       },
     },
     open: (...args: unknown[]) => ouvertures.push(args),
