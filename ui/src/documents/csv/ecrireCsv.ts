@@ -12,13 +12,31 @@ export function celluleCsv(texte: string): string {
   return /[;"\r\n]/.test(texte) ? `"${texte.replace(/"/g, '""')}"` : texte;
 }
 
-/** The stored value as plain text: no digit groups, no currency, dates as stored. */
+// A spreadsheet runs a cell starting with one of these as a formula; texts typed on a joined device
+// end up in the owner's spreadsheet. The apostrophes before it are counted too, so that taking one
+// off again on import gives back exactly the text that was written.
+const DEBUT_FORMULE = /^'*[=+\-@\t\r]/;
+
+// "-5000" or "+12.5" is read as the number it is, not run.
+const NOMBRE_SEUL = /^[+-]?\d+(\.\d+)?$/;
+
+/** A text a spreadsheet would read as a formula, made plain text by a leading apostrophe. */
+export function neutraliserTexte(texte: string): string {
+  return DEBUT_FORMULE.test(texte) && !NOMBRE_SEUL.test(texte) ? `'${texte}` : texte;
+}
+
+/** The inverse of `neutraliserTexte`, for a cell read back. */
+export function retablirTexte(cellule: string): string {
+  return cellule.startsWith("'") && DEBUT_FORMULE.test(cellule.slice(1)) ? cellule.slice(1) : cellule;
+}
+
+/** The stored value as plain text: no digit groups, no currency, dates as stored; numbers stay numbers. */
 function texteCellule(valeur: unknown): string {
-  return texteValeur(valeur);
+  return typeof valeur === 'string' ? neutraliserTexte(valeur) : texteValeur(valeur);
 }
 
 export function texteCsv(module: DefinitionModule, fiches: readonly Valeurs[]): string {
-  const lignes = [module.champs.map((c) => celluleCsv(c.libelle)).join(';')];
+  const lignes = [module.champs.map((c) => celluleCsv(neutraliserTexte(c.libelle))).join(';')];
   for (const fiche of fiches) lignes.push(module.champs.map((c) => celluleCsv(texteCellule(fiche[c.cle]))).join(';'));
   return BOM + lignes.join('\r\n');
 }

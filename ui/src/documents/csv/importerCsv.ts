@@ -3,6 +3,7 @@
 // batches, one store transaction each, giving the event loop back between them so the screen
 // repaints its progress and stays usable.
 import { calculerChamps, type DefinitionChamp, type DefinitionModule, type Valeurs } from '../../core';
+import { retablirTexte } from './ecrireCsv';
 import { analyserCsv, decoderCsv, LIMITE_OCTETS_CSV, type ErreurLecture } from './lireCsv';
 
 export const MESSAGE_IMPORT_LECTEUR = 'Rôle Lecteur : import CSV refusé.';
@@ -42,7 +43,7 @@ export function correspondanceColonnes(
   entete: readonly string[],
 ): (DefinitionChamp | null)[] {
   return entete.map((titre) => {
-    const bas = titre.toLowerCase();
+    const bas = retablirTexte(titre).toLowerCase();
     return module.champs.find((c) => c.cle.toLowerCase() === bas || c.libelle.toLowerCase() === bas) ?? null;
   });
 }
@@ -56,8 +57,9 @@ export function valeursImportees(
 ): Valeurs {
   const valeurs: Valeurs = { est_exemple: false };
   colonnes.forEach((champ, i) => {
-    const cellule = cellules[i];
-    if (!champ || cellule === undefined) return;
+    const lue = cellules[i];
+    if (!champ || lue === undefined) return;
+    const cellule = retablirTexte(lue);
     valeurs[champ.cle] = TYPES_NUMERIQUES.has(champ.type) ? nombreImporte(cellule) : cellule;
   });
   for (const champ of module.champs) {
