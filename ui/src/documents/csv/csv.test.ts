@@ -172,6 +172,12 @@ describe('import de fichiers venus d’ailleurs', () => {
     ]);
   });
 
+  it('importe une ligne de séparateurs seuls en fiche aux valeurs générées, saute les lignes blanches', async () => {
+    const r = await importer(utf8('Date;Montant;Motif / Description\r\n;;\r\n   \r\n'));
+    expect(r).toMatchObject({ ok: true, importees: 1 });
+    expect(r.sauvees[0]).toMatchObject({ date_operation: '28/11/2026', montant_mvt: 0, libelle_operation: '' });
+  });
+
   it('reconnaît les colonnes par clé ou libellé sans casse, ignore les autres, génère les valeurs automatiques', async () => {
     const csv =
       '\uFEFFMONTANT;Montant (FCFA);statut;numero_mvt\r\n1500;999;Imprévu\r\n\r\n   \r\n2000;1;Validée;REF-1\r\n';
@@ -308,6 +314,15 @@ describe('découpage des cellules', () => {
       ],
     ],
     ['cellule citée vide gardée', '""', [['']]],
+    [
+      'lignes blanches sautées, ligne de séparateurs seuls gardée',
+      'a;b\n \t \r\n\n;;\r\n ; ',
+      [
+        ['a', 'b'],
+        ['', '', ''],
+        ['', ''],
+      ],
+    ],
   ])('%s', (_cas, texte, attendu) => {
     expect(analyserCsv(texte, ';')).toEqual({ ok: true, valeur: attendu });
   });

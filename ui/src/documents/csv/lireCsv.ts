@@ -40,7 +40,7 @@ export function separateurCsv(texte: string): ';' | ',' {
 /**
  * Splits the text into records of trimmed cells. Outside quotes a double quote opens a quoted
  * part wherever it stands; inside, "" is one quote and a lone quote closes it. Line breaks end a
- * record only outside quotes (a CR just before the LF is dropped). Records that hold nothing but
+ * record only outside quotes (a CR just before the LF is dropped). Lines that hold nothing but
  * white space are left out. A quote still open at the end of the text is an error.
  */
 export function analyserCsv(texte: string, separateur: string = separateurCsv(texte)): Lecture<string[][]> {
@@ -54,7 +54,8 @@ export function analyserCsv(texte: string, separateur: string = separateurCsv(te
 
   const finirEnregistrement = () => {
     cellules.push(cellule.trim());
-    const vide = !citeDansEnregistrement && cellules.every((c) => c === '');
+    // Only a line with nothing but white space is skipped: ";;;" is a record of empty cells.
+    const vide = !citeDansEnregistrement && cellules.length === 1 && cellules[0] === '';
     if (!vide) enregistrements.push(cellules);
     cellules = [];
     cellule = '';
