@@ -1,26 +1,44 @@
-// Which stored images a document may embed. The settings store PNG and JPEG only (a WebP is drawn
-// again as a PNG at import), but a restored backup or a peer's snapshot may carry anything; the PDF
-// engine reads only PNG and JPEG and fails the whole document on anything else, so an image is
-// embedded only when its bytes really start as one of those two.
+// Which stored images a document may show. The settings store PNG and JPEG only (a WebP is drawn
+// again as a PNG at import, a picture too large is refused), but a restored backup or a peer's
+// snapshot may carry anything: the PDF engine reads only PNG and JPEG and fails the whole document
+// on anything else, and a picture of hundreds of millions of pixels would hold every document for
+// seconds and gigabytes. So an image is used only when its bytes are a picture of a sensible size.
 
-const ENTETE_DATA_URL = /^data:image\/(png|jpe?g);base64,/i;
+import { dimensionsImage, LIMITE_PIXELS_IMAGE, typeImage } from './reglages/imageImportee';
 
-export function imageIntegrable(dataUrl: string | undefined): dataUrl is string {
-  if (!dataUrl) return false;
-  const entete = ENTETE_DATA_URL.exec(dataUrl);
-  if (!entete) return false;
-  let debut: string;
-  try {
-    debut = atob(dataUrl.slice(entete[0].length, entete[0].length + 12));
-  } catch {
-    return false;
+const DATA_URL = /^data:image\/(png|jpe?g|webp);base64,([A-Za-z0-9+/=\s]*)$/i;
+/** The three images of the record, checked once each rather than at every page drawn. */
+const verifiees = new Map<string, string | null>();
+
+/** The picture type the data URL's bytes hold, or null when it is not one to use. */
+function typeVerifie(dataUrl: string): string | null {
+  const connu = verifiees.get(dataUrl);
+  if (connu !== undefined) return connu;
+  let type: string | null = null;
+  const m = DATA_URL.exec(dataUrl);
+  if (m) {
+    try {
+      const binaire = atob(m[2]!.replace(/\s+/g, ''));
+      const octets = Uint8Array.from(binaire, (c) => c.charCodeAt(0));
+      const d = dimensionsImage(octets);
+      if (d && d.largeur * d.hauteur <= LIMITE_PIXELS_IMAGE) type = typeImage(octets);
+    } catch {
+      type = null;
+    }
   }
-  const png = debut.startsWith('\x89PNG\r\n\x1a\n');
-  const jpeg = debut.startsWith('\xff\xd8\xff');
-  return png || jpeg;
+  if (verifiees.size >= 6) verifiees.delete(verifiees.keys().next().value!);
+  verifiees.set(dataUrl, type);
+  return type;
 }
 
-/** The viewer and the print document only need a data URL the web view can decode itself. */
+/** The PDF engine embeds a PNG or a JPEG, declared and really so. */
+export function imageIntegrable(dataUrl: string | undefined): dataUrl is string {
+  if (!dataUrl || !/^data:image\/(png|jpe?g);/i.test(dataUrl)) return false;
+  const type = typeVerifie(dataUrl);
+  return type === 'image/png' || type === 'image/jpeg';
+}
+
+/** The viewer and the print document only need a picture the web view can decode itself. */
 export function imageAffichable(dataUrl: string | undefined): dataUrl is string {
-  return !!dataUrl && /^data:image\/(png|jpe?g|webp);base64,[A-Za-z0-9+/=\s]*$/i.test(dataUrl);
+  return !!dataUrl && typeVerifie(dataUrl) !== null;
 }

@@ -36,7 +36,8 @@ describe('print document', () => {
   });
 
   it('inserts only well-formed image data URLs, and the logo only with its flag', () => {
-    const png = 'data:image/png;base64,iVBORw0KGgo=';
+    const png =
+      'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
     const avec = (s: object) => html([], { ...structureParDefaut(), ...s });
     expect(avec({ afficherLogo: false, logoDataUrl: png })).not.toContain('alt="Logo"');
     expect(avec({ afficherLogo: true, logoDataUrl: png })).toContain(`<img class="logo" alt="Logo" src="${png}">`);

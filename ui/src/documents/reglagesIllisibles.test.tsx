@@ -46,6 +46,45 @@ function documents(structure: Structure): string[] {
   return sorties;
 }
 
+/** A PNG's signature and header claiming this size: what a check before decoding reads. */
+function entetePng(largeur: number, hauteur: number): string {
+  const o = Buffer.alloc(33);
+  Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]).copy(o);
+  o.write('IHDR', 12, 'latin1');
+  o.writeUInt32BE(largeur, 16);
+  o.writeUInt32BE(hauteur, 20);
+  o[24] = 8;
+  o[25] = 6;
+  return `data:image/png;base64,${o.toString('base64')}`;
+}
+
+describe('images stockées sans passer par l’import', () => {
+  // A restored backup or a peer's snapshot brings its images as they are.
+  it.each([
+    ['15 000 × 15 000 pixels', entetePng(15000, 15000)],
+    ['en-tête sans dimensions', 'data:image/png;base64,iVBORw0KGgo='],
+    ['texte déclaré PNG', `data:image/png;base64,${btoa('<script>x()</script>')}`],
+    ['WebP (le moteur PDF ne le lit pas)', 'data:image/webp;base64,UklGRg=='],
+  ])('%s : laissée hors de chaque document, qui se construit', (_cas, image) => {
+    const s = fusionnerStructure({
+      afficherLogo: true,
+      logoDataUrl: image,
+      apposerSignature: true,
+      signatureDataUrl: image,
+      apposerCachet: true,
+      cachetDataUrl: image,
+    });
+    for (const sortie of documents(s)) expect(sortie).not.toContain(image);
+  });
+
+  it('une image de taille raisonnable est bien reprise partout', () => {
+    const s = fusionnerStructure({ afficherLogo: true, logoDataUrl: entetePng(600, 300) });
+    const [pdf, impression] = documents(s);
+    expect(pdf).toContain(entetePng(600, 300));
+    expect(impression).toContain(entetePng(600, 300));
+  });
+});
+
 describe('structure stockée mal typée', () => {
   const defaut = structureParDefaut();
   it.each<[string, Partial<Record<keyof Structure, unknown>>, Partial<Structure>]>([

@@ -12,6 +12,7 @@ import {
   type Orientation,
   type TypeDocument,
 } from '../orientation';
+import { imageAffichable } from '../images';
 import { SelecteurOrientation } from '../SelecteurOrientation';
 import { lireImage, TYPES_IMAGES_ACCEPTES } from './imageImportee';
 import {
@@ -199,6 +200,7 @@ function CarteVisuels({ brouillon, sauver, afficherMessage }: PropsVisuels) {
       </h3>
       <div class="korvel-visuels">
         {VISUELS.map((ligne) => {
+          // Only a picture the documents would use: one from a backup may be of any size.
           const image = brouillon[ligne.image];
           return (
             <div class="korvel-visuel" key={ligne.visuel} data-testid={`visuel-${ligne.visuel}`}>
@@ -233,7 +235,7 @@ function CarteVisuels({ brouillon, sauver, afficherMessage }: PropsVisuels) {
                 />
                 {ligne.caseTexte}
               </label>
-              {image && (
+              {imageAffichable(image) && (
                 <img
                   class="korvel-vignette"
                   src={image}
