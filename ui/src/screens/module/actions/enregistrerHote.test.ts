@@ -155,16 +155,16 @@ describe('saves and deletions of a joined device', () => {
     expect(t.etat().message).toContain('Session révoquée par le Propriétaire.');
   });
 
-  it('imported lines go one by one and stop at a refusal', async () => {
-    const h = hote([], [{ ok: true }, { ok: false, message: 'Rôle Lecteur : accès strictement en lecture seule.' }]);
+  it('imported lines go one by one, each a new record; a refused line is skipped and the next follows', async () => {
+    const h = hote([], [{ ok: true }, { ok: false, message: 'Enregistrement refusé : valeur trop longue.' }]);
     const n = await importerSurHote(h.source, budget.table, [
       { libelle_operation: 'A' },
       { libelle_operation: 'B' },
       { libelle_operation: 'C' },
     ]);
-    expect(n).toBe(1);
-    expect(h.envoyes).toHaveLength(2);
-    const ids = h.envoyes.map((c) => (c.type === 'upsert' ? c.record.id : ''));
-    expect(new Set(ids).size).toBe(2);
+    expect(n).toBe(2);
+    const envoyes = h.envoyes.map((c) => (c.type === 'upsert' ? c.record : null));
+    expect(envoyes.map((r) => r?.libelle_operation)).toEqual(['A', 'B', 'C']);
+    expect(new Set(envoyes.map((r) => r?.id)).size).toBe(3);
   });
 });

@@ -82,13 +82,15 @@ export async function supprimerSurHote(ctx: ContexteAction, hote: SourceHote, id
   await ctx.rafraichirCompteurs();
 }
 
-/** Imported lines as new records on the host, one change each, in order; stops at a refusal. */
+/**
+ * Imported lines as new records on the host, one change each, in order. A refused line is skipped
+ * and the next one follows; once the session has ended the client answers each at once.
+ */
 export async function importerSurHote(hote: SourceHote, table: string, lot: readonly Valeurs[]): Promise<number> {
   let n = 0;
   for (const valeurs of lot) {
     const record = { est_exemple: false, ...valeurs, id: nouvelUuid(), est_formation: false } as Fiche;
-    if (!(await hote.envoyerMutation({ type: 'upsert', table, record })).ok) break;
-    n++;
+    if ((await hote.envoyerMutation({ type: 'upsert', table, record })).ok) n++;
   }
   return n;
 }
