@@ -52,6 +52,12 @@ describe("visualiseur A4", () => {
       await visu.getAttribute("data-pdf-source"),
       "a4-proportionnel",
     );
+    assert.deepEqual(
+      await page
+        .locator(`${id("barre-doc-superieure")} button`)
+        .allTextContents(),
+      ["Retour", "Fermer"],
+    );
     const feuille = page.locator(id("apercu-feuille-a4"));
     assert.equal(await feuille.getAttribute("data-orientation"), "portrait");
 

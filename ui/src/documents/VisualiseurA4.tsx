@@ -199,7 +199,7 @@ export function VisualiseurA4(p: ProprietesVisualiseur) {
             aria-label="Retour à l'écran précédent"
             onClick={p.onFermer}
           >
-            ← Retour
+            Retour
           </button>
           <h2 class="doc-titre" title={description.titre}>
             {description.titre}
