@@ -1,6 +1,7 @@
 // Encrypted backups through the settings card in Chromium: the downloaded file is opened with
 // Node's own crypto, a file made by Node's crypto is restored, a wrong passphrase changes
-// nothing, and the dialog passes axe in both themes at both sizes.
+// nothing, a mistyped confirmation writes no file, a restore says what it replaces and waits for
+// the user's word, and the dialog passes axe in both themes at both sizes.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
@@ -132,6 +133,8 @@ const messageParametres = (page) =>
 describe("encrypted backup from the settings card", () => {
   test("export gives a file Node decrypts; restore brings it back; a wrong passphrase changes nothing", async () => {
     const { contexte, page } = await pageProprietaire();
+    let telechargements = 0;
+    page.on("download", () => telechargements++);
     await page.locator(id("bouton-parametres")).click();
     await page.locator(id("btn-generer-exemples")).click();
     await page.getByText(/^\d+ exemples créés\.$/).waitFor();
@@ -159,11 +162,30 @@ describe("encrypted backup from the settings card", () => {
     );
     await page.locator(id("input-phrase-sauvegarde")).fill(PHRASE);
     assert.equal(await page.locator(id("erreur-sauvegarde")).count(), 0);
+    // A typo in the confirmation: no file, the dialog stays with the passphrase as typed.
+    const confirmation = page.locator(
+      id("input-phrase-sauvegarde-confirmation"),
+    );
+    assert.equal(await confirmation.getAttribute("type"), "password");
+    await confirmation.fill(PHRASE.slice(0, -1));
+    await page.locator(id("confirmer-sauvegarde")).click();
+    await page.locator(id("erreur-sauvegarde")).waitFor();
+    assert.equal(
+      await page.locator(id("erreur-sauvegarde")).textContent(),
+      "Les deux phrases secrètes ne correspondent pas.",
+    );
+    assert.equal(
+      await page.locator(id("input-phrase-sauvegarde")).inputValue(),
+      PHRASE,
+    );
+    await confirmation.fill(PHRASE);
+    assert.equal(await page.locator(id("erreur-sauvegarde")).count(), 0);
     const [telechargement] = await Promise.all([
       page.waitForEvent("download"),
       page.locator(id("confirmer-sauvegarde")).click(),
     ]);
     const nom = telechargement.suggestedFilename();
+    assert.equal(telechargements, 1, "the mistyped confirmation saved nothing");
     assert.match(nom, /^pcl-sauvegarde-\d{13}\.korvel\.json$/);
     await dialogue.waitFor({ state: "detached" });
     assert.equal(
@@ -209,6 +231,21 @@ describe("encrypted backup from the settings card", () => {
 
     await page.locator(id("input-phrase-sauvegarde")).fill(PHRASE);
     await page.locator(id("confirmer-sauvegarde")).click();
+    // Decrypted and checked, nothing written yet: the dialog says what goes, with the backup's date.
+    const remplacement = page.locator(id("texte-remplacement-sauvegarde"));
+    await remplacement.waitFor();
+    const aujourdhui = await page.evaluate(() =>
+      new Date().toLocaleDateString("fr-FR"),
+    );
+    assert.match(
+      await remplacement.textContent(),
+      new RegExp(
+        `^\\d+ fiche\\(s\\) actuelles seront remplacées par les ${nbFiches - 1} de la sauvegarde du ${aujourdhui}\\.$`,
+      ),
+    );
+    assert.equal(await page.locator(id("confirmer-sauvegarde")).count(), 0);
+    assert.deepEqual(await toutesLesTables(page), modifie);
+    await page.locator(id("confirmer-remplacement-sauvegarde")).click();
     await dialogue.waitFor({ state: "detached" });
     assert.equal(
       await messageParametres(page),
@@ -241,18 +278,56 @@ describe("encrypted backup from the settings card", () => {
     const chemin = fichierChiffre(
       {
         application: "com.korvel.pecule",
-        exporte_le: "2026-12-01T00:00:00.000Z",
+        // Midday UTC: the same calendar day wherever the browser's clock is set.
+        exporte_le: "2026-12-01T12:00:00.000Z",
         structure: { nomOrganisme: "Famille Mabiala" },
         budget_depenses_perso: [fiche],
         dettes_creances_perso: [],
       },
       PHRASE,
     );
-    const epargneAvant = await lireTable(page, "epargne_reserves_perso");
     await page.locator(id("bouton-parametres")).click();
-    await page.locator(id("input-restaurer-sauvegarde")).setInputFiles(chemin);
-    await page.locator(id("input-phrase-sauvegarde")).fill(PHRASE);
-    await page.locator(id("confirmer-sauvegarde")).click();
+    await page.locator(id("btn-generer-exemples")).click();
+    await page.getByText(/^\d+ exemples créés\.$/).waitFor();
+    const avant = await toutesLesTables(page);
+    const epargneAvant = avant.epargne_reserves_perso;
+    const remplacees =
+      avant.budget_depenses_perso.length + avant.dettes_creances_perso.length;
+    assert.ok(remplacees > 0, "examples were generated");
+    const attendu = `${remplacees} fiche(s) actuelles seront remplacées par les 1 de la sauvegarde du 01/12/2026.`;
+    const ouvrir = async () => {
+      await page
+        .locator(id("input-restaurer-sauvegarde"))
+        .setInputFiles(chemin);
+      await page.locator(id("input-phrase-sauvegarde")).fill(PHRASE);
+      await page.locator(id("confirmer-sauvegarde")).click();
+      await page
+        .locator(id("texte-remplacement-sauvegarde"))
+        .getByText(attendu, { exact: true })
+        .waitFor();
+    };
+
+    // "Annuler" once the file is open: the dialog goes and nothing is replaced.
+    await ouvrir();
+    await page
+      .locator(id("modal-sauvegarde"))
+      .getByRole("button", { name: "Annuler" })
+      .click();
+    await page.locator(id("modal-sauvegarde")).waitFor({ state: "detached" });
+    assert.deepEqual(await toutesLesTables(page), avant);
+    assert.equal(
+      (await lireTable(page, "journal")).filter(
+        (e) => e.action === "RESTAURATION_SAUVEGARDE",
+      ).length,
+      0,
+    );
+
+    await ouvrir();
+    await verifierAxe(page, id("modal-sauvegarde"));
+    await capture(page, "sauvegarde-remplacement.png");
+    const remplacer = page.locator(id("confirmer-remplacement-sauvegarde"));
+    assert.equal(await remplacer.textContent(), "Remplacer mes données");
+    await remplacer.click();
     await page
       .getByText("Sauvegarde restaurée : 2 module(s), 1 fiche(s).")
       .waitFor();

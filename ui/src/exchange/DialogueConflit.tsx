@@ -11,6 +11,7 @@ import {
   nomModuleDeTable,
   resolveurDe,
   resoudreConflit,
+  texteSuppression,
   titreConflits,
   type ChoixConflit,
   type FileConflits,
@@ -80,6 +81,7 @@ export function DialogueConflit({ file = fileConflits, ...props }: PropsDialogue
   };
 
   const lignes = lignesComparaison(item);
+  const suppression = texteSuppression(item);
   return (
     <div class="korvel-voile-dialogue non-imprimable">
       <div
@@ -117,13 +119,22 @@ export function DialogueConflit({ file = fileConflits, ...props }: PropsDialogue
           Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la
           version à conserver : aucune donnée n'est écrasée silencieusement.
         </p>
+        {suppression && (
+          <p class="korvel-conflit-suppression" data-testid="conflit-suppression">
+            {suppression}
+          </p>
+        )}
         <div class="korvel-conflit-table" tabIndex={0} aria-label="Comparaison des deux versions">
           <table data-testid="table-conflit">
             <thead>
               <tr>
                 <th scope="col">Champ</th>
                 <th scope="col">{`Ma version locale (v${versionDe(item.local)})`}</th>
-                <th scope="col">{`Version distante / Maître (v${versionDe(item.distant)})`}</th>
+                <th scope="col">
+                  {item.suppression
+                    ? 'Version distante / Maître (supprimée)'
+                    : `Version distante / Maître (v${versionDe(item.distant)})`}
+                </th>
               </tr>
             </thead>
             <tbody>

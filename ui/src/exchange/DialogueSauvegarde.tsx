@@ -8,10 +8,13 @@ import {
   LONGUEUR_MIN_PHRASE,
   MESSAGE_DECHIFFREMENT,
   MESSAGE_FICHIER_TROP_GRAND,
+  MESSAGE_PHRASES_DIFFERENTES,
   MESSAGE_PHRASE_TROP_COURTE,
   TAILLE_MAX_FICHIER,
+  messageRemplacement,
   messageRestauration,
   type ResultatRestauration,
+  type SauvegardeOuverte,
 } from './sauvegarde';
 import './echanges.css';
 
@@ -20,8 +23,10 @@ export type ModeSauvegarde = 'export' | 'import';
 export interface OperationsSauvegarde {
   /** Builds and encrypts the backup: its file name and text. */
   preparer(phrase: string): Promise<{ nomFichier: string; octets: Uint8Array }>;
-  /** Decrypts, checks and restores; the settings and counts are refreshed by the caller. */
-  restaurer(fichierTexte: string, phrase: string): Promise<ResultatRestauration>;
+  /** Decrypts and checks the file and counts what it would replace; writes nothing. */
+  ouvrir(fichierTexte: string, phrase: string): Promise<SauvegardeOuverte>;
+  /** Writes a backup the user confirmed; the settings and counts are refreshed by the caller. */
+  restaurer(ouverte: SauvegardeOuverte): Promise<ResultatRestauration>;
   /** The screen's message line. */
   signaler(message: string): void;
   /** Registers the Back action while the dialog is open; returns the unregistration. */
@@ -105,10 +110,20 @@ interface PropsDialogue extends EtatDialogue {
 
 function DialogueSauvegarde({ mode, fichierTexte, operations, fermer }: PropsDialogue) {
   const [phrase, setPhrase] = useState('');
+  const [confirmation, setConfirmation] = useState('');
+  // Import: the decrypted backup waiting for the user's word before anything is replaced.
+  const [ouverte, setOuverte] = useState<SauvegardeOuverte | null>(null);
   const [erreur, setErreur] = useState('');
   const [enCours, setEnCours] = useState(false);
   const champ = useRef<HTMLInputElement>(null);
+  const avertissement = useRef<HTMLParagraphElement>(null);
   const textes = TEXTES_DIALOGUE[mode];
+
+  // The button that had the focus is gone: the focus goes to what will be replaced, read first, and
+  // stays in the box (Escape still closes) without a key press landing on the replace button.
+  useEffect(() => {
+    if (ouverte) avertissement.current?.focus();
+  }, [ouverte]);
 
   // In the box from the first frame: the passphrase is typed, or Escape pressed, at once.
   useFocusOuverture(() => champ.current);
@@ -123,23 +138,38 @@ function DialogueSauvegarde({ mode, fichierTexte, operations, fermer }: PropsDia
 
   const soumettre = async (e: Event) => {
     e.preventDefault();
-    if (enCours) return;
+    // Once decrypted, only the replace button goes on: a second Enter must not replace unread.
+    if (enCours || ouverte) return;
     if (phrase.length < LONGUEUR_MIN_PHRASE) {
       setErreur(MESSAGE_PHRASE_TROP_COURTE);
+      return;
+    }
+    if (mode === 'export' && confirmation !== phrase) {
+      setErreur(MESSAGE_PHRASES_DIFFERENTES);
       return;
     }
     setEnCours(true);
     try {
       if (mode === 'export') await exporter();
-      else {
-        const resultat = await operations.restaurer(fichierTexte, phrase);
-        fermer();
-        operations.signaler(messageRestauration(resultat));
-      }
+      else setOuverte(await operations.ouvrir(fichierTexte, phrase));
     } catch (err) {
       if (mode === 'export') {
         setErreur(err instanceof Error && err.message ? err.message : 'Échec de la sauvegarde.');
       } else setErreur(messageErreur(err, MESSAGE_DECHIFFREMENT));
+    } finally {
+      setEnCours(false);
+    }
+  };
+
+  const remplacer = async () => {
+    if (enCours || !ouverte) return;
+    setEnCours(true);
+    try {
+      const resultat = await operations.restaurer(ouverte);
+      fermer();
+      operations.signaler(messageRestauration(resultat));
+    } catch (err) {
+      setErreur(messageErreur(err, MESSAGE_DECHIFFREMENT));
     } finally {
       setEnCours(false);
     }
@@ -183,10 +213,39 @@ function DialogueSauvegarde({ mode, fichierTexte, operations, fermer }: PropsDia
               aria-describedby={erreur ? 'erreur-sauvegarde' : undefined}
               onInput={(e) => {
                 setPhrase(e.currentTarget.value);
+                setOuverte(null);
                 setErreur('');
               }}
             />
           </label>
+          {mode === 'export' && (
+            <label class="korvel-champ-phrase">
+              <span>Confirmer la phrase secrète *</span>
+              <input
+                type="password"
+                autocomplete="new-password"
+                data-testid="input-phrase-sauvegarde-confirmation"
+                value={confirmation}
+                aria-invalid={erreur !== ''}
+                aria-describedby={erreur ? 'erreur-sauvegarde' : undefined}
+                onInput={(e) => {
+                  setConfirmation(e.currentTarget.value);
+                  setErreur('');
+                }}
+              />
+            </label>
+          )}
+          {ouverte && (
+            <p
+              ref={avertissement}
+              tabIndex={-1}
+              class="korvel-avertissement-remplacement"
+              role="status"
+              data-testid="texte-remplacement-sauvegarde"
+            >
+              {messageRemplacement(ouverte)}
+            </p>
+          )}
           {erreur && (
             <p id="erreur-sauvegarde" class="korvel-erreur-dialogue" role="alert" data-testid="erreur-sauvegarde">
               {erreur}
@@ -194,21 +253,37 @@ function DialogueSauvegarde({ mode, fichierTexte, operations, fermer }: PropsDia
           )}
           {enCours && (
             <p class="korvel-progression" role="status">
-              {mode === 'export' ? 'Chiffrement en cours…' : 'Déchiffrement et vérification en cours…'}
+              {mode === 'export'
+                ? 'Chiffrement en cours…'
+                : ouverte
+                  ? 'Remplacement des données en cours…'
+                  : 'Déchiffrement et vérification en cours…'}
             </p>
           )}
           <div class="korvel-dialogue-actions">
             <button type="button" class="korvel-bouton korvel-bouton-secondaire" disabled={enCours} onClick={fermer}>
               Annuler
             </button>
-            <button
-              type="submit"
-              class="korvel-bouton korvel-bouton-principal"
-              data-testid="confirmer-sauvegarde"
-              disabled={enCours}
-            >
-              {textes.bouton}
-            </button>
+            {ouverte ? (
+              <button
+                type="button"
+                class="korvel-bouton korvel-bouton-danger"
+                data-testid="confirmer-remplacement-sauvegarde"
+                disabled={enCours}
+                onClick={() => void remplacer()}
+              >
+                Remplacer mes données
+              </button>
+            ) : (
+              <button
+                type="submit"
+                class="korvel-bouton korvel-bouton-principal"
+                data-testid="confirmer-sauvegarde"
+                disabled={enCours}
+              >
+                {textes.bouton}
+              </button>
+            )}
           </div>
         </form>
       </div>

@@ -6,7 +6,7 @@ import type { Structure } from '../access/structure';
 import { effacerExemples, genererExemples } from '../core';
 import { AncresParametres, CartesDocuments } from '../documents/reglages/CartesDocuments';
 import { BoutonsSauvegarde } from '../exchange/DialogueSauvegarde';
-import { preparerSauvegarde, restaurerDepuisFichier } from '../exchange/sauvegarde';
+import { ouvrirSauvegarde, preparerSauvegarde, restaurerSauvegardeOuverte } from '../exchange/sauvegarde';
 import { Icone } from './Icone';
 import { useCadre } from './contexte';
 import { BORNES_ECART, BORNES_HAUTEUR, preferencesParDefaut } from './preferences';
@@ -160,8 +160,9 @@ export function EcranParametres() {
             <BoutonsSauvegarde
               desactive={enCours}
               preparer={(phrase) => preparerSauvegarde(magasin, brouillon.current ?? cadre.structure, phrase)}
-              restaurer={async (texte, phrase) => {
-                const r = await restaurerDepuisFichier(magasin, texte, phrase, compte.identifiant);
+              ouvrir={(texte, phrase) => ouvrirSauvegarde(magasin, texte, phrase)}
+              restaurer={async (ouverte) => {
+                const r = await restaurerSauvegardeOuverte(magasin, ouverte, compte.identifiant);
                 if (r.structure) {
                   brouillon.current = null;
                   cadre.adopterStructure(r.structure);
