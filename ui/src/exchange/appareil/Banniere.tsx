@@ -1,5 +1,5 @@
 // The banner above the header of a joined device: the link to the host, who is logged in, the
-// changes waiting, and the two buttons (sync now, log out).
+// changes waiting, and the buttons (sync now, conflicts put off, log out).
 import { useEffect, useState } from 'preact/hooks';
 import { libelleRole } from '../../access/roles';
 import { type ClientAppareil, MESSAGES } from './client';
@@ -22,6 +22,7 @@ export function BanniereAppareil({ client }: { client: ClientAppareil }) {
   const [occupe, setOccupe] = useState(false);
   const compte = client.compte;
   const attente = client.file.length;
+  const reportes = client.conflitsEnAttente.length;
   const synchroniser = async () => {
     if (occupe) return;
     setOccupe(true);
@@ -55,6 +56,13 @@ export function BanniereAppareil({ client }: { client: ClientAppareil }) {
         >
           Synchroniser
         </button>
+        {reportes > 0 && (
+          <button
+            type="button"
+            data-testid="btn-conflits-reportes-wifi"
+            onClick={() => client.proposerConflitsGardes()}
+          >{`Conflits à arbitrer (${reportes})`}</button>
+        )}
         <button
           type="button"
           data-testid="btn-deconnexion-wifi"

@@ -288,13 +288,19 @@ describe('a conflict put off', () => {
   });
 
   it('keeps this device version across a reload, offers it again against the host of now, until settled', async () => {
-    const t = await connecte({ reponses: [conflit(4, 'A ailleurs')] });
+    const t = await connecte({ tables: { [TABLE]: [fiche('a', 'A', 2)] }, reponses: [conflit(4, 'A ailleurs')] });
     const r = await t.c.envoyerMutation(envoi);
     expect(t.conflits).toHaveLength(1);
     // "Reporter" empties the dialog: the save is told, the version stays in storage.
     t.file.vider();
     expect(await r.reglement).toEqual({ regle: false, message: MESSAGES.conflitReporte });
     expect(lireConflitsGardes(t.local).map((g) => g.local.libelle_operation)).toEqual(['A ici']);
+    // Offered again on demand, once however often asked.
+    t.c.proposerConflitsGardes();
+    t.c.proposerConflitsGardes();
+    expect(t.conflits).toHaveLength(1);
+    // Against the copy the conflict came with, not the older snapshot.
+    expect(t.conflits[0]?.distant.libelle_operation).toBe('A ailleurs');
 
     // The page reloads; the host moved on to version 5 meanwhile.
     const apres = client({ local: t.local, tables: { [TABLE]: [fiche('a', 'A encore ailleurs', 5)] } });

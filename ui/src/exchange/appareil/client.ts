@@ -117,6 +117,7 @@ export class ClientAppareil {
     this.conflitsGardes = garderConflits(this.conflitsGardes, items);
     ecrireConflitsGardes(this.dep.local, this.conflitsGardes);
     this.dep.conflits.ajouter(items);
+    this.annoncerSession();
   }
 
   private oublierConflit(table: string, id: string): void {
@@ -124,19 +125,21 @@ export class ClientAppareil {
     if (suite.length === this.conflitsGardes.length) return;
     this.conflitsGardes = suite;
     ecrireConflitsGardes(this.dep.local, suite);
+    this.annoncerSession();
   }
 
   /**
-   * The kept conflicts offered again at the start of a session, each against the host's copy of
-   * now when the snapshot has one. Those already in the dialog are not added twice.
+   * The kept conflicts offered again (at the start of a session, or from the banner), each against
+   * the host's copy of now when the snapshot has one. Those already in the dialog are not added twice.
    */
-  private proposerConflitsGardes(): void {
+  proposerConflitsGardes(): void {
     const affiches = new Set(this.dep.conflits.lire().map((c) => `${c.table}\u0000${c.id}`));
     const items = this.conflitsGardes
       .filter((g) => !affiches.has(`${g.table}\u0000${g.id}`))
       .map((g) => {
+        // The last snapshot may be older than the copy the conflict came with.
         const actuelle = this.hote(g.table).find((f) => f.id === g.id);
-        return actuelle ? { ...g, distant: actuelle } : g;
+        return actuelle && versionDe(actuelle) > versionDe(g.distant) ? { ...g, distant: actuelle } : g;
       });
     this.dep.conflits.ajouter(items);
   }
