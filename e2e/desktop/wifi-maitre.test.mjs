@@ -2,7 +2,7 @@
 // team screen's card, a device simulated by plain HTTP requests, its changes reaching the owner's
 // store with their journal entries, nothing lost or doubled when the program is killed, and a
 // device revoked from the card.
-import { test, before, after } from "node:test";
+import { test, before } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -48,17 +48,17 @@ const BEN = {
 };
 const APPAREIL = "Téléphone de Ben";
 
-let programme, binaire, pilote;
+before(() => fs.mkdirSync(dossierResultats, { recursive: true }));
 
-before(async () => {
-  programme = await preparerProgramme(binaireConstruit, "korvel-wifi-maitre-");
-  ({ binaire, pilote } = programme);
-  fs.mkdirSync(dossierResultats, { recursive: true });
-});
-
-after(async () => {
-  await programme?.nettoyer();
-});
+/** Each test has a program of its own, with its own data: none needs another to have run. */
+async function avecProgramme(prefixe, corps) {
+  const programme = await preparerProgramme(binaireConstruit, prefixe);
+  try {
+    await corps(programme);
+  } finally {
+    await programme.nettoyer();
+  }
+}
 
 const lire = (session) => session.executer(lireMagasin(TABLE_BUDGET));
 
@@ -124,7 +124,7 @@ async function capturer(session, nom) {
 }
 
 /** SIGKILL to the program and its helpers, and a fresh driver (the old one still holds its session). */
-async function tuerProgramme() {
+async function tuerProgramme({ pilote, binaire }) {
   const programmes = pilote.programmes(binaire);
   assert.equal(programmes.length, 1, "one running program");
   await pilote.relancer();
@@ -140,260 +140,292 @@ async function tuerProgramme() {
   assert.ok(!programmes.some(enVie), "the program is still running");
 }
 
-let jeton, base, sessionOuverte;
+/**
+ * The owner, Ben's account and the running server, set up from the window; Ben's device logged
+ * in and its first change stored. Answers the device's token and the server's address.
+ */
+async function maitreAvecAppareil(session) {
+  await session.redimensionner(1280, 800);
+  await creerProprietaire(session, ...PROPRIETAIRE);
+  await ouvrirEquipe(session);
+  await creerCollaborateur(session, BEN);
+  const { base } = await activerServeur(session);
+  const jeton = await connecterAppareil(
+    base,
+    BEN.identifiant,
+    BEN.pin,
+    BEN.motDePasse,
+    APPAREIL,
+  );
+  const r = await envoyer(base, jeton, upsert("op-pain", "r-pain", "Pain"));
+  assert.equal(r.code, 200, JSON.stringify(r.corps));
+  await attendreFiches(session, ["r-pain"]);
+  return { base, jeton };
+}
 
 test(
   "un changement d’un appareil arrive dans le magasin du maître avec son entrée de journal",
   { timeout: 300_000 },
-  async () => {
-    const session = await ouvrirSession(pilote, binaire);
-    try {
-      await session.redimensionner(1280, 800);
-      await creerProprietaire(session, ...PROPRIETAIRE);
-      await ouvrirEquipe(session);
-      assert.equal(
-        await session.texte(
-          await session.element('[data-testid="badge-serveur-wifi"]'),
-        ),
-        "Serveur Wi-Fi arrêté",
-      );
-      await creerCollaborateur(session, BEN);
-      ({ base } = await activerServeur(session));
-      const actif =
-        /^Partage Wi-Fi local actif sur http:\/\/[\d.]+:\d+\. Vos collaborateurs/;
-      assert.match(await messageEquipe(session, actif), actif);
-      // The invitation shown after the creation now points at the server.
-      assert.match(
-        await session.texte(
-          await session.element('[data-testid="lien-invitation-genere"]'),
-        ),
-        /^http:\/\/[\d.]+:\d+\/rejoindre-equipe\?invite=\d{6}$/,
-      );
+  () =>
+    avecProgramme("korvel-wifi-maitre-", async ({ pilote, binaire }) => {
+      const session = await ouvrirSession(pilote, binaire);
+      try {
+        await session.redimensionner(1280, 800);
+        await creerProprietaire(session, ...PROPRIETAIRE);
+        await ouvrirEquipe(session);
+        assert.equal(
+          await session.texte(
+            await session.element('[data-testid="badge-serveur-wifi"]'),
+          ),
+          "Serveur Wi-Fi arrêté",
+        );
+        await creerCollaborateur(session, BEN);
+        const { base } = await activerServeur(session);
+        const actif =
+          /^Partage Wi-Fi local actif sur http:\/\/[\d.]+:\d+\. Vos collaborateurs/;
+        assert.match(await messageEquipe(session, actif), actif);
+        // The invitation shown after the creation now points at the server.
+        assert.match(
+          await session.texte(
+            await session.element('[data-testid="lien-invitation-genere"]'),
+          ),
+          /^http:\/\/[\d.]+:\d+\/rejoindre-equipe\?invite=\d{6}$/,
+        );
 
-      jeton = await connecterAppareil(
-        base,
-        BEN.identifiant,
-        BEN.pin,
-        BEN.motDePasse,
-        APPAREIL,
-      );
-      const r = await envoyer(base, jeton, upsert("op-pain", "r-pain", "Pain"));
-      assert.equal(r.code, 200, JSON.stringify(r.corps));
-      const m = await attendreFiches(session, ["r-pain"]);
-      assert.deepEqual(
-        m.fiches.find((f) => f.id === "r-pain"),
-        { id: "r-pain", libelle: "Pain", op_uuid: "op-pain", version: 1 },
-      );
-      assert.deepEqual(
-        entrees(m, "CREATION", "r-pain").map((e) => [e.utilisateur, e.details]),
-        [["ben", "version=1"]],
-      );
+        const jeton = await connecterAppareil(
+          base,
+          BEN.identifiant,
+          BEN.pin,
+          BEN.motDePasse,
+          APPAREIL,
+        );
+        const r = await envoyer(
+          base,
+          jeton,
+          upsert("op-pain", "r-pain", "Pain"),
+        );
+        assert.equal(r.code, 200, JSON.stringify(r.corps));
+        const m = await attendreFiches(session, ["r-pain"]);
+        assert.deepEqual(
+          m.fiches.find((f) => f.id === "r-pain"),
+          { id: "r-pain", libelle: "Pain", op_uuid: "op-pain", version: 1 },
+        );
+        assert.deepEqual(
+          entrees(m, "CREATION", "r-pain").map((e) => [
+            e.utilisateur,
+            e.details,
+          ]),
+          [["ben", "version=1"]],
+        );
 
-      // Its first access (new secrets) reached the owner's store: the accounts table says so.
-      await attendre(
-        session,
-        `document.querySelector('[data-testid="compte-ben"]')?.textContent.includes('Personnalisé')`,
-      );
-      // The device appears in the card with its account and device label.
-      await attendre(
-        session,
-        `document.querySelector('[data-testid="appareil-ben"]')`,
-      );
-      const ligne = await session.texte(
-        await session.element('[data-testid="appareil-ben"]'),
-      );
-      assert.match(ligne, /Ben Diallo \(ben\)/);
-      assert.match(ligne, new RegExp(APPAREIL));
-      assert.match(ligne, /Révoquer cet appareil/);
+        // Its first access (new secrets) reached the owner's store: the accounts table says so.
+        await attendre(
+          session,
+          `document.querySelector('[data-testid="compte-ben"]')?.textContent.includes('Personnalisé')`,
+        );
+        // The device appears in the card with its account and device label.
+        await attendre(
+          session,
+          `document.querySelector('[data-testid="appareil-ben"]')`,
+        );
+        const ligne = await session.texte(
+          await session.element('[data-testid="appareil-ben"]'),
+        );
+        assert.match(ligne, /Ben Diallo \(ben\)/);
+        assert.match(ligne, new RegExp(APPAREIL));
+        assert.match(ligne, /Révoquer cet appareil/);
 
-      for (const [largeur, hauteur] of [
-        [1280, 800],
-        [390, 844],
-      ]) {
-        await session.redimensionner(largeur, hauteur);
-        for (const theme of ["clair", "sombre"]) {
-          await session.executer(
-            `document.documentElement.setAttribute('data-theme', ${JSON.stringify(theme)}); window.scrollTo(0, 0); arguments[arguments.length - 1](true);`,
-          );
-          // Drawn in the new theme: no transition still running.
-          await attendre(
-            session,
-            `document.querySelector('[data-testid="appareil-ben"]') && document.getAnimations().length === 0`,
-          );
-          await capturer(session, `carte-wifi-${largeur}-${theme}`);
-          assert.deepEqual(
-            await axe(session),
-            [],
-            `axe at ${largeur} in the ${theme} theme`,
-          );
+        for (const [largeur, hauteur] of [
+          [1280, 800],
+          [390, 844],
+        ]) {
+          await session.redimensionner(largeur, hauteur);
+          for (const theme of ["clair", "sombre"]) {
+            await session.executer(
+              `document.documentElement.setAttribute('data-theme', ${JSON.stringify(theme)}); window.scrollTo(0, 0); arguments[arguments.length - 1](true);`,
+            );
+            // Drawn in the new theme: no transition still running.
+            await attendre(
+              session,
+              `document.querySelector('[data-testid="appareil-ben"]') && document.getAnimations().length === 0`,
+            );
+            await capturer(session, `carte-wifi-${largeur}-${theme}`);
+            assert.deepEqual(
+              await axe(session),
+              [],
+              `axe at ${largeur} in the ${theme} theme`,
+            );
+          }
         }
-      }
-      await session.redimensionner(1280, 800);
+        await session.redimensionner(1280, 800);
 
-      // A reloaded window finds the running server and resumes its cycle without the toggle.
-      await session.naviguer("korvel://app/index.html");
-      await attendre(
-        session,
-        `document.querySelector('[data-testid="accueil"], [data-testid="ecran-connexion"]')`,
-        30000,
-      );
-      const verrouillee = await session.executer(
-        `arguments[arguments.length - 1](!!document.querySelector('[data-testid="ecran-connexion"]'))`,
-      );
-      if (verrouillee) await deverrouiller(session, ...PROPRIETAIRE);
-      const apresRechargement = await envoyer(
-        base,
-        jeton,
-        upsert("op-riz", "r-riz", "Riz"),
-      );
-      assert.equal(
-        apresRechargement.code,
-        200,
-        JSON.stringify(apresRechargement.corps),
-      );
-      const recharge = await attendreFiches(session, ["r-riz"]);
-      assert.equal(entrees(recharge, "CREATION", "r-riz").length, 1);
-      await ouvrirEquipe(session);
-      assert.match(
-        await session.texte(
-          await session.element('[data-testid="badge-serveur-wifi"]'),
-        ),
-        /^Actif · http:\/\//,
-      );
-      // Still open: the next test kills it.
-      sessionOuverte = session;
-    } catch (e) {
-      await pilote.tuerProgrammes();
-      throw e;
-    }
-  },
+        // A reloaded window finds the running server and resumes its cycle without the toggle.
+        await session.naviguer("korvel://app/index.html");
+        await attendre(
+          session,
+          `document.querySelector('[data-testid="accueil"], [data-testid="ecran-connexion"]')`,
+          30000,
+        );
+        const verrouillee = await session.executer(
+          `arguments[arguments.length - 1](!!document.querySelector('[data-testid="ecran-connexion"]'))`,
+        );
+        if (verrouillee) await deverrouiller(session, ...PROPRIETAIRE);
+        const apresRechargement = await envoyer(
+          base,
+          jeton,
+          upsert("op-riz", "r-riz", "Riz"),
+        );
+        assert.equal(
+          apresRechargement.code,
+          200,
+          JSON.stringify(apresRechargement.corps),
+        );
+        const recharge = await attendreFiches(session, ["r-riz"]);
+        assert.equal(entrees(recharge, "CREATION", "r-riz").length, 1);
+        await ouvrirEquipe(session);
+        assert.match(
+          await session.texte(
+            await session.element('[data-testid="badge-serveur-wifi"]'),
+          ),
+          /^Actif · http:\/\//,
+        );
+      } finally {
+        await session.fermer().catch(() => {});
+      }
+    }),
 );
 
 test(
   "programme tué entre le « ok » de l’appareil et le tirage suivant : rien de perdu, rien en double",
   { timeout: 600_000 },
-  async () => {
-    assert.ok(jeton, "needs the first test's device");
-    // The window of the first test is still open: catch the end of a cycle, send, kill at once.
-    assert.ok(sessionOuverte, "needs the first test's window");
-    let session = sessionOuverte;
-    const r0 = await revision(session);
-    for (let i = 0; i < 100 && (await revision(session)) === r0; i++)
-      await new Promise((r) => setTimeout(r, 50));
-    const r = await envoyer(base, jeton, upsert("op-lait", "r-lait", "Lait"));
-    assert.equal(r.code, 200, JSON.stringify(r.corps));
-    await tuerProgramme();
-
-    session = await ouvrirSession(pilote, binaire);
-    try {
-      await deverrouiller(session, ...PROPRIETAIRE);
-      assert.deepEqual(
-        (await lire(session)).fiches.map((f) => f.id).sort(),
-        ["r-pain", "r-riz"],
-        "the change was not pulled before the kill",
-      );
-      await ouvrirEquipe(session);
-      ({ base } = await activerServeur(session));
-      const m = await attendreFiches(session, ["r-pain", "r-riz", "r-lait"]);
-      assert.equal(entrees(m, "CREATION", "r-lait").length, 1);
-      assert.equal(m.fiches.find((f) => f.id === "r-lait").version, 1);
-
-      // Now a batch, killed while the owner is applying it.
-      const N = 300;
-      const ids = Array.from({ length: N }, (_, i) => `r-lot-${i}`);
-      for (let i = 0; i < N; i += 20) {
-        const reponses = await Promise.all(
-          ids
-            .slice(i, i + 20)
-            .map((id) =>
-              envoyer(base, jeton, upsert(`op-${id}`, id, `Achat ${id}`)),
-            ),
-        );
-        for (const rep of reponses)
-          assert.equal(rep.code, 200, JSON.stringify(rep.corps));
-      }
-      const fin = Date.now() + 60000;
-      let vus = 0;
-      while (Date.now() < fin) {
-        vus = (await lire(session)).fiches.filter((f) =>
-          f.id.startsWith("r-lot-"),
-        ).length;
-        if (vus > 0) break;
-        await new Promise((r) => setTimeout(r, 20));
-      }
-      await tuerProgramme();
-      assert.ok(vus > 0, "the batch started to be applied");
+  () =>
+    avecProgramme("korvel-wifi-tue-", async (programme) => {
+      const { pilote, binaire } = programme;
+      let session = await ouvrirSession(pilote, binaire);
+      const depart = await maitreAvecAppareil(session);
+      const { jeton } = depart;
+      let { base } = depart;
+      // Catch the end of a cycle, send, kill at once.
+      const r0 = await revision(session);
+      for (let i = 0; i < 100 && (await revision(session)) === r0; i++)
+        await new Promise((r) => setTimeout(r, 50));
+      const r = await envoyer(base, jeton, upsert("op-lait", "r-lait", "Lait"));
+      assert.equal(r.code, 200, JSON.stringify(r.corps));
+      await tuerProgramme(programme);
 
       session = await ouvrirSession(pilote, binaire);
-      await deverrouiller(session, ...PROPRIETAIRE);
-      const avant = (await lire(session)).fiches.filter((f) =>
-        f.id.startsWith("r-lot-"),
-      ).length;
-      console.log(
-        `# batch of ${N}: ${vus} seen applied before the kill, ${avant} stored after it`,
-      );
-      assert.ok(
-        avant < N,
-        `the kill came after the whole batch (${avant}/${N}): not a halfway case`,
-      );
-      await ouvrirEquipe(session);
-      ({ base } = await activerServeur(session));
-      const apres = await attendreFiches(
-        session,
-        ["r-pain", "r-riz", "r-lait", ...ids],
-        180000,
-      );
-      for (const id of ["r-pain", "r-riz", "r-lait", ...ids]) {
-        assert.equal(
-          entrees(apres, "CREATION", id).length,
-          1,
-          `one creation entry for ${id}`,
+      try {
+        await deverrouiller(session, ...PROPRIETAIRE);
+        assert.deepEqual(
+          (await lire(session)).fiches.map((f) => f.id).sort(),
+          ["r-pain"],
+          "the change was not pulled before the kill",
         );
-        assert.equal(
-          apres.fiches.find((f) => f.id === id).version,
-          1,
-          `version 1 for ${id}`,
-        );
-      }
-      assert.equal(apres.fiches.length, N + 3);
+        await ouvrirEquipe(session);
+        ({ base } = await activerServeur(session));
+        const m = await attendreFiches(session, ["r-pain", "r-lait"]);
+        assert.equal(entrees(m, "CREATION", "r-lait").length, 1);
+        assert.equal(m.fiches.find((f) => f.id === "r-lait").version, 1);
 
-      // Revocation from the card, of a session the server reloaded from its state file.
-      await attendre(
-        session,
-        `document.querySelector('[data-testid="appareil-ben"] button')`,
-        30000,
-      );
-      await session.cliquer(
-        await session.element('[data-testid="appareil-ben"] button'),
-      );
-      await attendre(
-        session,
-        `!document.querySelector('[data-testid="appareil-ben"]')`,
-      );
-      const revoque = `Appareil « ben (${APPAREIL}) » déconnecté et révoqué immédiatement.`;
-      assert.equal(await messageEquipe(session, revoque), revoque);
-      const refus = await envoyer(
-        base,
-        jeton,
-        upsert("op-apres", "r-apres", "Refusé"),
-      );
-      assert.deepEqual(
-        [refus.code, refus.corps.erreur],
-        [401, "Session révoquée par le Propriétaire."],
-      );
-      const journal = (await lire(session)).journal.filter(
-        (e) => e.action === "REVOCATION_APPAREIL_WIFI",
-      );
-      assert.equal(journal.length, 1);
-      assert.equal(journal[0].cible, `ben (${APPAREIL})`);
-      assert.match(journal[0].details, /^session ouverte le \d{4}-\d\d-\d\dT/);
-      // Every change confirmed: no mark left once a cycle has run after the last one.
-      const r1 = await revision(session);
-      for (let i = 0; i < 200 && (await revision(session)) === r1; i++)
-        await new Promise((r) => setTimeout(r, 50));
-      assert.equal((await lire(session)).marques, 0);
-    } finally {
-      await session.fermer().catch(() => {});
-    }
-  },
+        // Now a batch, killed while the owner is applying it.
+        const N = 300;
+        const ids = Array.from({ length: N }, (_, i) => `r-lot-${i}`);
+        for (let i = 0; i < N; i += 20) {
+          const reponses = await Promise.all(
+            ids
+              .slice(i, i + 20)
+              .map((id) =>
+                envoyer(base, jeton, upsert(`op-${id}`, id, `Achat ${id}`)),
+              ),
+          );
+          for (const rep of reponses)
+            assert.equal(rep.code, 200, JSON.stringify(rep.corps));
+        }
+        const fin = Date.now() + 60000;
+        let vus = 0;
+        while (Date.now() < fin) {
+          vus = (await lire(session)).fiches.filter((f) =>
+            f.id.startsWith("r-lot-"),
+          ).length;
+          if (vus > 0) break;
+          await new Promise((r) => setTimeout(r, 20));
+        }
+        await tuerProgramme(programme);
+        assert.ok(vus > 0, "the batch started to be applied");
+
+        session = await ouvrirSession(pilote, binaire);
+        await deverrouiller(session, ...PROPRIETAIRE);
+        const avant = (await lire(session)).fiches.filter((f) =>
+          f.id.startsWith("r-lot-"),
+        ).length;
+        console.log(
+          `# batch of ${N}: ${vus} seen applied before the kill, ${avant} stored after it`,
+        );
+        assert.ok(
+          avant < N,
+          `the kill came after the whole batch (${avant}/${N}): not a halfway case`,
+        );
+        await ouvrirEquipe(session);
+        ({ base } = await activerServeur(session));
+        const apres = await attendreFiches(
+          session,
+          ["r-pain", "r-lait", ...ids],
+          180000,
+        );
+        for (const id of ["r-pain", "r-lait", ...ids]) {
+          assert.equal(
+            entrees(apres, "CREATION", id).length,
+            1,
+            `one creation entry for ${id}`,
+          );
+          assert.equal(
+            apres.fiches.find((f) => f.id === id).version,
+            1,
+            `version 1 for ${id}`,
+          );
+        }
+        assert.equal(apres.fiches.length, N + 2);
+
+        // Revocation from the card, of a session the server reloaded from its state file.
+        await attendre(
+          session,
+          `document.querySelector('[data-testid="appareil-ben"] button')`,
+          30000,
+        );
+        await session.cliquer(
+          await session.element('[data-testid="appareil-ben"] button'),
+        );
+        await attendre(
+          session,
+          `!document.querySelector('[data-testid="appareil-ben"]')`,
+        );
+        const revoque = `Appareil « ben (${APPAREIL}) » déconnecté et révoqué immédiatement.`;
+        assert.equal(await messageEquipe(session, revoque), revoque);
+        const refus = await envoyer(
+          base,
+          jeton,
+          upsert("op-apres", "r-apres", "Refusé"),
+        );
+        assert.deepEqual(
+          [refus.code, refus.corps.erreur],
+          [401, "Session révoquée par le Propriétaire."],
+        );
+        const journal = (await lire(session)).journal.filter(
+          (e) => e.action === "REVOCATION_APPAREIL_WIFI",
+        );
+        assert.equal(journal.length, 1);
+        assert.equal(journal[0].cible, `ben (${APPAREIL})`);
+        assert.match(
+          journal[0].details,
+          /^session ouverte le \d{4}-\d\d-\d\dT/,
+        );
+        // Every change confirmed: no mark left once a cycle has run after the last one.
+        const r1 = await revision(session);
+        for (let i = 0; i < 200 && (await revision(session)) === r1; i++)
+          await new Promise((r) => setTimeout(r, 50));
+        assert.equal((await lire(session)).marques, 0);
+      } finally {
+        await session.fermer().catch(() => {});
+      }
+    }),
 );
