@@ -335,6 +335,16 @@ describe('a conflict put off', () => {
     expect(lireConflitsGardes(t.local)).toEqual([]);
   });
 
+  it('two saves of one record meeting conflicts in one replay: settling the older keeps the newer', async () => {
+    const file = [upsert('o1', fiche('a', 'A un', 2)), upsert('o2', fiche('a', 'A deux', 2))];
+    const t = await connecte({ file, reponses: [conflit(4, 'A ailleurs'), conflit(4, 'A ailleurs')] });
+    await t.c.rejouerBrouillons();
+    expect(t.conflits.map((c) => c.local.libelle_operation)).toEqual(['A un', 'A deux']);
+    await t.c.resoudreConflit(t.conflits[0] as ConflitSync, 'local');
+    t.file.vider();
+    expect(lireConflitsGardes(t.local).map((g) => g.local.libelle_operation)).toEqual(['A deux']);
+  });
+
   it('reads only well-formed kept conflicts', () => {
     const bon = { table: TABLE, id: 'a', local: fiche('a', 'A'), distant: fiche('a', 'B'), source: 'wifi' };
     const brut = JSON.stringify([bon, { ...bon, source: 'paquet' }, { ...bon, local: fiche('z', 'Z') }, 'x']);

@@ -120,8 +120,11 @@ export class ClientAppareil {
     this.annoncerSession();
   }
 
-  private oublierConflit(table: string, id: string): void {
-    const suite = this.conflitsGardes.filter((g) => !(g.table === table && g.id === id));
+  /** The kept version of this item's record, unless a later save of it met a conflict since. */
+  private oublierConflit(item: ConflitSync): void {
+    const local = JSON.stringify(item.local);
+    const meme = (g: ConflitGarde) => g.table === item.table && g.id === item.id && JSON.stringify(g.local) === local;
+    const suite = this.conflitsGardes.filter((g) => !meme(g));
     if (suite.length === this.conflitsGardes.length) return;
     this.conflitsGardes = suite;
     ecrireConflitsGardes(this.dep.local, suite);
@@ -405,7 +408,7 @@ export class ClientAppareil {
         this.ecrireFile(ajouterALaFile(this.fileAttente, m));
       }
     }
-    this.oublierConflit(item.table, item.id);
+    this.oublierConflit(item);
     await this.rafraichirDepuisMaitre();
     if (!this.enLigne) this.recomposer();
     const message = messageResolution(item.id, choix);
