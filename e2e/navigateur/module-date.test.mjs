@@ -2,7 +2,7 @@
 // segment selection, and the calendar popover with its ways to close.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { preparerSuite } from "./outils.mjs";
+import { attendreValeur, preparerSuite } from "./outils.mjs";
 import {
   BUREAU,
   TELEPHONE,
@@ -29,6 +29,9 @@ const CLE = "date_operation";
 const boite = (page) => page.locator(id(`champ-${CLE}`));
 const erreur = (page) => page.locator(id(`erreur-date-${CLE}`));
 const popover = (page) => page.locator(id(`calendrier-popover-${CLE}`));
+/** The popover is gone: waited for, as it goes once the page has handled the action. */
+const popoverFerme = (page) =>
+  popover(page).waitFor({ state: "detached", timeout: 5000 });
 
 describe("saisie de date", () => {
   test("masque et messages pendant la frappe, puis à la sortie de la boîte", async () => {
@@ -63,9 +66,9 @@ describe("saisie de date", () => {
     for (const [touches, texte, attendu] of cas) {
       await boite(page).fill("");
       await boite(page).pressSequentially(touches);
-      assert.equal(await boite(page).inputValue(), texte, touches);
-      assert.equal(
-        attendu ? await erreur(page).textContent() : await erreur(page).count(),
+      await attendreValeur(() => boite(page).inputValue(), texte, touches);
+      await attendreValeur(
+        () => (attendu ? erreur(page).textContent() : erreur(page).count()),
         attendu || 0,
         touches,
       );
@@ -73,19 +76,19 @@ describe("saisie de date", () => {
 
     // Pasting an ISO date gives the display form.
     await boite(page).fill("2026-11-20");
-    assert.equal(await boite(page).inputValue(), "20/11/2026");
+    await attendreValeur(() => boite(page).inputValue(), "20/11/2026");
 
     // Leaving the box: an incomplete date gets the format message, an empty one the required one.
     await boite(page).fill("2011");
     await boite(page).blur();
-    assert.equal(
-      await erreur(page).textContent(),
+    await attendreValeur(
+      () => erreur(page).textContent(),
       "Format attendu : JJ/MM/AAAA (ex. 20/11/2026).",
     );
     await boite(page).fill("");
     await boite(page).blur();
-    assert.equal(
-      await erreur(page).textContent(),
+    await attendreValeur(
+      () => erreur(page).textContent(),
       "La date est obligatoire (format JJ/MM/AAAA).",
     );
     await contexte.close();
@@ -202,19 +205,19 @@ describe("calendrier", () => {
       [() => plus.click(), "2050"],
     ]) {
       await action();
-      assert.equal(await annee.inputValue(), attendu);
+      await attendreValeur(() => annee.inputValue(), attendu);
     }
     await annee.selectOption("2028");
     await mois.selectOption({ label: "Février" });
-    assert.equal(
-      await popover(page).locator(".korvel-calendrier-grille button").count(),
+    await attendreValeur(
+      () => popover(page).locator(".korvel-calendrier-grille button").count(),
       29,
     );
     await popover(page)
       .getByRole("button", { name: "29", exact: true })
       .click();
-    assert.equal(await popover(page).count(), 0);
-    assert.equal(await boite(page).inputValue(), "29/02/2028");
+    await popoverFerme(page);
+    await attendreValeur(() => boite(page).inputValue(), "29/02/2028");
 
     await boite(page).fill("32");
     await bouton.click();
@@ -223,9 +226,9 @@ describe("calendrier", () => {
       const d = new Date();
       return `${String(d.getDate()).padStart(2, "0")}/${String(d.getMonth() + 1).padStart(2, "0")}/${d.getFullYear()}`;
     });
-    assert.equal(await boite(page).inputValue(), aujourdhui);
-    assert.equal(await erreur(page).count(), 0);
-    assert.equal(await popover(page).count(), 0);
+    await attendreValeur(() => boite(page).inputValue(), aujourdhui);
+    await erreur(page).waitFor({ state: "detached" });
+    await popoverFerme(page);
     await contexte.close();
   });
 
@@ -238,22 +241,23 @@ describe("calendrier", () => {
     const ouvrir = () => page.locator(id(`calendrier-${CLE}`)).click();
     await page.locator(id("champ-libelle_operation")).fill("Saisie en cours");
 
+    // Escape at once: the key comes in the frame the popover first shows in.
     await ouvrir();
     await page.keyboard.press("Escape");
-    assert.equal(await popover(page).count(), 0);
+    await popoverFerme(page);
 
     await ouvrir();
     await page.locator(`${id("formulaire-module1")} h3`).click();
-    assert.equal(await popover(page).count(), 0);
+    await popoverFerme(page);
 
     await ouvrir();
     await popover(page).getByRole("button", { name: "Fermer" }).click();
-    assert.equal(await popover(page).count(), 0);
+    await popoverFerme(page);
 
     // Back as a phone's Back key gives it: no press anywhere on the page.
     await ouvrir();
     await page.locator(id("btn-retour-header")).evaluate((b) => b.click());
-    assert.equal(await popover(page).count(), 0);
+    await popoverFerme(page);
     assert.equal(await page.locator(id("modal-protection-saisie")).count(), 0);
     assert.equal(
       await page.locator(id("champ-libelle_operation")).inputValue(),
@@ -264,7 +268,9 @@ describe("calendrier", () => {
     await page.locator(id("modal-protection-saisie")).waitFor();
     // And the one after that closes the dialog, leaving the form as it was.
     await page.locator(id("btn-retour-header")).evaluate((b) => b.click());
-    assert.equal(await page.locator(id("modal-protection-saisie")).count(), 0);
+    await page
+      .locator(id("modal-protection-saisie"))
+      .waitFor({ state: "detached" });
     assert.equal(
       await page.locator(id("champ-libelle_operation")).inputValue(),
       "Saisie en cours",
@@ -284,8 +290,8 @@ describe("calendrier", () => {
       el.value = "2027-03-09";
       el.dispatchEvent(new Event("change", { bubbles: true }));
     });
-    assert.equal(await boite(page).inputValue(), "09/03/2027");
-    assert.equal(await popover(page).count(), 0);
+    await attendreValeur(() => boite(page).inputValue(), "09/03/2027");
+    await popoverFerme(page);
     await contexte.close();
   });
 });

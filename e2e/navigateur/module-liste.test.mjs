@@ -2,7 +2,7 @@
 // selection with bulk deletion, the record sheet, Back, and the compact table on a phone.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { lireTable, preparerSuite } from "./outils.mjs";
+import { attendreValeur, lireTable, preparerSuite } from "./outils.mjs";
 import { remplir } from "./volume-module1.mjs";
 import {
   BUREAU,
@@ -61,15 +61,16 @@ describe("liste d’un module", () => {
     await photo(page, "module-liste-1280x800.png");
 
     await creerOperation(page, "Vente de charbon", 10000);
-    assert.equal(await message(page), "Enregistrement créé avec succès.");
-    assert.equal(await compte(page, "module1"), "5 éléments");
+    await attendreValeur(
+      () => message(page),
+      "Enregistrement créé avec succès.",
+    );
+    await attendreValeur(() => compte(page, "module1"), "5 éléments");
     // Examples stop counting once a real record is shown.
-    assert.deepEqual(await indicateurs(page), [
-      "10 000 FCFA",
-      "0 FCFA",
-      "10 000 FCFA",
-      "1",
-    ]);
+    await attendreValeur(
+      () => indicateurs(page),
+      ["10 000 FCFA", "0 FCFA", "10 000 FCFA", "1"],
+    );
     const stockees = (await lireTable(page, "budget_depenses_perso")).filter(
       (f) => !f.est_exemple,
     );
@@ -79,24 +80,22 @@ describe("liste d’un module", () => {
 
     // Search narrowed to one example: the examples count again.
     await page.locator(id("recherche-module1")).fill("ÉLEC");
-    assert.equal(await compte(page, "module1"), "1 élément (exemples)");
-    assert.deepEqual(await indicateurs(page), [
-      "0 FCFA",
-      "60 000 FCFA",
-      "-60 000 FCFA",
-      "0",
-    ]);
+    await attendreValeur(() => compte(page, "module1"), "1 élément (exemples)");
+    await attendreValeur(
+      () => indicateurs(page),
+      ["0 FCFA", "60 000 FCFA", "-60 000 FCFA", "0"],
+    );
     await page.locator(id("recherche-module1")).fill("charbon");
-    assert.equal(await compte(page, "module1"), "1 élément");
+    await attendreValeur(() => compte(page, "module1"), "1 élément");
 
     await page.locator(id("recherche-module1")).fill("tontine");
     await page.locator(id("filtre-module1")).selectOption("Validée");
-    assert.deepEqual(
-      (await lignes(page, "module1")).map((l) => l[0]),
+    await attendreValeur(
+      async () => (await lignes(page, "module1")).map((l) => l[0]),
       ["EXEMPLEBUD-PCL-003", "EXEMPLEBUD-PCL-001"],
     );
     await page.locator(id("recherche-module1")).fill("introuvable");
-    assert.equal(await compte(page, "module1"), "0 élément");
+    await attendreValeur(() => compte(page, "module1"), "0 élément");
     const sansResultat = page.locator(id("liste-sans-resultat"));
     assert.equal(
       await sansResultat.locator("p").textContent(),
@@ -105,16 +104,22 @@ describe("liste d’un module", () => {
     await sansResultat
       .getByRole("button", { name: "Effacer les filtres" })
       .click();
-    assert.equal(await page.locator(id("recherche-module1")).inputValue(), "");
-    assert.equal(await page.locator(id("filtre-module1")).inputValue(), "TOUS");
-    assert.equal(await compte(page, "module1"), "5 éléments");
+    await attendreValeur(
+      () => page.locator(id("recherche-module1")).inputValue(),
+      "",
+    );
+    await attendreValeur(
+      () => page.locator(id("filtre-module1")).inputValue(),
+      "TOUS",
+    );
+    await attendreValeur(() => compte(page, "module1"), "5 éléments");
 
     // The list state is remembered while visiting another screen.
     await page.locator(id("recherche-module1")).fill("sortie");
     await page.locator(id("nav-module2")).click();
     await page.locator(id("nav-module1")).click();
-    assert.equal(
-      await page.locator(id("recherche-module1")).inputValue(),
+    await attendreValeur(
+      () => page.locator(id("recherche-module1")).inputValue(),
       "sortie",
     );
     assert.deepEqual(erreurs, []);
@@ -131,15 +136,24 @@ describe("liste d’un module", () => {
     const entete = (texte) =>
       page.locator(`${id("liste-module1")} thead button`, { hasText: texte });
     await entete("Montant").click();
-    assert.equal(await entete("Montant").textContent(), "Montant [A-Z]");
+    await attendreValeur(
+      () => entete("Montant").textContent(),
+      "Montant [A-Z]",
+    );
     assert.equal(await entete("Date").textContent(), "Date");
-    assert.deepEqual(
-      (await lignes(page, "module1")).map((l) => l[5]),
+    await attendreValeur(
+      async () => (await lignes(page, "module1")).map((l) => l[5]),
       ["18 500 FCFA", "35 000 FCFA", "60 000 FCFA", "185 000 FCFA"],
     );
     await entete("Montant").click();
-    assert.equal(await entete("Montant").textContent(), "Montant [Z-A]");
-    assert.equal((await lignes(page, "module1"))[0][5], "185 000 FCFA");
+    await attendreValeur(
+      () => entete("Montant").textContent(),
+      "Montant [Z-A]",
+    );
+    await attendreValeur(
+      async () => (await lignes(page, "module1"))[0]?.[5],
+      "185 000 FCFA",
+    );
 
     await ouvrirModule(page, "module5");
     assert.equal(
@@ -186,10 +200,10 @@ describe("liste d’un module", () => {
     await ouvrirModule(page, "module1");
     await page.locator(id("tout-selectionner")).check();
     const supprimer = page.locator(id("supprimer-selection-module1"));
-    assert.equal(await supprimer.textContent(), "Supprimer (4)");
+    await attendreValeur(() => supprimer.textContent(), "Supprimer (4)");
 
     await page.locator(id("filtre-module1")).selectOption("Validée");
-    assert.equal((await lignes(page, "module1")).length, 2);
+    await attendreValeur(async () => (await lignes(page, "module1")).length, 2);
     assert.equal(await supprimer.textContent(), "Supprimer (4)");
     assert.equal(
       await page.locator(id("tout-selectionner")).isChecked(),
@@ -209,10 +223,14 @@ describe("liste d’un module", () => {
       "4 élément(s) sélectionné(s)",
     );
     await page.keyboard.press("Escape");
-    assert.equal(await dialogue.count(), 0);
+    await dialogue.waitFor({ state: "detached", timeout: 5000 });
+    // Escape in the frame the dialog first shows in closes it too.
+    await supprimer.click();
+    await page.keyboard.press("Escape");
+    await dialogue.waitFor({ state: "detached", timeout: 5000 });
     await supprimer.click();
     await dialogue.getByRole("button", { name: "Annuler" }).click();
-    assert.equal(await dialogue.count(), 0);
+    await dialogue.waitFor({ state: "detached", timeout: 5000 });
     assert.equal((await lireTable(page, "budget_depenses_perso")).length, 4);
 
     await supprimer.click();
@@ -221,12 +239,12 @@ describe("liste d’un module", () => {
       b.click();
       b.click();
     });
-    assert.equal(
-      await message(page),
+    await attendreValeur(
+      () => message(page),
       "4 élément(s) supprimé(s) définitivement.",
     );
     assert.equal((await lireTable(page, "budget_depenses_perso")).length, 0);
-    assert.equal(await page.locator(id("barre-selection")).count(), 0);
+    await page.locator(id("barre-selection")).waitFor({ state: "detached" });
     const journal = await lireTable(page, "journal");
     assert.equal(
       journal.filter(
@@ -235,7 +253,9 @@ describe("liste d’un module", () => {
       1,
     );
     await page.locator(`${id("message-info-module")} button`).click();
-    assert.equal(await page.locator(id("message-info-module")).count(), 0);
+    await page
+      .locator(id("message-info-module"))
+      .waitFor({ state: "detached" });
     await contexte.close();
   });
 
@@ -437,7 +457,7 @@ describe("liste sur téléphone", () => {
       if (moduleId === "module5")
         await photo(page, "module-actions-390x844.png");
       await page.locator(id("btn-fermer-actions-ligne")).click();
-      assert.equal(await feuille.count(), 0);
+      await feuille.waitFor({ state: "detached" });
     }
 
     await page.locator(id("btn-actions-ligne-module5")).first().click();

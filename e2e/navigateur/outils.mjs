@@ -8,6 +8,8 @@ import path from "node:path";
 import { createRequire } from "node:module";
 import { after, before } from "node:test";
 import { fileURLToPath } from "node:url";
+import { isDeepStrictEqual } from "node:util";
+import assert from "node:assert/strict";
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
 export const racineUi = path.resolve(ici, "../../ui");
@@ -119,6 +121,34 @@ export function preparerSuite() {
 }
 
 export const id = (testid) => `[data-testid="${testid}"]`;
+
+/**
+ * Reads `lire()` again until it answers `attendu` (deep equality; a RegExp is matched against a
+ * text): after an action a screen changes at its own pace, so a read made at once may see the
+ * page before the change. Past `delaiMs` it fails with the last answer read, or the read's error.
+ */
+export async function attendreValeur(lire, attendu, message, delaiMs = 10000) {
+  const fin = Date.now() + delaiMs;
+  for (;;) {
+    let vu;
+    let erreur;
+    try {
+      vu = await lire();
+      if (attendu instanceof RegExp) {
+        if (typeof vu === "string" && attendu.test(vu)) return vu;
+      } else if (isDeepStrictEqual(vu, attendu)) return vu;
+    } catch (e) {
+      erreur = e;
+    }
+    if (Date.now() > fin) {
+      if (erreur) throw erreur;
+      const dit = `${message ? `${message} : ` : ""}après ${delaiMs} ms, lu ${JSON.stringify(vu)}`;
+      if (attendu instanceof RegExp) assert.match(String(vu), attendu, dit);
+      assert.deepEqual(vu, attendu, dit);
+    }
+    await new Promise((ok) => setTimeout(ok, 50));
+  }
+}
 
 /** First start: fills step 1 only and creates the owner; resolves on the home screen. */
 export async function creerProprietaire(
