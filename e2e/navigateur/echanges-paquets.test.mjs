@@ -280,6 +280,84 @@ describe("packages between two installations", () => {
     await b.contexte.close();
   });
 
+  test("a deletion there, met by an edit here made afterwards, is asked in the dialog and applied only when taken", async () => {
+    const a = await installation("ana");
+    const b = await installation("bruno");
+    await ecrire(a.page, B, [fiche("loyer-janvier", 1)]);
+    await transmettre(a.page, b.page);
+    const appeler = (page, nom, ...args) =>
+      page.evaluate(
+        async ([n, arguments_]) => {
+          const fiches = await import("/src/core/fiches.ts");
+          const { magasinApplication } =
+            await import("/src/core/magasin/magasinIdb.ts");
+          await fiches[n](await magasinApplication(), ...arguments_);
+        },
+        [nom, args],
+      );
+    // Ana deletes it, then Bruno, who has not heard of it, edits his copy.
+    await appeler(a.page, "supprimerFiches", B, ["loyer-janvier"], "ana");
+    await appeler(
+      b.page,
+      "enregistrerFiche",
+      B,
+      { id: "loyer-janvier", montant_mvt: 1250 },
+      "bruno",
+    );
+
+    // The message line still shows the first import: wait for this one's own text.
+    const [telechargement] = await Promise.all([
+      a.page.waitForEvent("download"),
+      a.page.locator(id("btn-exporter-paquet-sync")).click(),
+    ]);
+    await b.page
+      .locator(id("input-importer-paquet-sync"))
+      .setInputFiles(await telechargement.path());
+    await b.page
+      .getByText(
+        "Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 1 conflit(s) à arbitrer, " +
+          "dont 1 suppression(s) d'une fiche modifiée ici.",
+        { exact: true },
+      )
+      .waitFor();
+    const dialogue = b.page.locator(id("modal-conflits-sync"));
+    await dialogue.waitFor();
+    assert.match(
+      await b.page.locator(id("conflit-suppression")).textContent(),
+      /^Supprimée sur l'autre appareil le \d\d\/\d\d\/\d{4} par ana, puis modifiée ici/,
+    );
+    assert.deepEqual(await dialogue.locator("thead th").allTextContents(), [
+      "Champ",
+      "Ma version locale (v2)",
+      "Version distante / Maître (supprimée)",
+    ]);
+    const montant = dialogue.locator("tbody tr", { hasText: "Montant" });
+    assert.deepEqual(await montant.locator("td").allTextContents(), [
+      "1250",
+      "—",
+    ]);
+    await verifierAxe(b.page, id("modal-conflits-sync"));
+    // Kept until the user decides.
+    assert.equal((await lireTable(b.page, B)).length, 1);
+
+    await b.page.locator(id("conflit-prendre-distant")).click();
+    await dialogue.waitFor({ state: "detached" });
+    assert.equal(
+      await message(b.page),
+      "Conflit résolu sur loyer-janv (suppression appliquée).",
+    );
+    assert.deepEqual(await lireTable(b.page, B), []);
+    const [meta] = (await lireTable(b.page, "meta")).filter(
+      (l) => l.cle === "tombstones_sync",
+    );
+    assert.deepEqual(
+      meta.valeur.map((t) => [t.id, t.deleted_by]),
+      [["loyer-janvier", "ana"]],
+    );
+    await a.contexte.close();
+    await b.contexte.close();
+  });
+
   test("Reporter drops three pending conflicts at once and changes none of the records", async () => {
     const a = await installation("ana");
     const b = await installation("bruno");

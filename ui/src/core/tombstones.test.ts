@@ -91,7 +91,7 @@ describe('appliquerTombstones', () => {
     ['with no readable edit instant', 'hier', AVANT, 'supprimee'],
     ['with no edit instant at all', undefined, AVANT, 'supprimee'],
     ['edited later, but the deletion has no readable instant', '2026-11-29T00:00:00.000Z', '', 'supprimee'],
-  ])('a record %s is %s', async (_cas, modifie_le, deleted_at, issue) => {
+  ])('a record %s (edited %s, deleted %s) is %s', async (_cas, modifie_le, deleted_at, issue) => {
     const m = await magasinEssai();
     const fiche = { id: 'r1', version_enregistrement: 3, ...(modifie_le === undefined ? {} : { modifie_le }) };
     await m.mettre(B, fiche);
