@@ -331,6 +331,64 @@ describe("cartes documentaires des paramètres", () => {
     await contexte.close();
   });
 
+  test("l'identité modifiée reste en mémoire en quittant l'écran, jusqu'à son enregistrement", async () => {
+    const { contexte, page, erreurs } = await nouvelleSession(
+      suite.navigateur,
+      suite.serveur.adresse,
+    );
+    const avant = await structureStockee(page);
+    const quitterEtRevenir = async () => {
+      await page.locator(id("btn-retour-contextuel")).click();
+      await page.locator(id("accueil")).waitFor();
+      await ouvrirParametres(page);
+    };
+    const champs = () =>
+      Promise.all(
+        ["param-nom-org", "param-pays", "param-mentions"].map((t) =>
+          page.locator(id(t)).inputValue(),
+        ),
+      );
+    await ouvrirParametres(page);
+    await page.locator(id("param-nom-org")).fill("Famille Okemba");
+    await page.locator(id("param-pays")).selectOption("SN");
+    await quitterEtRevenir();
+    assert.deepEqual(await champs(), [
+      "Famille Okemba",
+      "SN",
+      "Sénégal\nDevise : FCFA (XOF)",
+    ]);
+    assert.deepEqual(await structureStockee(page), avant);
+
+    await page.locator(id("btn-sauver-structure")).click();
+    await page
+      .locator(id("message-parametres"))
+      .getByText("Identité et préférences documentaires enregistrées.")
+      .waitFor();
+    assert.equal((await structureStockee(page)).nomOrganisme, "Famille Okemba");
+    await page.locator(id("param-ville")).fill("Dakar");
+    await quitterEtRevenir();
+    assert.equal(await page.locator(id("param-ville")).inputValue(), "Dakar");
+    assert.equal(
+      await page.locator(id("param-nom-org")).inputValue(),
+      "Famille Okemba",
+    );
+    assert.equal(
+      (await structureStockee(page)).villeSignature,
+      avant.villeSignature,
+    );
+
+    // Unsaved edits live as long as the window, like the record in memory.
+    await page.reload();
+    await page.locator(id("accueil")).waitFor();
+    await ouvrirParametres(page);
+    assert.equal(
+      await page.locator(id("param-ville")).inputValue(),
+      avant.villeSignature,
+    );
+    assert.deepEqual(erreurs, []);
+    await contexte.close();
+  });
+
   test("l'orientation est mémorisée, rétablie, et relue à chaque arrivée sur l'écran", async () => {
     const { contexte, page, erreurs } = await nouvelleSession(
       suite.navigateur,

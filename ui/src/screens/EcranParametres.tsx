@@ -4,6 +4,7 @@
 import { useRef, useState } from 'preact/hooks';
 import type { Structure } from '../access/structure';
 import { effacerExemples, genererExemples } from '../core';
+import { oublierBrouillon, reprendreBrouillon } from '../documents/reglages/brouillonStructure';
 import { AncresParametres, CartesDocuments } from '../documents/reglages/CartesDocuments';
 import { BoutonsSauvegarde } from '../exchange/DialogueSauvegarde';
 import { ouvrirSauvegarde, preparerSauvegarde, restaurerSauvegardeOuverte } from '../exchange/sauvegarde';
@@ -159,12 +160,15 @@ export function EcranParametres() {
           {magasin && (
             <BoutonsSauvegarde
               desactive={enCours}
-              preparer={(phrase) => preparerSauvegarde(magasin, brouillon.current ?? cadre.structure, phrase)}
+              preparer={(phrase) =>
+                preparerSauvegarde(magasin, brouillon.current ?? reprendreBrouillon(cadre.structure), phrase)
+              }
               ouvrir={(texte, phrase) => ouvrirSauvegarde(magasin, texte, phrase)}
               restaurer={async (ouverte) => {
                 const r = await restaurerSauvegardeOuverte(magasin, ouverte, compte.identifiant);
                 if (r.structure) {
                   brouillon.current = null;
+                  oublierBrouillon();
                   cadre.adopterStructure(r.structure);
                   setRestaurations((n) => n + 1);
                 }

@@ -1,6 +1,7 @@
 // The settings cards that shape every document: organisation identity, logo / signature / stamp
-// images and the remembered page orientations. Identity edits stay in a draft until a save; each
-// save (submit, image import, a ticked box) writes the whole draft, unsent edits included.
+// images and the remembered page orientations. Identity edits stay in a draft until a save, also
+// while the user is on other screens; each save (submit, image import, a ticked box) writes the
+// whole draft, unsent edits included.
 import { useRef, useState } from 'preact/hooks';
 import { libelleOptionPays, PAYS_DEVISES, type Structure } from '../../access/structure';
 import {
@@ -14,6 +15,7 @@ import {
 } from '../orientation';
 import { imageAffichable } from '../images';
 import { SelecteurOrientation } from '../SelecteurOrientation';
+import { brouillonEnregistre, reprendreBrouillon, retenirEdition } from './brouillonStructure';
 import { lireImage, TYPES_IMAGES_ACCEPTES } from './imageImportee';
 import {
   avecPays,
@@ -33,12 +35,14 @@ export interface PropsCartesDocuments {
 }
 
 export function CartesDocuments({ structure, enregistrer, afficherMessage, surModification }: PropsCartesDocuments) {
-  const [brouillon, setBrouillon] = useState<Structure>(structure);
+  // Edits left unsaved on an earlier visit are still there.
+  const [brouillon, setBrouillon] = useState<Structure>(() => reprendreBrouillon(structure));
   const courant = useRef(brouillon);
   // Saves run one after the other, so the journal and the stored row end in the order of the clicks.
   const file = useRef<Promise<unknown>>(Promise.resolve());
 
   function modifier(partiel: Partial<Structure>) {
+    retenirEdition(partiel);
     courant.current = { ...courant.current, ...partiel };
     setBrouillon(courant.current);
     surModification?.(courant.current);
@@ -46,7 +50,12 @@ export function CartesDocuments({ structure, enregistrer, afficherMessage, surMo
 
   function sauver(partiel: Partial<Structure>, message: string): Promise<boolean> {
     modifier(partiel);
-    const suite = file.current.then(() => enregistrer(courant.current, message));
+    const suite = file.current.then(async () => {
+      const enregistre = courant.current;
+      const ok = await enregistrer(enregistre, message);
+      if (ok) brouillonEnregistre(enregistre);
+      return ok;
+    });
     file.current = suite.catch(() => false);
     return suite;
   }
