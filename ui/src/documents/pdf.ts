@@ -5,10 +5,11 @@
 import type { Structure } from '../access/structure';
 import { PADDING_PDF, type StyleEffectif } from './alignement';
 import { geometriePage, type DescriptionDocument } from './description';
-import { imageIntegrable } from './images';
+import { imageAffichable, imageIntegrable } from './images';
 import { chargerMoteurPdf } from './moteurPdf';
 import { enregistrerFichier } from './partage/enregistrerFichier';
 import type { ResultatEnregistrement } from './partage/resultat';
+import { COTE_MAX_IMAGE, redessinerDansCanevas } from './reglages/imageImportee';
 
 const BLEU = '#1D3F91';
 const OR = '#E8A808';
@@ -212,9 +213,46 @@ export function octetsVersBase64(octets: Uint8Array): string {
   return btoa(binaire);
 }
 
+const IMAGES = [
+  ['logoDataUrl', 'afficherLogo'],
+  ['signatureDataUrl', 'apposerSignature'],
+  ['cachetDataUrl', 'apposerCachet'],
+] as const;
+const enPng = new Map<string, Promise<string | undefined>>();
+
+/**
+ * A picture the web view shows but the engine cannot embed (a WebP stored before pictures were
+ * drawn again at import, or brought by a backup) drawn as a PNG, once per picture.
+ */
+function pngPourMoteur(dataUrl: string): Promise<string | undefined> {
+  let png = enPng.get(dataUrl);
+  if (!png) {
+    png = (async () => {
+      const binaire = atob(dataUrl.slice(dataUrl.indexOf(',') + 1).replace(/\s+/g, ''));
+      const image = new Blob([Uint8Array.from(binaire, (c) => c.charCodeAt(0))]);
+      const redessinee = await redessinerDansCanevas(image, COTE_MAX_IMAGE, 'image/png');
+      return imageIntegrable(redessinee) ? redessinee : undefined;
+    })().catch(() => undefined);
+    if (enPng.size >= 6) enPng.delete(enPng.keys().next().value!);
+    enPng.set(dataUrl, png);
+  }
+  return png;
+}
+
+async function structurePourMoteur(s: Structure): Promise<Structure> {
+  const copie = { ...s };
+  for (const [cle, drapeau] of IMAGES) {
+    const image = s[cle];
+    if (!s[drapeau] || !imageAffichable(image) || imageIntegrable(image)) continue;
+    const png = await pngPourMoteur(image);
+    if (png) copie[cle] = png;
+  }
+  return copie;
+}
+
 export async function rendrePdfOctets(d: DescriptionDocument): Promise<Uint8Array> {
   const moteur = await chargerMoteurPdf();
-  return moteur.createPdf(definitionPdf(d)).getBuffer();
+  return moteur.createPdf(definitionPdf({ ...d, structure: await structurePourMoteur(d.structure) })).getBuffer();
 }
 
 export async function rendrePdf(d: DescriptionDocument): Promise<string> {
