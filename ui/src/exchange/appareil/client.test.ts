@@ -51,6 +51,7 @@ function client(
     tables?: Record<string, Fiche[]>;
     /** The same browser storage again: a reload. */
     local?: ReturnType<typeof memoire>;
+    identifiant?: string;
   } = {},
 ) {
   const local = options.local ?? memoire(options.file ? { [CLE_FILE]: JSON.stringify(options.file) } : {});
@@ -66,7 +67,7 @@ function client(
       lireInstantane: async () =>
         ({
           ok: true,
-          compte: { id: 'c1', identifiant: 'awa', nom_complet: 'Awa', role: 'gestionnaire' },
+          compte: { id: 'c1', identifiant: options.identifiant ?? 'awa', nom_complet: 'Awa', role: 'gestionnaire' },
           structure: {},
           tables: options.tables ?? { [TABLE]: [] },
           revision: 1,
@@ -167,7 +168,9 @@ describe('replay of the queue', () => {
     });
     await t.c.rejouerBrouillons();
     expect(t.fileStockee()).toEqual([]);
-    expect(t.conflits).toEqual([{ id: 'a', table: TABLE, local: file[0]?.record, distant: courante, source: 'wifi' }]);
+    expect(t.conflits).toEqual([
+      { id: 'a', table: TABLE, local: file[0]?.record, distant: courante, source: 'wifi', identifiant: 'awa' },
+    ]);
     // Out of the queue, but kept until settled.
     expect(lireConflitsGardes(t.local)).toEqual(t.conflits);
     expect(t.c.alerte).toContain('Table « x » refusée.');
@@ -343,6 +346,20 @@ describe('a conflict put off', () => {
     await t.c.resoudreConflit(t.conflits[0] as ConflitSync, 'local');
     t.file.vider();
     expect(lireConflitsGardes(t.local).map((g) => g.local.libelle_operation)).toEqual(['A deux']);
+  });
+
+  it('a forced save the host refuses leaves the version kept and says why; another account is not offered it', async () => {
+    const refus = 'Rôle Lecteur : accès strictement en lecture seule.';
+    const t = await connecte({ reponses: [conflit(4, 'A ailleurs'), { ok: false, erreur: refus }] });
+    await t.c.envoyerMutation(envoi);
+    await expect(t.c.resoudreConflit(t.conflits[0] as ConflitSync, 'local')).rejects.toThrow(refus);
+    expect(lireConflitsGardes(t.local)).toHaveLength(1);
+
+    const autre = client({ local: t.local, identifiant: 'binta' });
+    await autre.c.reprendre();
+    expect(autre.conflits).toEqual([]);
+    expect(autre.c.conflitsEnAttente).toEqual([]);
+    expect(lireConflitsGardes(autre.local)).toHaveLength(1);
   });
 
   it('reads only well-formed kept conflicts', () => {

@@ -107,8 +107,10 @@ export class ClientAppareil {
     });
   }
 
+  /** The signed-in account's: a version kept for someone else is not offered to another. */
   get conflitsEnAttente(): readonly ConflitGarde[] {
-    return this.conflitsGardes;
+    const qui = this.compte?.identifiant;
+    return this.conflitsGardes.filter((g) => g.identifiant === undefined || g.identifiant === qui);
   }
 
   /** Kept until settled (a reload or a closed browser loses none), and shown in the dialog. */
@@ -137,7 +139,7 @@ export class ClientAppareil {
    */
   proposerConflitsGardes(): void {
     const affiches = new Set(this.dep.conflits.lire().map((c) => `${c.table}\u0000${c.id}`));
-    const items = this.conflitsGardes
+    const items = this.conflitsEnAttente
       .filter((g) => !affiches.has(`${g.table}\u0000${g.id}`))
       .map((g) => {
         // The last snapshot may be older than the copy the conflict came with.
@@ -333,7 +335,9 @@ export class ClientAppareil {
 
   private itemConflit(m: MutationWifi, current: Fiche): ConflitGarde {
     const local = m.record as Fiche;
-    return { id: local.id, table: m.table, local, distant: current, source: 'wifi' };
+    const item: ConflitGarde = { id: local.id, table: m.table, local, distant: current, source: 'wifi' };
+    if (this.compte) item.identifiant = this.compte.identifiant;
+    return item;
   }
 
   /** Sends the queue in order; stops at the first change the host cannot take yet. */
@@ -406,6 +410,12 @@ export class ClientAppareil {
       if ('horsLigne' in r) {
         delete m.base_version;
         this.ecrireFile(ajouterALaFile(this.fileAttente, m));
+      } else if ('revoque' in r) {
+        this.fermer(r.erreur || MESSAGES.revoqueEnvoi);
+        throw new Error(r.erreur || MESSAGES.revoqueEnvoi);
+      } else if (!r.ok) {
+        // Refused (role, content): the version was not stored, so it stays kept and the dialog says why.
+        throw new Error(r.erreur || MESSAGES.refus);
       }
     }
     this.oublierConflit(item);

@@ -98,6 +98,8 @@ export interface ConflitGarde {
   local: Fiche;
   distant: Fiche;
   source: 'wifi';
+  /** Whose save it was: offered to that account only. */
+  identifiant?: string;
 }
 
 const estFiche = (v: unknown): v is Fiche => !!v && typeof v === 'object' && !Array.isArray(v);
@@ -111,7 +113,8 @@ function estConflitGarde(v: unknown): v is ConflitGarde {
     c.source === 'wifi' &&
     estFiche(c.local) &&
     estFiche(c.distant) &&
-    c.local.id === c.id
+    c.local.id === c.id &&
+    (c.identifiant === undefined || typeof c.identifiant === 'string')
   );
 }
 
