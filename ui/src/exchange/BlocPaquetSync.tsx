@@ -71,7 +71,7 @@ export function BlocPaquetSync(props: PropsBlocPaquetSync) {
         const texte = await lireFichierTexte(
           fichier,
           TAILLE_MAX_PAQUET,
-          `${MESSAGE_PAQUET_INVALIDE} Le fichier dépasse 128 Mo.`,
+          `${MESSAGE_PAQUET_INVALIDE} Le fichier dépasse 128 Mo. Rien n'a été modifié.`,
         );
         const r = await importerPaquet(m, lirePaquet(texte), props.utilisateur);
         await props.rafraichirCompteurs();
