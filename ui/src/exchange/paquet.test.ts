@@ -184,7 +184,7 @@ describe('a deletion there, an edit here afterwards', () => {
       cle: 'tombstones_sync',
       valeur: ['r', 'avant'].map((id) => ({ table: B, id, deleted_at: SUPPRIME_LE, deleted_by: 'awa' })),
     });
-    await b.mettreLot(B, [fiche('r', 2, { montant_mvt: 7500 }), fiche('avant', 1)]);
+    await b.mettreLot(B, [fiche('r', 2, { montant_mvt: 7500, est_exemple: true }), fiche('avant', 1)]);
     return { a, b };
   }
 
@@ -199,7 +199,7 @@ describe('a deletion there, an edit here afterwards', () => {
       {
         table: B,
         id: 'r',
-        local: fiche('r', 2, { montant_mvt: 7500 }),
+        local: fiche('r', 2, { montant_mvt: 7500, est_exemple: true }),
         distant: expect.objectContaining({ id: 'r' }),
         source: 'paquet',
         suppression: { table: B, id: 'r', deleted_at: SUPPRIME_LE, deleted_by: 'awa' },
@@ -207,12 +207,11 @@ describe('a deletion there, an edit here afterwards', () => {
     ]);
     expect((await b.lireTout<Fiche>(B)).map((f) => f.id)).toEqual(['r']);
     expect((await lireTombstones(b)).map((t) => t.id)).toEqual(['avant']);
-    // Every field of the kept record shows against an empty other side.
-    expect(lignesComparaison(r.conflits[0]!).find((l) => l.cle === 'montant_mvt')).toMatchObject({
-      local: '7500',
-      distant: '—',
-      differente: true,
-    });
+    // The kept record's own fields show against an empty other side, and nothing else.
+    expect(lignesComparaison(r.conflits[0]!).map((l) => [l.cle, l.local, l.distant, l.differente])).toEqual([
+      ['libelle_operation', 'Fiche r', '—', true],
+      ['montant_mvt', '7500', '—', true],
+    ]);
   });
 
   it('taking the other side deletes it with its tombstone; keeping it raises it above the deletion', async () => {

@@ -129,15 +129,19 @@ export function messageImportPaquet(r: ResultatImportPaquet): string {
   );
 }
 
-/** The other side of a contested deletion: the record is gone there, only its id is left. */
-function ficheSupprimee(t: Tombstone): Fiche {
+/**
+ * The other side of a contested deletion: the record is gone there, only its id is left. Its
+ * example and training flags are the local ones, so the dialog compares only the record's fields.
+ */
+function ficheSupprimee(t: Tombstone, locale: Fiche): Fiche {
   return {
     id: t.id,
     op_uuid: '',
     version_enregistrement: 1,
     cree_le: '',
     modifie_le: typeof t.deleted_at === 'string' ? t.deleted_at : '',
-    est_exemple: false,
+    est_exemple: locale.est_exemple,
+    ...(locale.est_formation === undefined ? {} : { est_formation: locale.est_formation }),
   };
 }
 
@@ -242,7 +246,7 @@ export async function importerPaquet(
         table: tombstone.table,
         id: tombstone.id,
         local: fiche,
-        distant: ficheSupprimee(tombstone),
+        distant: ficheSupprimee(tombstone, fiche),
         source: 'paquet',
         suppression: tombstone,
       })),
