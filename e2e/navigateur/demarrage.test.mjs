@@ -4,6 +4,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import {
+  attendreValeur,
   ajouterComptes,
   compteCollaborateur,
   creerProprietaire,
@@ -406,7 +407,7 @@ describe("session and lock screen", () => {
 
       await page.locator(id("bouton-verrouiller")).click();
       await page.locator(id("ecran-connexion")).waitFor();
-      assert.equal(await selection(page), "Ana");
+      await attendreValeur(() => selection(page), "Ana");
       await page.locator(id("login-pin")).fill("135790");
       await page.locator(id("bouton-deverrouiller")).click();
       await page.locator(id("accueil")).waitFor();
@@ -416,14 +417,14 @@ describe("session and lock screen", () => {
       await page.locator(id("accueil")).waitFor();
       await page.locator(id("bouton-verrouiller")).click();
       await page.locator(id("ecran-connexion")).waitFor();
-      assert.equal(await selection(page), "chloe");
+      await attendreValeur(() => selection(page), "chloe");
       await contexte.close();
 
       contexte = await ouvrirProfil(dossier);
       page = contexte.pages()[0] ?? (await contexte.newPage());
       await page.goto(suite.serveur.adresse);
       await page.locator(id("ecran-connexion")).waitFor();
-      assert.equal(await selection(page), "chloe");
+      await attendreValeur(() => selection(page), "chloe");
       await contexte.close();
     } finally {
       fs.rmSync(dossier, { recursive: true, force: true });

@@ -30,6 +30,7 @@ async function adresseOuverte(page, declencher) {
     page.waitForEvent("popup"),
     declencher(),
   ]);
+  await fenetre.waitForLoadState();
   const url = new URL(fenetre.url());
   await fenetre.close();
   return { destinataire: url.pathname, texte: url.searchParams.get("text") };

@@ -8,6 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import {
+  attendreValeur,
   capture,
   finAnimations,
   id,
@@ -352,7 +353,7 @@ describe("cartes documentaires des paramètres", () => {
     await page.locator(id("param-nom-org")).fill("Famille Okemba");
     await page.locator(id("param-pays")).selectOption("SN");
     await quitterEtRevenir();
-    assert.deepEqual(await champs(), [
+    await attendreValeur(champs, [
       "Famille Okemba",
       "SN",
       "Sénégal\nDevise : FCFA (XOF)",
@@ -364,10 +365,16 @@ describe("cartes documentaires des paramètres", () => {
       .locator(id("message-parametres"))
       .getByText("Identité et préférences documentaires enregistrées.")
       .waitFor();
-    assert.equal((await structureStockee(page)).nomOrganisme, "Famille Okemba");
+    await attendreValeur(
+      async () => (await structureStockee(page)).nomOrganisme,
+      "Famille Okemba",
+    );
     await page.locator(id("param-ville")).fill("Dakar");
     await quitterEtRevenir();
-    assert.equal(await page.locator(id("param-ville")).inputValue(), "Dakar");
+    await attendreValeur(
+      () => page.locator(id("param-ville")).inputValue(),
+      "Dakar",
+    );
     assert.equal(
       await page.locator(id("param-nom-org")).inputValue(),
       "Famille Okemba",
@@ -381,8 +388,8 @@ describe("cartes documentaires des paramètres", () => {
     await page.reload();
     await page.locator(id("accueil")).waitFor();
     await ouvrirParametres(page);
-    assert.equal(
-      await page.locator(id("param-ville")).inputValue(),
+    await attendreValeur(
+      () => page.locator(id("param-ville")).inputValue(),
       avant.villeSignature,
     );
     assert.deepEqual(erreurs, []);
