@@ -1,8 +1,9 @@
 // Synchronisation packages: every operational record and the tombstones of one installation in
 // a plain JSON file. Import applies the deletions first, then adds new records, replaces those
 // the package holds at a higher version and queues a conflict for each record changed on both
-// sides, and for each record edited here after the other side deleted it. Only the five module tables and the tombstone list are ever written, and all in one
-// transaction: a package that fails anywhere changes nothing.
+// sides, and for each record edited here after the other side deleted it. Only the five module
+// tables and the tombstone list are ever written, and all in one transaction: a package that
+// fails anywhere changes nothing.
 import {
   LIMITE_TOMBSTONES,
   TABLE_JOURNAL,
