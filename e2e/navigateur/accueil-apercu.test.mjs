@@ -4,6 +4,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
+  attendreValeur,
   EXCEPTIONS_PRODUIT,
   ajouterComptes,
   capture,
@@ -431,22 +432,20 @@ describe("home panels on a known data set", () => {
     await periode.selectOption("MOIS_COURANT");
     // The home panel's three figures; the example is listed but not counted, the training record
     // is not listed.
-    assert.deepEqual(await indicateurs(page), [
-      "250 000 FCFA",
-      "125 501 FCFA",
-      "124 500 FCFA",
-      "5",
-    ]);
+    await attendreValeur(
+      () => indicateurs(page),
+      ["250 000 FCFA", "125 501 FCFA", "124 500 FCFA", "5"],
+    );
     assert.equal(await compte(page, "module1"), "7 éléments");
     await periode.selectOption("MOIS_DERNIER");
-    assert.equal(await compte(page, "module1"), "2 éléments");
+    await attendreValeur(() => compte(page, "module1"), "2 éléments");
 
     // A month without records: the empty state clears the period too.
     await periode.selectOption("2026-10");
     await page.locator(id("recherche-module1")).fill("introuvable");
     await page.locator(id("liste-sans-resultat")).waitFor();
     await page.locator(`${id("liste-sans-resultat")} button`).click();
-    assert.equal(await periode.inputValue(), "TOUS");
+    await attendreValeur(() => periode.inputValue(), "TOUS");
     assert.equal(await compte(page, "module1"), "12 éléments");
 
     // From the keyboard: a month of the chart is a button too.

@@ -7,6 +7,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import {
+  attendreValeur,
   capture,
   EXCEPTIONS_PRODUIT,
   id,
@@ -283,8 +284,8 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     await page.locator(id("wifi-new-pin")).fill("135790");
     await page.locator(id("wifi-new-pin-confirm")).fill("135790");
     await page.locator(id("btn-connexion-collaborateur-wifi")).click();
-    assert.equal(
-      await texte("erreur-rejoindre"),
+    await attendreValeur(
+      () => texte("erreur-rejoindre"),
       "Choisissez un PIN personnel différent du PIN initial.",
     );
     assert.equal(connexions.length, 0, "refusé sur l'appareil, rien envoyé");
@@ -635,7 +636,7 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     );
 
     await page.clock.fastForward("04:50");
-    assert.equal(await page.locator(id("accueil")).count(), 1);
+    await page.locator(id("accueil")).waitFor();
     await page.clock.fastForward("00:15");
     await page.locator(id("ecran-rejoindre-equipe")).waitFor();
     assert.equal(

@@ -3,6 +3,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
+  attendreValeur,
   ajouterComptes,
   capture,
   compteCollaborateur,
@@ -88,9 +89,9 @@ describe("navigation", () => {
     assert.equal(await ecranCourant(page), "accueil");
     // Desktop: the side bar folds away and comes back.
     await page.getByRole("button", { name: "Masquer menu" }).click();
-    assert.equal(await page.locator(id("nav-accueil")).count(), 0);
+    await page.locator(id("nav-accueil")).waitFor({ state: "detached" });
     await page.getByRole("button", { name: "Afficher menu" }).click();
-    assert.equal(await page.locator(id("nav-accueil")).count(), 1);
+    await page.locator(id("nav-accueil")).waitFor();
     await contexte.close();
   });
 
@@ -110,18 +111,18 @@ describe("navigation", () => {
     );
 
     await page.locator(id("bouton-menu-mobile")).click();
-    assert.equal(
-      await page.locator(id("drawer-modules")).getAttribute("aria-label"),
+    await attendreValeur(
+      () => page.locator(id("drawer-modules")).getAttribute("aria-label"),
       "Menu principal",
     );
     await page.locator(id("btn-nav-plus")).click();
-    assert.equal(await page.locator(id("drawer-modules")).count(), 0);
+    await page.locator(id("drawer-modules")).waitFor({ state: "detached" });
     assert.deepEqual(
       await page.locator(`${id("drawer-plus")} h3`).allTextContents(),
       ["Autres modules", "Administration & Outils", "Affichage & Session"],
     );
     await page.locator(id("plus-module5")).click();
-    assert.equal(await page.locator(id("drawer-plus")).count(), 0);
+    await page.locator(id("drawer-plus")).waitFor({ state: "detached" });
     await page.locator(id("module-module5")).waitFor();
 
     // Off its list view the module screen has no bottom bar.
@@ -146,7 +147,7 @@ describe("navigation", () => {
     // The journal has no bottom bar.
     await page.locator(id("btn-nav-plus")).click();
     await page.locator(id("plus-journal")).click();
-    assert.equal(await bas.count(), 0);
+    await bas.waitFor({ state: "detached" });
     await page.locator(id("btn-retour-contextuel")).click();
     await page.locator(id("module-module5")).waitFor();
     await contexte.close();
@@ -177,7 +178,7 @@ describe("unsaved-input guard and training banner", () => {
       "Un formulaire en cours comporte des modifications non enregistrées. Voulez-vous rester sur ce formulaire ou quitter sans enregistrer ?",
     );
     await dialogue.getByRole("button", { name: "Continuer la saisie" }).click();
-    assert.equal(await dialogue.count(), 0);
+    await dialogue.waitFor({ state: "detached" });
     assert.equal(
       await page.locator(id("champ-observations")).inputValue(),
       "Loyer de décembre",
@@ -219,7 +220,7 @@ describe("unsaved-input guard and training banner", () => {
     await banniere
       .getByRole("button", { name: "Revenir au mode opérationnel" })
       .click();
-    assert.equal(await banniere.count(), 0);
+    await banniere.waitFor({ state: "detached" });
     await contexte.close();
   });
 });
@@ -270,37 +271,41 @@ describe("roles", () => {
       "Chloé Nkounkou (Lecteur)",
     ]);
     await page.locator(id("bouton-menu-mobile")).click();
-    const menu = await page
-      .locator(`${id("drawer-modules")} button`)
-      .evaluateAll((b) => b.map((x) => x.dataset.testid));
-    assert.deepEqual(menu, [
-      "drawer-accueil",
-      "drawer-module1",
-      "drawer-module2",
-      "drawer-module3",
-      "drawer-module4",
-      "drawer-module5",
-      // Training, help and about are open to every role.
-      "drawer-formation",
-      "drawer-aide",
-      "drawer-apropos",
-      "drawer-theme",
-      "drawer-verrouiller",
-    ]);
+    const entrees = (menu) =>
+      page
+        .locator(`${id(menu)} button`)
+        .evaluateAll((b) => b.map((x) => x.dataset.testid));
+    await attendreValeur(
+      () => entrees("drawer-modules"),
+      [
+        "drawer-accueil",
+        "drawer-module1",
+        "drawer-module2",
+        "drawer-module3",
+        "drawer-module4",
+        "drawer-module5",
+        // Training, help and about are open to every role.
+        "drawer-formation",
+        "drawer-aide",
+        "drawer-apropos",
+        "drawer-theme",
+        "drawer-verrouiller",
+      ],
+    );
     await page.locator(id("btn-nav-plus")).click();
-    const plus = await page
-      .locator(`${id("drawer-plus")} button`)
-      .evaluateAll((b) => b.map((x) => x.dataset.testid));
-    assert.deepEqual(plus, [
-      "plus-module4",
-      "plus-module5",
-      "plus-accueil",
-      "plus-formation",
-      "plus-aide",
-      "plus-apropos",
-      "plus-theme",
-      "plus-verrouiller",
-    ]);
+    await attendreValeur(
+      () => entrees("drawer-plus"),
+      [
+        "plus-module4",
+        "plus-module5",
+        "plus-accueil",
+        "plus-formation",
+        "plus-aide",
+        "plus-apropos",
+        "plus-theme",
+        "plus-verrouiller",
+      ],
+    );
     await contexte.close();
   });
 
@@ -449,8 +454,8 @@ describe("home, examples and journal", () => {
 
     await page.locator(id("bouton-parametres")).click();
     await page.locator(id("btn-generer-exemples")).click();
-    assert.equal(
-      await page.locator(`${id("message-parametres")} span`).textContent(),
+    await attendreValeur(
+      () => page.locator(`${id("message-parametres")} span`).textContent(),
       "0 exemples créés.",
     );
     await page.locator(id("btn-effacer-exemples")).click();
@@ -463,9 +468,12 @@ describe("home, examples and journal", () => {
       .locator(id("message-parametres"))
       .getByRole("button", { name: "Fermer" })
       .click();
-    assert.equal(await page.locator(id("message-parametres")).count(), 0);
+    await page.locator(id("message-parametres")).waitFor({ state: "detached" });
     await page.locator(id("btn-accueil-contextuel")).click();
-    assert.equal(await page.locator(id("kpi-total-fiches")).textContent(), "0");
+    await attendreValeur(
+      () => page.locator(id("kpi-total-fiches")).textContent(),
+      "0",
+    );
     assert.equal(await page.locator(id("charger-exemples-accueil")).count(), 1);
 
     await page.locator(id("nav-journal")).click();
@@ -492,8 +500,8 @@ describe("home, examples and journal", () => {
     assert.match(premiere[4], /^[0-9a-f]{12}$/);
 
     await page.locator(id("btn-verifier-journal")).click();
-    assert.equal(
-      await page.locator(id("resultat-journal")).textContent(),
+    await attendreValeur(
+      () => page.locator(id("resultat-journal")).textContent(),
       "Chaîne SHA-256 intacte (4 entrées).",
     );
 

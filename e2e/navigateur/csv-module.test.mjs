@@ -5,6 +5,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import {
+  attendreValeur,
   ajouterComptes,
   compteCollaborateur,
   id,
@@ -211,7 +212,7 @@ describe("CSV depuis l’écran module", () => {
       false,
     );
     await bouton.click();
-    assert.equal(await bouton.textContent(), "Outils ▴");
+    await attendreValeur(() => bouton.textContent(), "Outils ▴");
     assert.equal(await bouton.getAttribute("class"), "korvel-bouton-principal");
     await photo(page, "csv-outils-telephone.png");
     await Promise.all([

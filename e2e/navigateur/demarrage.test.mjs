@@ -48,26 +48,35 @@ describe("first start and owner creation", () => {
     // Validation, in order, with the form kept as filled.
     await page.locator(id("champ-identifiant")).fill("   ");
     await page.locator(id("bouton-creer-proprietaire")).click();
-    assert.equal(
-      await page.getByRole("alert").textContent(),
+    await attendreValeur(
+      () => page.getByRole("alert").textContent(),
       "L'identifiant Propriétaire est obligatoire.",
     );
     await page.locator(id("champ-identifiant")).fill("  Ana.Mabiala ");
     await page.locator(id("champ-pin")).pressSequentially("12a3-4");
-    assert.equal(await page.locator(id("champ-pin")).inputValue(), "1234");
+    await attendreValeur(
+      () => page.locator(id("champ-pin")).inputValue(),
+      "1234",
+    );
     await page.locator(id("bouton-creer-proprietaire")).click();
-    assert.equal(
-      await page.getByRole("alert").textContent(),
+    await attendreValeur(
+      () => page.getByRole("alert").textContent(),
       "Le code PIN doit comporter exactement 6 chiffres.",
     );
 
     // Typed at the end: spaces dropped, the seventh digit refused.
     await page.locator(id("champ-pin")).press("End");
     await page.locator(id("champ-pin")).pressSequentially("5 6 7");
-    assert.equal(await page.locator(id("champ-pin")).inputValue(), "123456");
+    await attendreValeur(
+      () => page.locator(id("champ-pin")).inputValue(),
+      "123456",
+    );
     // Pasted text keeps its first six digits.
     await page.locator(id("champ-pin")).fill("12 34-56 78");
-    assert.equal(await page.locator(id("champ-pin")).inputValue(), "123456");
+    await attendreValeur(
+      () => page.locator(id("champ-pin")).inputValue(),
+      "123456",
+    );
     await page.locator(id("bouton-creer-proprietaire")).click();
     await page.locator(id("accueil")).waitFor();
     assert.equal(
@@ -181,8 +190,8 @@ describe("first start and owner creation", () => {
       "",
     );
     await page.getByRole("button", { name: "Précédent" }).click();
-    assert.equal(
-      await page.locator(id("champ-identifiant")).inputValue(),
+    await attendreValeur(
+      () => page.locator(id("champ-identifiant")).inputValue(),
       "famille",
     );
     assert.equal(await page.locator(id("champ-pays")).inputValue(), "SN");
@@ -277,7 +286,7 @@ describe("session and lock screen", () => {
     const erreur = page.locator(id("erreur-connexion"));
     assert.equal(await etat.textContent(), "Saisissez vos 6 chiffres");
     await pin.pressSequentially("1x3 5");
-    assert.equal(await pin.inputValue(), "135");
+    await attendreValeur(() => pin.inputValue(), "135");
     assert.equal(await etat.textContent(), "3 / 6 chiffres saisis");
     assert.equal(await page.locator(".korvel-pin-points .rempli").count(), 3);
 
@@ -295,8 +304,8 @@ describe("session and lock screen", () => {
       await page.locator(id("login-identifiant")).fill(identifiant);
       await pin.fill(code);
       await page.locator(id("bouton-deverrouiller")).click();
-      assert.equal(
-        await erreur.textContent(),
+      await attendreValeur(
+        () => erreur.textContent(),
         message,
         `${identifiant} / ${code}`,
       );
@@ -304,10 +313,14 @@ describe("session and lock screen", () => {
     }
 
     await page.locator(id("login-identifiant")).fill("Ana.Mabiala");
-    assert.equal(await erreur.count(), 0, "editing a field clears the error");
+    await attendreValeur(
+      () => erreur.count(),
+      0,
+      "editing a field clears the error",
+    );
     await pin.fill("000000");
-    assert.equal(
-      await etat.textContent(),
+    await attendreValeur(
+      () => etat.textContent(),
       "PIN complet — prêt à déverrouiller",
     );
     await page.locator(id("bouton-deverrouiller")).click();
@@ -442,8 +455,8 @@ describe("automatic lock", () => {
     await page.clock.runFor("14:30");
     await page.mouse.click(5, 300);
     await page.clock.runFor("14:59");
-    assert.equal(
-      await page.locator(id("accueil")).count(),
+    await attendreValeur(
+      () => page.locator(id("accueil")).count(),
       1,
       "activity restarted the count",
     );
@@ -483,7 +496,7 @@ describe("automatic lock", () => {
     await page.clock.setSystemTime(debut + 14 * 60_000);
     await visibilite("visible");
     await page.mouse.click(5, 300);
-    assert.equal(await page.locator(id("accueil")).count(), 1);
+    await page.locator(id("accueil")).waitFor();
 
     await visibilite("hidden");
     await page.clock.setSystemTime(debut + 29 * 60_000);

@@ -2,7 +2,7 @@
 // cell and column scope, the density with no target, the stored model and its count, reset.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { preparerSuite } from "./outils.mjs";
+import { attendreValeur, preparerSuite } from "./outils.mjs";
 import {
   id,
   nouvelleSession,
@@ -90,10 +90,9 @@ describe("alignement des cellules", () => {
     );
     await page.locator(id("align-portee-cellule")).click();
     await page.locator(id("align-h-right")).click();
-    assert.equal(
-      await entete(page, "libelle_operation").evaluate(
-        (th) => th.style.textAlign,
-      ),
+    await attendreValeur(
+      () =>
+        entete(page, "libelle_operation").evaluate((th) => th.style.textAlign),
       "right",
     );
     assert.deepEqual(
@@ -153,7 +152,7 @@ describe("alignement des cellules", () => {
     await photo(page, "alignement-1280x800.png");
 
     await page.locator(id("align-reset")).click();
-    assert.equal(await bouton(page).textContent(), "Alignement");
+    await attendreValeur(() => bouton(page).textContent(), "Alignement");
     assert.deepEqual((await stocke(page)).module1, {
       densiteGlobale: "normal",
       colonnes: {},
@@ -193,7 +192,7 @@ describe("alignement des cellules", () => {
     await semerFiches(page, "budget_depenses_perso", operations(2));
     await ouvrirModule(page, "module1");
     await page.locator(id("btn-outils-mobile")).click();
-    assert.equal(await bouton(page).textContent(), "Alignement");
+    await attendreValeur(() => bouton(page).textContent(), "Alignement");
     await bouton(page).click();
     // Using a tool closes the menu; the full table replaces the compact one.
     await page

@@ -2,7 +2,7 @@
 // full screen, closing, accessibility, and how it looks at desktop and phone sizes in both themes.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { preparerSuite } from "./outils.mjs";
+import { attendreValeur, preparerSuite } from "./outils.mjs";
 import {
   BUREAU,
   TELEPHONE,
@@ -136,8 +136,8 @@ describe("visualiseur A4", () => {
     assert.ok(Math.abs(cadre.width - Math.ceil(1123 * (zoomPage / 100))) <= 12);
 
     await page.locator(id("doc-plein-ecran")).click();
-    assert.equal(
-      await page.locator(id("doc-plein-ecran")).textContent(),
+    await attendreValeur(
+      () => page.locator(id("doc-plein-ecran")).textContent(),
       "Réduire",
     );
     const boite = await visu.boundingBox();
@@ -191,7 +191,10 @@ describe("visualiseur A4", () => {
       "true",
     );
     await page.locator(id("apercu-module1")).click();
-    assert.equal(await feuille.getAttribute("data-orientation"), "landscape");
+    await attendreValeur(
+      () => feuille.getAttribute("data-orientation"),
+      "landscape",
+    );
     await page.locator(id("fermer-apercu")).click();
     await visu.waitFor({ state: "detached" });
 
@@ -231,8 +234,8 @@ describe("visualiseur A4", () => {
     // The record sheet's PDF button reads "PDF interne" here and opens the viewer too.
     await page.locator(id("btn-actions-ligne-module1")).first().click();
     await page.locator(id("action-ouvrir-module1")).click();
-    assert.equal(
-      await page.locator(id("pdf-module1")).textContent(),
+    await attendreValeur(
+      () => page.locator(id("pdf-module1")).textContent(),
       "PDF interne",
     );
     await page.locator(id("pdf-module1")).click();

@@ -9,6 +9,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import {
+  attendreValeur,
   finAnimations,
   capture,
   creerProprietaire,
@@ -156,12 +157,12 @@ describe("encrypted backup from the settings card", () => {
     await verifierAxe(page, id("modal-sauvegarde"));
     await page.locator(id("input-phrase-sauvegarde")).fill("12345");
     await page.locator(id("confirmer-sauvegarde")).click();
-    assert.equal(
-      await page.locator(id("erreur-sauvegarde")).textContent(),
+    await attendreValeur(
+      () => page.locator(id("erreur-sauvegarde")).textContent(),
       "La phrase secrète doit contenir au moins 6 caractères.",
     );
     await page.locator(id("input-phrase-sauvegarde")).fill(PHRASE);
-    assert.equal(await page.locator(id("erreur-sauvegarde")).count(), 0);
+    await page.locator(id("erreur-sauvegarde")).waitFor({ state: "detached" });
     // A typo in the confirmation: no file, the dialog stays with the passphrase as typed.
     const confirmation = page.locator(
       id("input-phrase-sauvegarde-confirmation"),
@@ -179,7 +180,7 @@ describe("encrypted backup from the settings card", () => {
       PHRASE,
     );
     await confirmation.fill(PHRASE);
-    assert.equal(await page.locator(id("erreur-sauvegarde")).count(), 0);
+    await page.locator(id("erreur-sauvegarde")).waitFor({ state: "detached" });
     const [telechargement] = await Promise.all([
       page.waitForEvent("download"),
       page.locator(id("confirmer-sauvegarde")).click(),
@@ -216,8 +217,8 @@ describe("encrypted backup from the settings card", () => {
     );
     const modifie = await toutesLesTables(page);
     await page.locator(id("input-restaurer-sauvegarde")).setInputFiles(chemin);
-    assert.equal(
-      await dialogue.locator("h2").textContent(),
+    await attendreValeur(
+      () => dialogue.locator("h2").textContent(),
       "Restaurer une sauvegarde chiffrée",
     );
     await page.locator(id("input-phrase-sauvegarde")).fill("mauvaise phrase");

@@ -8,6 +8,7 @@ import path from "node:path";
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
+  attendreValeur,
   finAnimations,
   capture,
   creerProprietaire,
@@ -307,7 +308,7 @@ describe("team screen", () => {
     const champ = page.locator(id("input-rejoindre-code"));
 
     await champ.fill("12a34");
-    assert.equal(await champ.inputValue(), "1234");
+    await attendreValeur(() => champ.inputValue(), "1234");
     await page.locator(id("btn-valider-code")).click();
     await attendreMessage(page, "Saisissez le code d'invitation à 6 chiffres.");
 

@@ -3,7 +3,12 @@
 // in, no stale message on the first-start screen, and nothing sticking out sideways at 390 px.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { creerProprietaire, deverrouiller, preparerSuite } from "./outils.mjs";
+import {
+  attendreValeur,
+  creerProprietaire,
+  deverrouiller,
+  preparerSuite,
+} from "./outils.mjs";
 import {
   BUREAU,
   TELEPHONE,
@@ -165,7 +170,7 @@ describe("full table at 1280 px", () => {
         "the press lands beside the text",
       );
       await page.mouse.click(x, y);
-      assert.equal(await entete.getAttribute("aria-sort"), attendu);
+      await attendreValeur(() => entete.getAttribute("aria-sort"), attendu);
     }
     await contexte.close();
   });
@@ -183,12 +188,16 @@ describe("first start", () => {
     const creer = page.locator(id("bouton-creer-proprietaire"));
 
     await creer.click();
-    assert.equal(
-      await erreur.textContent(),
+    await attendreValeur(
+      () => erreur.textContent(),
       "Le code PIN doit comporter exactement 6 chiffres.",
     );
     await page.locator(id("champ-pin")).fill("123456");
-    assert.equal(await erreur.count(), 0, "typing the PIN clears the message");
+    await attendreValeur(
+      () => erreur.count(),
+      0,
+      "typing the PIN clears the message",
+    );
 
     await page.locator(id("champ-pin")).fill("12");
     await creer.click();

@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import path from "node:path";
 import {
+  attendreValeur,
   dossierResultats,
   lireTable,
   preparerSuite,
@@ -124,8 +125,8 @@ describe("formation", () => {
     await page.locator(id("evaluer-module1")).click();
     await page.locator(id("reponse-q1-0")).check();
     await page.locator(id("soumettre-quiz-formation")).click();
-    assert.match(
-      await page.locator(id("message-formation")).textContent(),
+    await attendreValeur(
+      () => page.locator(id("message-formation")).textContent(),
       /Répondez à l'ensemble des 5 questions avant de valider votre évaluation\./,
     );
     assert.equal(await page.locator(id("quiz-formation")).count(), 1);
@@ -145,8 +146,8 @@ describe("formation", () => {
 
     // Four: 16/20, passed, certificate unlocked.
     await page.locator(id("evaluer-module1")).click();
-    assert.equal(
-      await page.locator(`${id("quiz-formation")} input:checked`).count(),
+    await attendreValeur(
+      () => page.locator(`${id("quiz-formation")} input:checked`).count(),
       0,
     );
     await repondre(page, BONNES, ["q3"]);
@@ -303,8 +304,8 @@ describe("formation", () => {
       "true",
     );
     await page.locator(id("sujet-module1")).click();
-    assert.equal(
-      await page.locator(id("aide-objet")).textContent(),
+    await attendreValeur(
+      () => page.locator(id("aide-objet")).textContent(),
       "Objet géré : Opération budget · Document associé : Relevé officiel du budget personnel et dépenses du foyer A4.",
     );
     // Opening again starts on the getting-started topic.

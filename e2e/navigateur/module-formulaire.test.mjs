@@ -4,7 +4,12 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { lireTable, racineUi, preparerSuite } from "./outils.mjs";
+import {
+  attendreValeur,
+  lireTable,
+  racineUi,
+  preparerSuite,
+} from "./outils.mjs";
 import {
   TELEPHONE,
   chargerExemples,
@@ -28,8 +33,8 @@ describe("formulaire de fiche", () => {
     );
     await ouvrirModule(page, "module2");
     await page.locator(id("ajouter-module2")).click();
-    assert.equal(
-      await page.locator(`${id("formulaire-module2")} h3`).textContent(),
+    await attendreValeur(
+      () => page.locator(`${id("formulaire-module2")} h3`).textContent(),
       "Enregistrer — Réserve épargne",
     );
     assert.match(await valeur(page, "code_cagnotte"), /^EPA-/);
@@ -88,8 +93,8 @@ describe("formulaire de fiche", () => {
     await page.locator(id("champ-categorie")).selectOption("");
     await page.locator(id("bouton-enregistrer")).click();
 
-    assert.equal(
-      await page.locator(id("erreur-libelle_operation")).textContent(),
+    await attendreValeur(
+      () => page.locator(id("erreur-libelle_operation")).textContent(),
       "Le champ «\u00A0Motif / Description\u00A0» est obligatoire.",
     );
     assert.equal(
@@ -133,7 +138,9 @@ describe("formulaire de fiche", () => {
     assert.equal(await valeur(page, "montant_mvt"), "7 500");
     // A fresh form is not dirty: leaving asks nothing.
     await page.getByRole("button", { name: "Annuler", exact: true }).click();
-    assert.equal(await page.locator(id("modal-protection-saisie")).count(), 0);
+    await page
+      .locator(id("modal-protection-saisie"))
+      .waitFor({ state: "detached" });
 
     await page.locator(id("ajouter-module1")).click();
     // Two presses in a row store one record.
@@ -181,7 +188,9 @@ describe("formulaire de fiche", () => {
     // Saving from the dialog with a missing amount: the dialog closes on the field errors.
     await page.locator(id("btn-retour-liste")).click();
     await page.locator(id("btn-enregistrer-quitter")).click();
-    assert.equal(await page.locator(id("modal-protection-saisie")).count(), 0);
+    await page
+      .locator(id("modal-protection-saisie"))
+      .waitFor({ state: "detached" });
     assert.equal(
       await page.locator(id("erreur-montant_mvt")).textContent(),
       "Le champ «\u00A0Montant\u00A0» est obligatoire.",
@@ -236,8 +245,8 @@ describe("formulaire de fiche", () => {
     await chargerExemples(page);
     await ouvrirModule(page, "module5");
     await page.locator(id("modifier-ligne-module5")).first().click();
-    assert.equal(
-      await page.locator(`${id("formulaire-module5")} h3`).textContent(),
+    await attendreValeur(
+      () => page.locator(`${id("formulaire-module5")} h3`).textContent(),
       "Modifier — Dette ou créance",
     );
     assert.equal(
@@ -290,7 +299,7 @@ describe("formulaire de fiche", () => {
     assert.equal(await compte(page, "module1"), "0 élément");
 
     await page.locator(id("ajouter-module1")).click();
-    assert.equal(await page.locator(id("btn-entrainement")).count(), 0);
+    await page.locator(id("btn-entrainement")).waitFor({ state: "detached" });
     await page
       .locator(id("champ-libelle_operation"))
       .fill("Essai de formation");
@@ -379,6 +388,7 @@ describe("disposition du formulaire", () => {
     );
     await ouvrirModule(page, "module5");
     await page.locator(id("ajouter-module5")).click();
+    await page.locator(id("formulaire-module5")).waitFor();
     const largeurs = await page
       .locator("[data-mob-col]")
       .evaluateAll((champs) => {

@@ -304,8 +304,8 @@ describe("liste d’un module", () => {
       .nth(1)
       .click();
     await page.locator(id("supprimer-fiche-module1")).click();
-    assert.equal(
-      await page.getByRole("dialog").locator("strong").textContent(),
+    await attendreValeur(
+      () => page.getByRole("dialog").locator("strong").textContent(),
       "cette fiche (Opération budget)",
     );
     await page.locator(id("confirmer-suppression")).click();

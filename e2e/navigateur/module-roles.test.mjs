@@ -128,7 +128,7 @@ describe("droits des rôles sur l’écran module", () => {
     );
     // A press outside the sheet closes it.
     await page.mouse.click(195, 120);
-    assert.equal(await feuille.count(), 0);
+    await feuille.waitFor({ state: "detached" });
     await contexte.close();
   });
 
@@ -147,7 +147,7 @@ describe("droits des rôles sur l’écran module", () => {
       ],
     );
     await feuille.locator(id("modifier-ligne-module5")).click();
-    assert.equal(await feuille.count(), 0);
+    await feuille.waitFor({ state: "detached" });
     assert.equal(
       await page
         .locator(`${id("barre-contextuelle-module")} strong`)

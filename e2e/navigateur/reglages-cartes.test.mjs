@@ -307,8 +307,8 @@ describe("cartes documentaires des paramètres", () => {
     await ouvrirParametres(page);
     await page.locator(id("param-mentions")).fill("Texte tapé à la main");
     await page.locator(id("param-pays")).selectOption("CD");
-    assert.equal(
-      await page.locator(id("param-mentions")).inputValue(),
+    await attendreValeur(
+      () => page.locator(id("param-mentions")).inputValue(),
       "République démocratique du Congo\nDevise : CDF (CDF)",
     );
     // Not saved yet: the stored record still has the set-up's country.
@@ -403,8 +403,8 @@ describe("cartes documentaires des paramètres", () => {
     );
     await ouvrirParametres(page);
     await page.locator(id("param-orientation-liste-portrait")).click();
-    assert.equal(
-      await message(page),
+    await attendreValeur(
+      () => message(page),
       "Orientation des états récapitulatifs enregistrée : Portrait.",
     );
     assert.deepEqual(
@@ -416,8 +416,8 @@ describe("cartes documentaires des paramètres", () => {
       { fiche: "portrait", liste: "portrait", vierge: "landscape" },
     );
     await page.locator(id("btn-reset-orientation")).click();
-    assert.equal(
-      await message(page),
+    await attendreValeur(
+      () => message(page),
       "Orientations recommandées rétablies (Portrait pour fiches, Paysage pour états et fiches vierges).",
     );
     assert.equal(
