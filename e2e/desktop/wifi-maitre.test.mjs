@@ -282,12 +282,11 @@ test(
         );
         const recharge = await attendreFiches(session, ["r-riz"]);
         assert.equal(entrees(recharge, "CREATION", "r-riz").length, 1);
+        // The card learns the server's state from the program, after the screen shows.
         await ouvrirEquipe(session);
-        assert.match(
-          await session.texte(
-            await session.element('[data-testid="badge-serveur-wifi"]'),
-          ),
-          /^Actif · http:\/\//,
+        await attendre(
+          session,
+          `document.querySelector('[data-testid="badge-serveur-wifi"]')?.textContent.startsWith('Actif · http://')`,
         );
       } finally {
         await session.fermer().catch(() => {});
