@@ -153,70 +153,82 @@ describe("impression et PDF", () => {
     await contexte.close();
   });
 
-  test("un logo WebP déjà stocké (une sauvegarde, une version passée) est imprimé dans le PDF", async () => {
+  test("un logo déjà stocké (une sauvegarde, une version passée) en WebP ou trop grand est imprimé réduit dans le PDF", async () => {
     const { contexte, page, erreurs } = await nouvelleSession(
       suite.navigateur,
       suite.serveur.adresse,
     );
-    // The record as a restore writes it, with a WebP from the browser's own encoder.
-    await page.evaluate(
-      () =>
-        new Promise((ok, ko) => {
-          const c = document.createElement("canvas");
-          c.width = 800;
-          c.height = 400;
-          const x = c.getContext("2d");
-          x.fillStyle = "#E8A808";
-          x.fillRect(0, 0, 800, 400);
-          const logo = c.toDataURL("image/webp", 0.9);
-          const r = indexedDB.open("korvel_com_korvel_pecule");
-          r.onerror = () => ko(r.error);
-          r.onsuccess = () => {
-            const tx = r.result.transaction("parametres", "readwrite");
-            const table = tx.objectStore("parametres");
-            const lecture = table.get("structure");
-            lecture.onsuccess = () =>
-              table.put({
-                cle: "structure",
-                valeur: {
-                  ...lecture.result.valeur,
-                  afficherLogo: true,
-                  logoDataUrl: logo,
-                },
-              });
-            tx.oncomplete = () => {
-              r.result.close();
-              ok();
+    for (const [type, largeur, hauteur] of [
+      ["image/webp", 800, 400],
+      ["image/png", 2400, 1200],
+    ]) {
+      // The record as a restore writes it, with a picture from the browser's own encoder.
+      await page.evaluate(
+        ({ type, largeur, hauteur }) =>
+          new Promise((ok, ko) => {
+            const c = document.createElement("canvas");
+            c.width = largeur;
+            c.height = hauteur;
+            const x = c.getContext("2d");
+            x.fillStyle = "#E8A808";
+            x.fillRect(0, 0, largeur, hauteur);
+            const logo = c.toDataURL(type, 0.9);
+            if (!logo.startsWith(`data:${type};`))
+              ko(new Error(logo.slice(0, 30)));
+            const r = indexedDB.open("korvel_com_korvel_pecule");
+            r.onerror = () => ko(r.error);
+            r.onsuccess = () => {
+              const tx = r.result.transaction("parametres", "readwrite");
+              const table = tx.objectStore("parametres");
+              const lecture = table.get("structure");
+              lecture.onsuccess = () =>
+                table.put({
+                  cle: "structure",
+                  valeur: {
+                    ...lecture.result.valeur,
+                    afficherLogo: true,
+                    logoDataUrl: logo,
+                  },
+                });
+              tx.oncomplete = () => {
+                r.result.close();
+                ok();
+              };
+              tx.onerror = () => ko(tx.error);
             };
-            tx.onerror = () => ko(tx.error);
-          };
-        }),
-    );
-    // The session outlives a reload: the record is read again at start-up.
-    await page.reload();
-    await page.locator(id("accueil")).waitFor();
-    await ouvrirModule(page, "module1");
-    const [fichier] = await Promise.all([
-      page.waitForEvent("download"),
-      page.locator(id("fiche-vierge-module1")).click(),
-    ]);
-    const chemin = path.join(
-      fs.mkdtempSync(path.join(os.tmpdir(), "korvel-dl-")),
-      "vierge.pdf",
-    );
-    await fichier.saveAs(chemin);
-    const images = execFileSync("pdfimages", ["-list", chemin], {
-      encoding: "utf8",
-    })
-      .split("\n")
-      .slice(2)
-      .filter((l) => l.trim() !== "")
-      .map((l) => l.trim().split(/\s+/).slice(2, 5));
-    // The canvas's PNG keeps an alpha channel: the engine writes it as a soft mask.
-    assert.deepEqual(images, [
-      ["image", "600", "300"],
-      ["smask", "600", "300"],
-    ]);
+          }),
+        { type, largeur, hauteur },
+      );
+      // The session outlives a reload: the record is read again at start-up.
+      await page.reload();
+      await page.locator(id("accueil")).waitFor();
+      await ouvrirModule(page, "module1");
+      const [fichier] = await Promise.all([
+        page.waitForEvent("download"),
+        page.locator(id("fiche-vierge-module1")).click(),
+      ]);
+      const chemin = path.join(
+        fs.mkdtempSync(path.join(os.tmpdir(), "korvel-dl-")),
+        "vierge.pdf",
+      );
+      await fichier.saveAs(chemin);
+      const images = execFileSync("pdfimages", ["-list", chemin], {
+        encoding: "utf8",
+      })
+        .split("\n")
+        .slice(2)
+        .filter((l) => l.trim() !== "")
+        .map((l) => l.trim().split(/\s+/).slice(2, 5));
+      // The canvas's PNG keeps an alpha channel: the engine writes it as a soft mask.
+      assert.deepEqual(
+        images,
+        [
+          ["image", "600", "300"],
+          ["smask", "600", "300"],
+        ],
+        type,
+      );
+    }
     assert.deepEqual(erreurs, []);
     await contexte.close();
   });

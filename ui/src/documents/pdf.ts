@@ -5,11 +5,11 @@
 import type { Structure } from '../access/structure';
 import { PADDING_PDF, type StyleEffectif } from './alignement';
 import { geometriePage, type DescriptionDocument } from './description';
-import { imageAffichable, imageIntegrable } from './images';
+import { imageAffichable, imageIntegrable, imageSurdimensionnee } from './images';
 import { chargerMoteurPdf } from './moteurPdf';
 import { enregistrerFichier } from './partage/enregistrerFichier';
 import type { ResultatEnregistrement } from './partage/resultat';
-import { COTE_MAX_IMAGE, redessinerDansCanevas } from './reglages/imageImportee';
+import { COTE_MAX_IMAGE, redessinerDansCanevas, typeImage } from './reglages/imageImportee';
 
 const BLEU = '#1D3F91';
 const OR = '#E8A808';
@@ -218,34 +218,37 @@ const IMAGES = [
   ['signatureDataUrl', 'apposerSignature'],
   ['cachetDataUrl', 'apposerCachet'],
 ] as const;
-const enPng = new Map<string, Promise<string | undefined>>();
+const pourMoteur = new Map<string, Promise<string | undefined>>();
 
 /**
- * A picture the web view shows but the engine cannot embed (a WebP stored before pictures were
- * drawn again at import, or brought by a backup) drawn as a PNG, once per picture.
+ * A picture the web view shows but the engine cannot embed, or one larger than a document needs
+ * (stored before pictures were drawn again at import, or brought by a backup), drawn again once:
+ * a WebP as a PNG, a JPEG as a JPEG.
  */
-function pngPourMoteur(dataUrl: string): Promise<string | undefined> {
-  let png = enPng.get(dataUrl);
-  if (!png) {
-    png = (async () => {
+function versionPourMoteur(dataUrl: string): Promise<string | undefined> {
+  let version = pourMoteur.get(dataUrl);
+  if (!version) {
+    version = (async () => {
       const binaire = atob(dataUrl.slice(dataUrl.indexOf(',') + 1).replace(/\s+/g, ''));
-      const image = new Blob([Uint8Array.from(binaire, (c) => c.charCodeAt(0))]);
-      const redessinee = await redessinerDansCanevas(image, COTE_MAX_IMAGE, 'image/png');
+      const octets = Uint8Array.from(binaire, (c) => c.charCodeAt(0));
+      const sortie = typeImage(octets) === 'image/jpeg' ? 'image/jpeg' : 'image/png';
+      const redessinee = await redessinerDansCanevas(new Blob([octets]), COTE_MAX_IMAGE, sortie);
       return imageIntegrable(redessinee) ? redessinee : undefined;
     })().catch(() => undefined);
-    if (enPng.size >= 6) enPng.delete(enPng.keys().next().value!);
-    enPng.set(dataUrl, png);
+    if (pourMoteur.size >= 6) pourMoteur.delete(pourMoteur.keys().next().value!);
+    pourMoteur.set(dataUrl, version);
   }
-  return png;
+  return version;
 }
 
 async function structurePourMoteur(s: Structure): Promise<Structure> {
   const copie = { ...s };
   for (const [cle, drapeau] of IMAGES) {
     const image = s[cle];
-    if (!s[drapeau] || !imageAffichable(image) || imageIntegrable(image)) continue;
-    const png = await pngPourMoteur(image);
-    if (png) copie[cle] = png;
+    if (!s[drapeau] || !imageAffichable(image)) continue;
+    if (imageIntegrable(image) && !imageSurdimensionnee(image)) continue;
+    const version = await versionPourMoteur(image);
+    if (version) copie[cle] = version;
   }
   return copie;
 }
