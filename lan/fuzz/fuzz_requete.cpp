@@ -81,6 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   if (l.etat != EtatLecture::Complete) return 0;
   if (l.consomme > taille || l.requete.longueurDeclaree > kLimiteCorps) std::abort();
   RequeteHttp q = std::move(l.requete);
+  // The checks made on the header alone, before any body byte is read.
+  for (const OctetsReponse& refus :
+       {refusAvantCorps(q, b.contexte), exigeSession(q) ? refusSansSession(q, b.contexte) : nullptr})
+    if (refus && refus->compare(0, 9, "HTTP/1.1 ") != 0) std::abort();
   q.corps = std::string(tampon.substr(l.consomme, q.longueurDeclaree));
   OctetsReponse r = repondre(q, b.contexte);
   if (!r || r->compare(0, 9, "HTTP/1.1 ") != 0) std::abort();

@@ -63,6 +63,12 @@ Reponse reponseTropVolumineux(std::uint64_t limite) {
       413, "Requête trop volumineuse : " + std::to_string(limite) + " octets au plus pour cette route.");
 }
 
+Reponse reponseLongueurRequise() {
+  return reponseErreur(411,
+                       "Longueur du corps requise : envoyez-le avec un en-tête Content-Length (le codage "
+                       "« chunked » n'est pas accepté).");
+}
+
 bool hoteAdmis(std::string_view hote, const NomsServeur& noms, std::uint32_t adresseLocale) {
   std::string nom;
   std::optional<std::uint16_t> port;

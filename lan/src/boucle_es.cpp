@@ -217,24 +217,74 @@ void BoucleES::lireConnexion(std::uint64_t id, Connexion& c) {
       c.tampon.erase(0, l.consomme);
       compterTampon(c);
       c.phase = Phase::Corps;
-      // Each route reads at most its own body size: beyond, it is refused before any byte is kept.
-      const std::uint64_t limite = limiteCorps(c.requete.methode, c.requete.chemin);
-      if (c.requete.longueurDeclaree > limite) {
-        c.vidangeNecessaire = true;
-        if (limite > 0) {
-          repondreAussitot(id, c,
-                           std::make_shared<const std::string>(octetsReponse(reponseTropVolumineux(limite))));
-          return;
-        }
-        c.requete.longueurDeclaree = 0;  // a static answer: its body is drained, not kept
-        c.tampon.clear();
-        compterTampon(c);
-      }
+      if (!avantCorps(id, c)) return;
     }
     if (c.tampon.size() >= c.requete.longueurDeclaree) {
       transmettre(id, c);
       return;
     }
+  }
+}
+
+bool BoucleES::avantCorps(std::uint64_t id, Connexion& c) {
+  RequeteHttp& q = c.requete;
+  auto refuser = [&](OctetsReponse r) {
+    c.vidangeNecessaire = true;  // the peer may still be sending its body
+    repondreAussitot(id, c, std::move(r));
+    return false;
+  };
+  // Each route reads at most its own body size: beyond, it is refused before any byte is kept; so is a
+  // body without a length.
+  const std::uint64_t limite = limiteCorps(q.methode, q.chemin);
+  if (limite > 0 && q.codageTransfert)
+    return refuser(std::make_shared<const std::string>(octetsReponse(reponseLongueurRequise())));
+  if (q.longueurDeclaree > limite) {
+    if (limite > 0)
+      return refuser(std::make_shared<const std::string>(octetsReponse(reponseTropVolumineux(limite))));
+    c.vidangeNecessaire = true;
+    q.longueurDeclaree = 0;  // a static answer: its body is drained, not kept
+    c.tampon.clear();
+    compterTampon(c);
+    return true;
+  }
+  if (q.longueurDeclaree == 0) return true;
+  if (OctetsReponse refus = refusAvantCorps(q, p.contexte)) return refuser(std::move(refus));
+  if (exigeSession(q)) {
+    // A token that names no live session is refused before its body is read or parsed. The check
+    // takes the state lock, so a worker makes it; the socket is not watched meanwhile.
+    c.phase = Phase::Traitement;
+    c.vidangeNecessaire = true;
+    scruteur.modifier(c.socket, id, false, false);
+    ++enTraitement;
+    {
+      std::lock_guard<std::mutex> v(p.verrouTravaux);
+      p.travaux.push_back(Travail{this, id, c.socket, q, true});
+    }
+    p.condTravaux.notify_one();
+    return false;
+  }
+  return annoncerContinuer(id, c);
+}
+
+bool BoucleES::annoncerContinuer(std::uint64_t id, Connexion& c) {
+  if (!c.requete.attendContinuer || c.tampon.size() >= c.requete.longueurDeclaree) return true;
+  c.requete.attendContinuer = false;
+  static const std::string kContinuer = "HTTP/1.1 100 Continue\r\n\r\n";
+  // Nothing else has been written on this connection: a refused or partial write here means it is gone
+  // or stuck, and a half-written interim line could not be followed by the answer.
+  std::size_t ecrit = 0;
+  if (ecrireTout(c.socket, kContinuer, ecrit) != 0) {
+    fermer(id);
+    return false;
+  }
+  return true;
+}
+
+void BoucleES::lireCorps(std::uint64_t id, Connexion& c) {
+  if (c.tampon.size() >= c.requete.longueurDeclaree) {
+    transmettre(id, c);
+  } else {
+    lireConnexion(id, c);
   }
 }
 
@@ -312,6 +362,14 @@ void BoucleES::traiterAchevements() {
     Connexion& c = it->second;
     if (a.erreur || c.abandonnee) {
       fermer(a.id);
+      continue;
+    }
+    if (a.continuer) {
+      c.phase = Phase::Corps;
+      c.vidangeNecessaire = false;
+      c.activite = std::chrono::steady_clock::now();
+      scruteur.modifier(c.socket, a.id, true, false);
+      if (annoncerContinuer(a.id, c)) lireCorps(a.id, c);
       continue;
     }
     c.reponse = std::move(a.reponse);

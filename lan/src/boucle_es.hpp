@@ -54,6 +54,7 @@ struct Travail {
   std::uint64_t id;
   pf::Socket socket;
   RequeteHttp requete;
+  bool verification = false;  // header only: check the session before the body is read
 };
 
 // A connection accepted by another loop, for this one.
@@ -68,6 +69,7 @@ struct Achevement {
   OctetsReponse reponse;
   std::size_t ecrit;
   bool erreur;
+  bool continuer = false;  // a verification passed: read the body (no answer)
 };
 
 // Writes as much as the socket takes now: 0 (all or would block), -2 on error.
@@ -158,6 +160,14 @@ struct BoucleES {
   // connection `id` itself was closed.
   bool limiterTampons(std::uint64_t id);
   void repondreAussitot(std::uint64_t id, Connexion& c, OctetsReponse r);
+  // What follows a complete header before the body is read: refusals that need no body, the session
+  // check (on a worker, it takes the state lock), the interim "100 Continue". False when the
+  // connection no longer reads its body (answered, handed over or closed).
+  bool avantCorps(std::uint64_t id, Connexion& c);
+  // Reads the body (what is buffered first), or hands the request over when it is whole.
+  void lireCorps(std::uint64_t id, Connexion& c);
+  // "HTTP/1.1 100 Continue" when the client waits for it; false when the connection was closed.
+  bool annoncerContinuer(std::uint64_t id, Connexion& c);
   void cesserDEcouter();
 };
 

@@ -20,6 +20,8 @@ std::string_view raison(int code) {
       return "Method Not Allowed";
     case 409:
       return "Conflict";
+    case 411:
+      return "Length Required";
     case 413:
       return "Payload Too Large";
     case 415:
@@ -74,7 +76,7 @@ Reponse reponseErreur(int code, std::string_view message) {
   return reponseJson(code, nlohmann::json{{"ok", false}, {"erreur", message}});
 }
 
-std::optional<nlohmann::json> lireJson(std::string_view texte, std::string* erreur) {
+std::optional<nlohmann::json> lireJson(std::string_view texte, std::string* erreur, int profondeurMax) {
   // Depth outside strings, counted before parsing.
   int profondeur = 0;
   bool dansTexte = false, echappe = false;
@@ -90,8 +92,8 @@ std::optional<nlohmann::json> lireJson(std::string_view texte, std::string* erre
     } else if (c == '"') {
       dansTexte = true;
     } else if (c == '[' || c == '{') {
-      if (++profondeur > kProfondeurJsonMax) {
-        if (erreur) *erreur = "profondeur d'imbrication supérieure à " + std::to_string(kProfondeurJsonMax);
+      if (++profondeur > profondeurMax) {
+        if (erreur) *erreur = "profondeur d'imbrication supérieure à " + std::to_string(profondeurMax);
         return std::nullopt;
       }
     } else if (c == ']' || c == '}') {

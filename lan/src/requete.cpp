@@ -1,5 +1,6 @@
 #include "korvel/lan/requete.hpp"
 
+#include <optional>
 #include <vector>
 
 #include "korvel/lan/texte.hpp"
@@ -36,6 +37,21 @@ std::vector<std::string_view> motsSepares(std::string_view s) {
 std::string_view sansFinDeLigne(std::string_view ligne) {
   if (!ligne.empty() && ligne.back() == '\r') ligne.remove_suffix(1);
   return ligne;
+}
+
+std::string minusculesAscii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+// "http://" or "https://" (any case) at the start of a target: the length of that prefix, else 0.
+std::size_t prefixeSchema(std::string_view cible) {
+  for (std::string_view schema : {std::string_view("http://"), std::string_view("https://")})
+    if (cible.size() >= schema.size() && minusculesAscii(cible.substr(0, schema.size())) == schema)
+      return schema.size();
+  return 0;
 }
 
 }  // namespace
@@ -107,7 +123,14 @@ LectureEntete lireEntete(std::string_view tampon) {
   }
   RequeteHttp& q = r.requete;
   q.methode = majusculesMethode(mots[0]);
-  const std::string_view cible = mots[1];
+  std::string_view cible = mots[1];
+  // Absolute form: the authority replaces Host, the rest (at least "/") is the target.
+  std::optional<std::string> autorite;
+  if (const std::size_t schema = prefixeSchema(cible); schema > 0) {
+    const std::size_t finAutorite = cible.find_first_of("/?", schema);
+    autorite = std::string(cible.substr(schema, finAutorite - schema));
+    cible = finAutorite == std::string_view::npos ? std::string_view() : cible.substr(finAutorite);
+  }
   const std::size_t point = cible.find('?');
   if (point == std::string_view::npos) {
     q.chemin = decoderComposantUrl(cible);
@@ -115,6 +138,7 @@ LectureEntete lireEntete(std::string_view tampon) {
     q.chemin = decoderComposantUrl(cible.substr(0, point));
     q.requete = std::string(cible.substr(point + 1));
   }
+  if (autorite && q.chemin.empty()) q.chemin.push_back('/');
 
   while (ligneSuivante(ligne)) {
     const std::size_t deuxPoints = ligne.find(':');
@@ -134,8 +158,13 @@ LectureEntete lireEntete(std::string_view tampon) {
       q.aOrigine = true;
     } else if (nom == "content-type") {
       q.typeContenu = std::string(valeur);
+    } else if (nom == "transfer-encoding") {
+      q.codageTransfert = true;
+    } else if (nom == "expect") {
+      q.attendContinuer = minusculesAscii(valeur) == "100-continue";
     }
   }
+  if (autorite) q.hote = std::move(*autorite);
   r.etat = EtatLecture::Complete;
   return r;
 }

@@ -7,6 +7,7 @@
 
 #include "korvel/lan/reponse.hpp"
 #include "korvel/lan/routes.hpp"
+#include "korvel/lan/sessions.hpp"
 #include "korvel/lan/texte.hpp"
 
 namespace korvel::lan {
@@ -143,6 +144,24 @@ const OctetsReponse& reponseMethodeInterdite() {
 }
 
 }  // namespace
+
+OctetsReponse refusAvantCorps(const RequeteHttp& q, const ContexteRoutage& ctx) {
+  if (!estRouteApi(q.methode, q.chemin)) return nullptr;
+  if (auto refus = refusProvenance(q, ctx.noms)) return partager(octetsReponse(*refus));
+  return nullptr;
+}
+
+bool exigeSession(const RequeteHttp& q) {
+  return (q.methode == "POST" && q.chemin == "/api/wifi/mutate") ||
+         (q.methode == "GET" && q.chemin == "/api/wifi/snapshot");
+}
+
+OctetsReponse refusSansSession(const RequeteHttp& q, ContexteRoutage& ctx) {
+  std::lock_guard<std::mutex> verrou(ctx.verrou);
+  if (auto refus = refusSession(ctx.etat, q.jeton, ctx.horloge()))
+    return partager(octetsReponse(reponseErreur(refus->code, refus->message)));
+  return nullptr;
+}
 
 OctetsReponse repondreSansAttendre(const RequeteHttp& q, ContexteRoutage& ctx) {
   if (q.methode == "OPTIONS") return reponseOptions();

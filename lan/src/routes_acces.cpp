@@ -371,9 +371,11 @@ Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t mainte
 }
 
 Reponse routeLogout(EtatServeurWifi& etat, const std::string& jeton) {
-  revoquerSessions(etat, jeton, false);
-  // Always 200 (the device has already dropped its token); a failed save is reported on stderr.
-  if (auto r = sauverEtat(etat); !r) std::fprintf(stderr, "korvel-lan: %s\n", r.erreur().c_str());
+  // Always 200 (the device has already dropped its token). Only a logout that ends a session is saved:
+  // any other (no token, unknown or ended already) costs no write, so it cannot make the state lock
+  // wait on the disk. A failed save is reported on stderr.
+  if (revoquerSessions(etat, jeton, false) > 0)
+    if (auto r = sauverEtat(etat); !r) std::fprintf(stderr, "korvel-lan: %s\n", r.erreur().c_str());
   return reponseJson(200, Json{{"ok", true}});
 }
 

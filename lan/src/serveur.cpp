@@ -61,7 +61,19 @@ void ServeurLan::Interne::travailleur() {
     }
     OctetsReponse r;
     try {
-      r = repondre(t.requete, contexte);
+      if (t.verification) {
+        r = refusSansSession(t.requete, contexte);
+        if (!r) {
+          {
+            std::lock_guard<std::mutex> v(t.boucle->verrouAchevements);
+            t.boucle->achevements.push_back(Achevement{t.id, nullptr, 0, false, true});
+          }
+          t.boucle->scruteur.reveiller();
+          continue;
+        }
+      } else {
+        r = repondre(t.requete, contexte);
+      }
     } catch (const std::exception& e) {
       // Never expected (JSON is serialised with replacement); answer 500 rather than end the process.
       r = std::make_shared<const std::string>(

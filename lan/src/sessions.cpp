@@ -1,6 +1,7 @@
 #include "korvel/lan/sessions.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 #include "korvel/lan/plateforme.hpp"
@@ -9,59 +10,88 @@
 
 namespace korvel::lan {
 
-SessionVerifiee verifierSessionWifi(EtatServeurWifi& etat, const std::string& jeton,
-                                    std::int64_t maintenant) {
-  SessionVerifiee r;
-  r.code = 401;
+namespace {
+
+// Where a token leads: the session it names (or none), and the first check it fails, if any; `revoquer`
+// when verifierSessionWifi marks the session ended for that failure.
+struct Controle {
+  std::size_t session = SIZE_MAX;
+  const Json* compte = nullptr;
+  const char* refus = nullptr;
+  bool revoquer = false;
+};
+
+Controle controler(const EtatServeurWifi& etat, const std::string& jeton, std::int64_t maintenant) {
+  Controle r;
   if (jeton.empty()) {
-    r.message = "Jeton de session manquant.";
+    r.refus = "Jeton de session manquant.";
     return r;
   }
   const std::string empreinte = sha256Hex(jeton);
-  SessionWifi* trouvee = nullptr;
-  for (auto& s : etat.sessions) {
+  for (std::size_t i = 0; i < etat.sessions.size(); ++i) {
     // Every session is compared, so the time taken does not tell which one matched.
-    if (egauxTempsConstant(s.jeton_sha256, empreinte) && !trouvee) trouvee = &s;
+    if (egauxTempsConstant(etat.sessions[i].jeton_sha256, empreinte) && r.session == SIZE_MAX) r.session = i;
   }
-  if (!trouvee) {
-    r.message = "Session inconnue ou expirée.";
+  if (r.session == SIZE_MAX) {
+    r.refus = "Session inconnue ou expirée.";
     return r;
   }
-  SessionWifi& s = *trouvee;
+  const SessionWifi& s = etat.sessions[r.session];
   const auto now = static_cast<std::uint64_t>(maintenant < 0 ? 0 : maintenant);
   if (s.revoquee) {
-    r.message = "Session révoquée par le Propriétaire.";
+    r.refus = "Session révoquée par le Propriétaire.";
     return r;
   }
   if (s.expire_le_ms < now) {
-    s.revoquee = true;
-    r.message = "Session expirée (durée maximale de 24 heures atteinte).";
+    r.revoquer = true;
+    r.refus = "Session expirée (durée maximale de 24 heures atteinte).";
     return r;
   }
   if (inactiviteMs(s, maintenant) > static_cast<std::uint64_t>(kInactiviteMaxMs)) {
-    s.revoquee = true;
-    r.message = "Session expirée après 5 minutes d'inactivité.";
+    r.revoquer = true;
+    r.refus = "Session expirée après 5 minutes d'inactivité.";
     return r;
   }
-  const Json* compte = nullptr;
   for (const auto& c : etat.comptes) {
     if (estTexte(c, "id") && c["id"].get_ref<const std::string&>() == s.compte_id) {
-      compte = &c;
+      r.compte = &c;
       break;
     }
   }
-  if (!compte) {
-    r.message = "Compte collaborateur introuvable.";
+  if (!r.compte) {
+    r.refus = "Compte collaborateur introuvable.";
     return r;
   }
-  if (!vraiBooleen(*compte, "actif")) {
-    s.revoquee = true;
-    r.message = "Ce compte a été révoqué par le Propriétaire.";
+  if (!vraiBooleen(*r.compte, "actif")) {
+    r.revoquer = true;
+    r.refus = "Ce compte a été révoqué par le Propriétaire.";
+  }
+  return r;
+}
+
+}  // namespace
+
+std::optional<RefusSession> refusSession(const EtatServeurWifi& etat, const std::string& jeton,
+                                         std::int64_t maintenant) {
+  const Controle c = controler(etat, jeton, maintenant);
+  if (!c.refus) return std::nullopt;
+  return RefusSession{401, c.refus};
+}
+
+SessionVerifiee verifierSessionWifi(EtatServeurWifi& etat, const std::string& jeton,
+                                    std::int64_t maintenant) {
+  SessionVerifiee r;
+  const Controle c = controler(etat, jeton, maintenant);
+  if (c.refus) {
+    if (c.revoquer) etat.sessions[c.session].revoquee = true;
+    r.code = 401;
+    r.message = c.refus;
     return r;
   }
-  s.derniere_activite_ms = now;
+  SessionWifi& s = etat.sessions[c.session];
+  s.derniere_activite_ms = static_cast<std::uint64_t>(maintenant < 0 ? 0 : maintenant);
   r.session = &s;
-  r.compte = *compte;
+  r.compte = *c.compte;
   r.code = 200;
   return r;
 }

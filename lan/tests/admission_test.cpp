@@ -157,6 +157,69 @@ TEST_F(AdmissionReseau, CorpsBornesParRoute) {
   EXPECT_EQ(r.code, 200) << r.brut.substr(0, 300);
 }
 
+// A change whose token names no live session is refused on its header alone: the answer comes although
+// its body never does (the read delays are set beyond the client's wait, so only an answer given
+// without the body can arrive).
+TEST_F(AdmissionReseau, JetonSansSessionRefuseAvantLeCorps) {
+  rt->options.delaiLectureMs = rt->options.delaiCorpsTotalMs = 600000;
+  demarrer();
+  const std::string json = "Content-Type: application/json\r\n";
+  const std::string login = R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})";
+  const std::string sortant = Json::parse(poster("/api/wifi/login", login, json).corps)["token"];
+  ASSERT_EQ(poster("/api/wifi/logout", "", "Authorization: Bearer " + sortant + "\r\n").code, 200);
+  const std::string jeton = Json::parse(poster("/api/wifi/login", login, json).corps)["token"];
+  auto enteteSeul = [&](const std::string& ligneJeton) {
+    return test::echanger(
+        port, "POST /api/wifi/mutate HTTP/1.1\r\n" + json + ligneJeton + "Content-Length: 400000\r\n\r\n");
+  };
+  struct Cas {
+    const char* nom;
+    std::string ligne;
+    const char* erreur;
+  } cas[] = {
+      {"sans jeton", "", "Jeton de session manquant."},
+      {"jeton inconnu", "Authorization: Bearer " + std::string(64, 'e') + "\r\n",
+       "Session inconnue ou expirée."},
+      {"session close", "Authorization: Bearer " + sortant + "\r\n", "Session révoquée par le Propriétaire."},
+  };
+  for (const auto& c : cas) {
+    auto r = enteteSeul(c.ligne);
+    ASSERT_EQ(r.code, 401) << c.nom << "\n" << r.brut;
+    EXPECT_EQ(Json::parse(r.corps)["erreur"], c.erreur) << c.nom;
+  }
+  // A live session's change is read once its body comes; with "Expect: 100-continue" the interim
+  // answer comes first, and the body is sent only then.
+  int s = test::connecterBoucle(port);
+  ASSERT_GE(s, 0);
+  const std::string corps =
+      R"({"type":"upsert","table":"budget_depenses_perso","op_uuid":"c1","record":{"id":"c"}})";
+  ASSERT_TRUE(test::envoyer(
+      s, "POST /api/wifi/mutate HTTP/1.1\r\n" + json + "Authorization: Bearer " + jeton +
+             "\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n"));
+  const std::string continuer = "HTTP/1.1 100 Continue\r\n\r\n";
+  std::string recu;
+  char tampon[4096];
+  while (recu.size() < continuer.size()) {
+    pollfd p{s, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1) << "no interim answer; received: " << recu;
+    const ssize_t n = ::recv(s, tampon, sizeof tampon, 0);
+    ASSERT_GT(n, 0) << recu;
+    recu.append(tampon, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(recu, continuer);
+  ASSERT_TRUE(test::envoyer(s, corps));
+  for (;;) {
+    pollfd p{s, POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1) break;
+    const ssize_t n = ::recv(s, tampon, sizeof tampon, 0);
+    if (n <= 0) break;
+    recu.append(tampon, static_cast<std::size_t>(n));
+  }
+  ::close(s);
+  EXPECT_TRUE(recu.starts_with(continuer + "HTTP/1.1 200 OK\r\n")) << recu;
+  EXPECT_NE(recu.find(R"("op_uuid":"c1")"), std::string::npos) << recu;
+}
+
 TEST_F(AdmissionReseau, DevinerDepuisUnAppareilNeBloquePasLAutre) {
   demarrer();
   const std::string json = "Content-Type: application/json\r\n";
@@ -257,10 +320,16 @@ TEST_F(AdmissionReseau, OctetsEnTamponBornesAuxDepensDeLAdresseLaPlusLourde) {
       Json::parse(poster("/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})",
                          "Content-Type: application/json\r\n", kTelephone)
                       .corps)["token"];
-  // Eight unauthenticated changes of 500 KiB declared, 200 KiB sent each, from one address: 1.6 MiB.
+  // Eight changes of 500 KiB declared, 200 KiB sent each, from one logged-in address: 1.6 MiB (a token
+  // that names no session is refused before its body is read).
+  const std::string jetonIntrus =
+      Json::parse(poster("/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})",
+                         "Content-Type: application/json\r\n", kIntrus)
+                      .corps)["token"];
   std::vector<int> lourds;
   const std::string entete =
-      "POST /api/wifi/mutate HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 512000\r\n\r\n";
+      "POST /api/wifi/mutate HTTP/1.1\r\nContent-Type: application/json\r\nAuthorization: Bearer " +
+      jetonIntrus + "\r\nContent-Length: 512000\r\n\r\n";
   for (int i = 0; i < 8; ++i) {
     int s = test::connecterBoucle(port, kIntrus);
     ASSERT_GE(s, 0);

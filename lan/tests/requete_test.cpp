@@ -47,6 +47,16 @@ TEST(LireEntete, LigneDeRequeteEtCible) {
       {"+x devient espace x", "GET %2Fapi%2Fwifi%2Finfo+x HTTP/1.1\r\n\r\n", "GET", "/api/wifi/info x", ""},
       {"sans version", "GET /\r\n\r\n", "GET", "/", ""},
       {"tabulations", "GET\t/t\tHTTP/1.1\r\n\r\n", "GET", "/t", ""},
+      {"forme absolue", "GET http://127.0.0.1:47820/api/wifi/info HTTP/1.1\r\n\r\n", "GET", "/api/wifi/info",
+       ""},
+      {"forme absolue, schéma en capitales et requête",
+       "GET HTTP://maison:47820/api/wifi/salt?identifiant=awa HTTP/1.1\r\n\r\n", "GET", "/api/wifi/salt",
+       "identifiant=awa"},
+      {"forme absolue décodée", "GET http://h/api%2Fwifi%2Finfo HTTP/1.1\r\n\r\n", "GET", "/api/wifi/info",
+       ""},
+      {"forme absolue sans chemin", "GET http://h:1 HTTP/1.1\r\n\r\n", "GET", "/", ""},
+      {"forme absolue, requête sans chemin", "GET https://h?x=1 HTTP/1.1\r\n\r\n", "GET", "/", "x=1"},
+      {"schéma inconnu: une cible ordinaire", "GET ftp://h/x HTTP/1.1\r\n\r\n", "GET", "ftp://h/x", ""},
   };
   for (const auto& c : cas) {
     auto l = lireEntete(c.tampon);
@@ -54,6 +64,47 @@ TEST(LireEntete, LigneDeRequeteEtCible) {
     EXPECT_EQ(l.requete.methode, c.methode) << c.nom;
     EXPECT_EQ(l.requete.chemin, c.chemin) << c.nom;
     EXPECT_EQ(l.requete.requete, c.requete) << c.nom;
+  }
+}
+
+TEST(LireEntete, LAutoriteDeLaFormeAbsolueRemplaceHost) {
+  struct Cas {
+    const char* nom;
+    const char* tampon;
+    const char* hote;
+  } cas[] = {
+      {"Host seul", "GET /x HTTP/1.1\r\nHost: 127.0.0.1:47820\r\n\r\n", "127.0.0.1:47820"},
+      {"autorité sans Host", "GET http://maison:47820/x HTTP/1.1\r\n\r\n", "maison:47820"},
+      {"autorité avant un Host qui la contredit",
+       "GET http://evil.example:47820/api/wifi/info HTTP/1.1\r\nHost: 127.0.0.1:47820\r\n\r\n",
+       "evil.example:47820"},
+      {"autorité suivie d'une requête", "GET http://h:9?a=b HTTP/1.1\r\nHost: x\r\n\r\n", "h:9"},
+  };
+  for (const auto& c : cas) {
+    auto l = lireEntete(c.tampon);
+    ASSERT_EQ(l.etat, EtatLecture::Complete) << c.nom;
+    EXPECT_EQ(l.requete.hote, c.hote) << c.nom;
+  }
+}
+
+TEST(LireEntete, CadrageDuCorps) {
+  struct Cas {
+    const char* lignes;
+    bool codage, continuer;
+  } cas[] = {
+      {"Content-Length: 5\r\n", false, false},
+      {"Transfer-Encoding: chunked\r\n", true, false},
+      {"transfer-encoding: gzip, chunked\r\nContent-Length: 5\r\n", true, false},
+      {"Expect: 100-continue\r\n", false, true},
+      {"EXPECT:  100-Continue \r\n", false, true},
+      {"Expect: 100-continue-plus\r\n", false, false},
+      {"Expect: 100-continue\r\nExpect: autre\r\n", false, false},
+  };
+  for (const auto& c : cas) {
+    auto l = lireEntete(std::string("POST /api/wifi/login HTTP/1.1\r\n") + c.lignes + "\r\n");
+    ASSERT_EQ(l.etat, EtatLecture::Complete) << c.lignes;
+    EXPECT_EQ(l.requete.codageTransfert, c.codage) << c.lignes;
+    EXPECT_EQ(l.requete.attendContinuer, c.continuer) << c.lignes;
   }
 }
 

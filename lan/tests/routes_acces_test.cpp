@@ -1,6 +1,10 @@
 // Routes without a session: info, salt, rejoindre, login (with its guessing bound), logout.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "korvel/lan/fichier_etat.hpp"
 #include "korvel/lan/routes.hpp"
 #include "outils_test.hpp"
 
@@ -303,11 +307,25 @@ TEST_F(RoutesAcces, SessionsBorneesParCompteEtEleguees) {
 
 TEST_F(RoutesAcces, LogoutRevoqueSansValider) {
   const std::string jeton = test::connecter(etat, "awa", T);
+  // A mark after the saved text: a save rewrites the file whole and drops it.
+  const std::string fichier = *fichierEtatWifi(etat.identifiant_paquet);
+  auto marquer = [&] { std::ofstream(fichier, std::ios::app) << " marque"; };
+  auto marque = [&] {
+    std::ifstream in(fichier);
+    const std::string texte((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return texte.ends_with(" marque");
+  };
+  marquer();
   EXPECT_EQ(routeLogout(etat, "").corps, R"({"ok":true})");
   EXPECT_EQ(routeLogout(etat, "inconnu").corps, R"({"ok":true})");
   EXPECT_FALSE(etat.sessions[0].revoquee);
+  EXPECT_TRUE(marque()) << "a logout that ends no session rewrote the state file";
   EXPECT_EQ(routeLogout(etat, jeton).code, 200);
   EXPECT_TRUE(etat.sessions[0].revoquee);
+  EXPECT_FALSE(marque()) << "the ended session was not saved";
+  marquer();
+  EXPECT_EQ(routeLogout(etat, jeton).corps, R"({"ok":true})");  // ended already
+  EXPECT_TRUE(marque());
   // The digest alone does not log a device out (only the owner's command accepts it).
   const std::string autre = test::connecter(etat, "awa", T);
   routeLogout(etat, etat.sessions[1].jeton_sha256);

@@ -7,12 +7,14 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "korvel/lan/commandes_wifi.hpp"
@@ -254,6 +256,55 @@ TEST_F(Serveur, ContentLengthEtAuthorizationSurLeReseau) {
   EXPECT_EQ(avec("authorization:   bearer  " + jeton + " ").code, 200);
   EXPECT_EQ(Json::parse(avec("Authorization: BEARER " + jeton).corps)["erreur"],
             "Jeton de session manquant.");
+}
+
+// What curl prints (-i: every answer's header, interim ones included), or nothing when it cannot run.
+std::optional<std::string> curl(const std::string& arguments) {
+  FILE* f = ::popen(("curl -s -i --noproxy '*' " + arguments + " 2>/dev/null").c_str(), "r");
+  if (!f) return std::nullopt;
+  std::string sortie;
+  char tampon[4096];
+  for (std::size_t n; (n = std::fread(tampon, 1, sizeof tampon, f)) > 0;) sortie.append(tampon, n);
+  const int etat = ::pclose(f);
+  if (!WIFEXITED(etat) || WEXITSTATUS(etat) == 127) return std::nullopt;
+  return sortie;
+}
+
+std::string corpsFinal(const std::string& sortie) {
+  const std::size_t fin = sortie.rfind("\r\n\r\n");
+  return fin == std::string::npos ? "" : sortie.substr(fin + 4);
+}
+
+// An ordinary client, as a person trying the API would use it: a chunked body, the interim answer it
+// waits for before sending a body, and a target in absolute form (as sent through a proxy).
+TEST_F(Serveur, ClientHttpOrdinaire) {
+  if (!curl("--version")) GTEST_SKIP() << "curl is not installed";
+  demarrer();
+  const std::string url = "http://127.0.0.1:" + std::to_string(port);
+  const std::string login =
+      "-H 'Content-Type: application/json' --data-binary "
+      "'{\"identifiant\":\"awa\",\"pin_hash_hex\":\"pin-awa\"}' ";
+
+  const std::string morcele = *curl("-H 'Transfer-Encoding: chunked' " + login + url + "/api/wifi/login");
+  EXPECT_TRUE(morcele.starts_with("HTTP/1.1 411 Length Required\r\n")) << morcele;
+  EXPECT_EQ(Json::parse(corpsFinal(morcele)),
+            Json::parse(R"({"ok":false,"erreur":"Longueur du corps requise : envoyez-le avec un en-tête )"
+                        R"(Content-Length (le codage « chunked » n'est pas accepté)."})"));
+
+  // curl sends the body only once "100 Continue" has come (here it would wait a minute, beyond the
+  // server's 5-second read: without the interim answer the login would be handled with no body).
+  const std::string attente =
+      *curl("--expect100-timeout 60 -H 'Expect: 100-continue' " + login + url + "/api/wifi/login");
+  EXPECT_TRUE(attente.starts_with("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n")) << attente;
+  EXPECT_EQ(Json::parse(corpsFinal(attente))["token"].get<std::string>().size(), 64u) << attente;
+
+  const std::string absolue = *curl("--proxy " + url + " " + url + "/api/wifi/info");
+  ASSERT_TRUE(absolue.starts_with("HTTP/1.1 200 OK\r\n")) << absolue;
+  EXPECT_EQ(Json::parse(corpsFinal(absolue))["structure_nom"], "Famille Diallo");
+  // The target's authority is the one checked, not the Host header beside it.
+  auto etrangere = test::echanger(port, "GET http://evil.example:" + std::to_string(port) +
+                                            "/api/wifi/info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(etrangere.code, 403) << etrangere.brut;
 }
 
 TEST_F(Serveur, LimitesEtDelaisDeLecture) {

@@ -25,6 +25,10 @@ std::uint64_t limiteCorps(std::string_view methode, std::string_view chemin);
 // 413 for a declared body beyond limiteCorps.
 Reponse reponseTropVolumineux(std::uint64_t limite);
 
+// 411 for a body sent with Transfer-Encoding (chunked) where a body is read: its length is what bounds
+// it before any byte is kept, and the devices' browsers always send one.
+Reponse reponseLongueurRequise();
+
 // The names and port under which this server may be reached.
 struct NomsServeur {
   std::vector<std::string> noms;  // lower case: "localhost", "127.0.0.1", the shown address, host name…

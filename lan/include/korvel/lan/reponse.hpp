@@ -18,8 +18,8 @@ struct Reponse {
   std::shared_ptr<const std::string> suite;  // shared bytes that follow `corps` in the body (may be null)
 };
 
-// Reason phrases: 200, 204, 400, 401, 403, 404, 405, 409, and for the refusals that bound floods 413,
-// 415, 429, 503; "Internal Server Error" otherwise.
+// Reason phrases: 200, 204, 400, 401, 403, 404, 405, 409, and for the refusals that bound floods 411,
+// 413, 415, 429, 503; "Internal Server Error" otherwise.
 std::string_view raison(int code);
 
 // The whole answer as it goes on the wire: "HTTP/1.1 <code> <reason>", Content-Type, Content-Length,
@@ -35,9 +35,11 @@ Reponse reponseJson(int code, const nlohmann::json& valeur);
 std::string jsonCompact(const nlohmann::json& valeur);
 
 // Parses a JSON text; nothing (and the parser's message in *erreur) when it is not JSON or nests deeper
-// than kProfondeurJsonMax (the serialiser recurses, so depth is bounded where texts enter).
+// than profondeurMax (the serialiser recurses, so depth is bounded where texts enter; a piece read on
+// its own and then placed inside others is given less, so that the whole still reads again).
 inline constexpr int kProfondeurJsonMax = 256;
-std::optional<nlohmann::json> lireJson(std::string_view texte, std::string* erreur = nullptr);
+std::optional<nlohmann::json> lireJson(std::string_view texte, std::string* erreur = nullptr,
+                                       int profondeurMax = kProfondeurJsonMax);
 
 // The error answer {"erreur": message, "ok": false}.
 Reponse reponseErreur(int code, std::string_view message);

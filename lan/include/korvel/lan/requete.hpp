@@ -26,6 +26,10 @@ struct RequeteHttp {
   std::string origine;      // Origin value, trimmed; empty when absent
   std::string typeContenu;  // Content-Type value, trimmed; empty when absent
   bool aOrigine = false;    // an Origin header was present (even empty)
+  // The body's framing: a Transfer-Encoding header (chunked…) is refused where a body is read, since
+  // the length is what bounds it; "Expect: 100-continue" gets its interim answer before the body.
+  bool codageTransfert = false;  // a Transfer-Encoding header was present
+  bool attendContinuer = false;  // "Expect: 100-continue" (any case)
   // Filled by the listener from the connection, not from the bytes:
   std::uint32_t adressePair = 0;    // peer IPv4 address, host byte order
   std::uint32_t adresseLocale = 0;  // the local IPv4 address the peer reached, host byte order
@@ -44,8 +48,10 @@ struct LectureEntete {
 };
 
 // Reads the header of one request from `tampon`, the bytes received so far: Complete (with the request
-// line and the two headers used, and the offset of the body), Partielle, or Echec when the buffer has
+// line and the headers used, and the offset of the body), Partielle, or Echec when the buffer has
 // grown beyond 65535 bytes without CR LF CR LF or the request line has fewer than two tokens.
+// A target in absolute form ("http://host:port/path?query") is routed by its path and query, and its
+// authority stands for the Host header (which is then ignored), as an origin server must.
 LectureEntete lireEntete(std::string_view tampon);
 
 // Content-Length value: optional "+" then decimal digits, else 0; beyond 64 bits 0; capped at 4 MiB.

@@ -65,6 +65,17 @@ struct ContexteRoutage {
 // the body, released before the answer is written); static answers take no state lock.
 OctetsReponse repondre(const RequeteHttp& requete, ContexteRoutage& contexte);
 
+// Before the body of an API request is read (its header alone): the refusal that needs no body (Host,
+// Origin, Content-Type), or nothing. Pure; no lock.
+OctetsReponse refusAvantCorps(const RequeteHttp& requete, const ContexteRoutage& contexte);
+
+// Whether the route needs a session: its token is then checked before its body is read.
+bool exigeSession(const RequeteHttp& requete);
+
+// For such a route: the refusal of a token that names no live session (the route's own message), or
+// nothing. Takes the state lock and changes nothing; the route checks again once the body is in.
+OctetsReponse refusSansSession(const RequeteHttp& requete, ContexteRoutage& contexte);
+
 // The answer when it can be given at once without waiting: OPTIONS, 405, a static answer already built,
 // the information route when the state lock is free (try_lock). Else nothing: use repondre on a worker.
 // Lets the I/O thread answer its cheap requests without a hand-over.

@@ -2,6 +2,7 @@
 // Sessions of network devices: validation, tokens, ISO instants.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "korvel/lan/etat_serveur.hpp"
@@ -16,6 +17,16 @@ struct SessionVerifiee {
   std::string message;             // French message on failure
   bool ok() const { return session != nullptr; }
 };
+
+// The checks of verifierSessionWifi without their effects: nothing when the token names a live session of
+// an active account, else the code and message verifierSessionWifi would answer. Lets a request be
+// refused before its body is read. Lock held.
+struct RefusSession {
+  int code = 401;
+  std::string message;
+};
+std::optional<RefusSession> refusSession(const EtatServeurWifi& etat, const std::string& jeton,
+                                         std::int64_t maintenant);
 
 // `verifierSessionWifi`, checks in their fixed order. Lock held.
 // Tokens are compared through their SHA-256 digests in constant time.
