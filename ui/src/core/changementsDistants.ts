@@ -3,6 +3,7 @@
 // table: the record, its tombstone change, its journal entry and the mark are kept or lost
 // together, so a change received again (its sender was not told it arrived) is recognised and
 // nothing is written twice. Marks are removed once the sender has been told.
+import { type ConflitGarde, noterChangementDistantDans } from './conflitsGardes';
 import { ficheSuivante } from './fiches';
 import { maintenantIso } from './horloge';
 import { ACTIONS_JOURNAL, type DemandeJournal, journaliser, journaliserLot } from './journal';
@@ -26,6 +27,8 @@ export interface IssueChangement {
   etat: 'applique' | 'deja';
   remplacee?: Fiche;
   fiche?: Fiche;
+  /** The record has an unsettled kept version of the owner's: the conflict to offer now. */
+  conflit?: ConflitGarde;
 }
 
 interface Marque {
@@ -64,6 +67,8 @@ async function appliquerDans(
           ? { etat: 'applique', remplacee: stocke, fiche }
           : { etat: 'applique', fiche };
       await retirerTombstoneDans(p, c.table, id);
+      const conflit = await noterChangementDistantDans(p, c.table, id, fiche, issue.remplacee, maintenant);
+      if (conflit) issue = { ...issue, conflit };
       journal.push({
         utilisateur: c.utilisateur,
         action: stocke ? ACTIONS_JOURNAL.modification : ACTIONS_JOURNAL.creation,
@@ -74,6 +79,8 @@ async function appliquerDans(
   } else {
     await p.supprimer(c.table, c.id);
     await fusionnerTombstonesDans(p, [{ table: c.table, id: c.id, deleted_at: maintenant, deleted_by: c.utilisateur }]);
+    const conflit = await noterChangementDistantDans(p, c.table, c.id, undefined, undefined, maintenant);
+    if (conflit) issue = { etat: 'applique', conflit };
     journal.push({
       utilisateur: c.utilisateur,
       action: ACTIONS_JOURNAL.suppressionGroupee,

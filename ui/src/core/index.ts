@@ -68,6 +68,12 @@ export {
   type IssueChangement,
 } from './changementsDistants';
 export {
+  lireConflitsGardes,
+  oublierConflitGardeDans,
+  oublierConflitsGardesDans,
+  type ConflitGarde,
+} from './conflitsGardes';
+export {
   lireTombstones,
   fusionnerTombstones,
   appliquerTombstones,

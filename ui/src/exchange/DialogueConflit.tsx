@@ -118,6 +118,8 @@ export function DialogueConflit({ file = fileConflits, ...props }: PropsDialogue
         <p id="texte-conflit">
           Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la
           version à conserver : aucune donnée n'est écrasée silencieusement.
+          {item.source === 'wifi' &&
+            " « Reporter » garde votre version sur cet appareil : elle vous sera proposée à nouveau à la prochaine ouverture de l'application."}
         </p>
         {suppression && (
           <p class="korvel-conflit-suppression" data-testid="conflit-suppression">

@@ -1,6 +1,8 @@
-// The queue of records changed on two devices, fed by package imports and by the network
-// device's version conflicts, and the settling of one item. The queue lives in memory only: it
-// starts empty at every start and pending items are dropped by "Reporter".
+// The queue of records changed on two devices, fed by package imports, by the network
+// device's version conflicts and by the owner's pull cycle, and the settling of one item. The
+// queue lives in memory: "Reporter" drops its items. A package item comes back only with the
+// package; a network item's own side is kept in storage (the owner's store, the device's
+// browser storage) and offered again at the next start.
 import {
   ACTIONS_JOURNAL,
   TABLE_JOURNAL,
@@ -8,9 +10,12 @@ import {
   dateDuJour,
   fusionnerTombstonesDans,
   journaliser,
+  lireConflitsGardes,
   maintenantIso,
   moduleParTable,
   nouvelUuid,
+  oublierConflitGardeDans,
+  retirerTombstoneDans,
   texteValeur,
   type Fiche,
   type Magasin,
@@ -45,6 +50,21 @@ export class FileConflits {
     this.changer([...this.items, ...nouveaux]);
   }
 
+  /**
+   * Network items of the owner's: one per record. A newer one takes the place of the item of its
+   * record (the dialog then shows the record as it now stands), others go at the end.
+   */
+  garder(nouveaux: readonly ConflitSync[]): void {
+    if (nouveaux.length === 0) return;
+    const items = [...this.items];
+    for (const n of nouveaux) {
+      const i = items.findIndex((c) => c.source === n.source && c.table === n.table && c.id === n.id);
+      if (i < 0) items.push(n);
+      else items[i] = n;
+    }
+    this.changer(items);
+  }
+
   /** Removes the first item, if it is still `item` (a second press must not drop the next one). */
   retirerPremier(item: ConflitSync): void {
     if (this.items[0] === item) this.changer(this.items.slice(1));
@@ -67,6 +87,13 @@ export class FileConflits {
 
 /** The application's one queue. */
 export const fileConflits = new FileConflits();
+
+/** The owner's network conflicts kept in the store, offered again (the frame opens: start, unlock). */
+export async function proposerConflitsGardes(m: Magasin, file: FileConflits = fileConflits): Promise<number> {
+  const gardes = await lireConflitsGardes(m);
+  file.garder(gardes.map((c): ConflitSync => ({ ...c, source: 'wifi' })));
+  return gardes.length;
+}
 
 /**
  * Settles an item that came from elsewhere than a package (the network device's client keeps or
@@ -98,7 +125,8 @@ export interface ResolutionConflit {
 /**
  * Settles an item on this device: the chosen side, at one version above both, with a new
  * operation id, put in place of the record, and one journal entry, in one transaction. The
- * raised version makes the settled record win on the other device at the next exchange.
+ * raised version makes the settled record win on the other device at the next exchange. A
+ * network item's kept version goes in the same transaction.
  */
 export async function resoudreConflit(
   m: Magasin,
@@ -115,8 +143,11 @@ export async function resoudreConflit(
     op_uuid: nouvelUuid(),
     modifie_le: maintenantIso(),
   };
-  await m.transaction([item.table, TABLE_JOURNAL], async (p) => {
+  await m.transaction([item.table, TABLE_META, TABLE_JOURNAL], async (p) => {
     await p.mettre(item.table, fiche);
+    // A deletion refused here: the record is back, its tombstone must not travel with it.
+    if (item.suppression) await retirerTombstoneDans(p, item.table, item.id);
+    if (item.source === 'wifi') await oublierConflitGardeDans(p, item);
     await journaliser(p, {
       utilisateur,
       action: choix === 'local' ? ACTIONS_JOURNAL.conflitResoluLocal : ACTIONS_JOURNAL.conflitResoluDistant,
@@ -137,6 +168,7 @@ async function appliquerSuppression(
   await m.transaction([item.table, TABLE_META, TABLE_JOURNAL], async (p) => {
     await p.supprimer(item.table, item.id);
     await fusionnerTombstonesDans(p, [tombstone]);
+    if (item.source === 'wifi') await oublierConflitGardeDans(p, item);
     await journaliser(p, {
       utilisateur,
       action: ACTIONS_JOURNAL.conflitResoluDistant,

@@ -6,11 +6,13 @@ import {
   ACTIONS_JOURNAL,
   ITERATIONS_PBKDF2,
   TABLE_JOURNAL,
+  TABLE_META,
   TABLE_PARAMETRES,
   catalogueModules,
   dateDuJour,
   journaliser,
   octetsAleatoires,
+  oublierConflitsGardesDans,
   type Fiche,
   type Magasin,
 } from '../core';
@@ -318,12 +320,18 @@ async function restaurerVerifie(
   const tables = catalogueModules.map((module) => module.table);
   let lignes = 0;
   await transactionRestauration(m, () =>
-    m.transaction([...tables, TABLE_PARAMETRES, TABLE_JOURNAL], async (p) => {
+    m.transaction([...tables, TABLE_PARAMETRES, TABLE_META, TABLE_JOURNAL], async (p) => {
       for (const { table, fiches } of verifie.tables) {
         await p.vider(table);
         await p.mettreLot(table, fiches);
         lignes += fiches.length;
       }
+      // The owner's versions kept from network conflicts were set against records the backup
+      // replaces: the user chose the backup's state over both sides.
+      await oublierConflitsGardesDans(
+        p,
+        verifie.tables.map((t) => t.table),
+      );
       if (verifie.structure) {
         await p.mettre(TABLE_PARAMETRES, { cle: CLE_PARAMETRE_STRUCTURE, valeur: verifie.structure });
       }

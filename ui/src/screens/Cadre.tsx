@@ -13,6 +13,7 @@ import { type Magasin, catalogueModules } from '../core';
 import { BORNES_TITRE_ENTETE, ajusterElementTitre } from '../presentation';
 import { useTouches } from '../presentation/ouverture';
 import { DialogueConflit } from '../exchange/DialogueConflit';
+import { proposerConflitsGardes } from '../exchange/conflits';
 import { Icone } from './Icone';
 import { BoutonEntree, DialogueQuitterFormulaire, Menu } from './MenusCadre';
 import { clavierOuvert, estChampSaisie } from './clavier';
@@ -157,6 +158,13 @@ export function CadrePrincipal(props: Props) {
       props.verrouiller();
     }
   };
+
+  // The owner's network conflicts put off earlier are offered again as the frame opens (start,
+  // unlock), to an account that may write records.
+  useEffect(() => {
+    if (!magasin || appareilRejoint || !droits.peutEcrire) return;
+    proposerConflitsGardes(magasin).catch((e: unknown) => console.warn(e));
+  }, [magasin, appareilRejoint, droits.peutEcrire]);
 
   // Escape closes what Back would close first (menus, the frame dialog).
   useTouches(true, (e) => {

@@ -14,8 +14,12 @@ import {
 } from '../../core';
 import '../../core/magasin/magasinEssai';
 import { ouvrirMagasin } from '../../core/magasin/magasinIdb';
+import { PREFIXE_CONFLIT_GARDE } from '../../core/conflitsGardes';
+import { type ChoixConflit, FileConflits, proposerConflitsGardes, resoudreConflit } from '../conflits';
 import type { ConflitSync } from '../paquet';
+import { restaurerBase } from '../sauvegarde';
 import { CycleWifi, type PontTirage } from './cycle';
+import { construireInstantane } from './instantane';
 
 const BUDGET = 'budget_depenses_perso';
 
@@ -353,5 +357,163 @@ describe('owner pull cycle and the commit', () => {
     await cycle(magasin, serveur).tirerEtAppliquer();
     expect(serveur.confirmations).toEqual([{ op_uuids: ops, comptes: 'c-digest' }]);
     expect(aLaConfirmation).toEqual([{ enCours: 0, rendues: true }]);
+  });
+});
+
+describe("the owner's version a device replaced unseen", () => {
+  /** The owner's edit (version 2) that the devices have not received yet. */
+  async function editionDuProprietaire(m: Magasin) {
+    await enregistrerFiche(m, BUDGET, { id: 'x', libelle: 'Pain' }, 'maman');
+    await enregistrerFiche(m, BUDGET, { id: 'x', libelle: 'Pain du matin' }, 'maman');
+  }
+  /** A device's save, numbered by the server one above the copy it was made on. */
+  const recu = (op: string, libelle: string, version: number) => {
+    const r = upsert(op, 'x', libelle);
+    r.record.version_enregistrement = version;
+    return r;
+  };
+  /** Pulls these changes into `file` as the owner's window does. */
+  async function tirer(m: Magasin, file: FileConflits, ...changements: unknown[]) {
+    const serveur = new ServeurEssai();
+    serveur.en_attente = changements as Record<string, unknown>[];
+    await new CycleWifi(m, serveur, {
+      instantane: async () => '{}',
+      surConflit: (i) => file.garder([i]),
+    }).tirerEtAppliquer();
+  }
+  const cotes = (f: FileConflits) => f.lire().map((i) => [i.source, i.id, i.local.libelle, i.distant.libelle]);
+  async function offertsAuDemarrage(m: Magasin) {
+    const file = new FileConflits();
+    await proposerConflitsGardes(m, file);
+    return file;
+  }
+
+  it.each([
+    ['local', 'Pain du matin'],
+    ['distant', 'Pain de mie'],
+  ] as [ChoixConflit, string][])(
+    'outlives "Reporter" and a restart, and goes when settled (%s)',
+    async (choix, attendu) => {
+      const ouvrir = installation();
+      const m = await ouvrir();
+      await editionDuProprietaire(m);
+      const file = new FileConflits();
+      await tirer(m, file, recu('o1', 'Pain de mie', 2));
+      expect(cotes(file)).toEqual([['wifi', 'x', 'Pain du matin', 'Pain de mie']]);
+      file.vider();
+      m.fermer();
+
+      const apres = await ouvrir();
+      const offerts = await offertsAuDemarrage(apres);
+      expect(cotes(offerts)).toEqual([['wifi', 'x', 'Pain du matin', 'Pain de mie']]);
+      const [item] = offerts.lire();
+      await resoudreConflit(apres, item!, choix, 'maman');
+      expect((await apres.lire<Fiche>(BUDGET, 'x'))?.libelle).toBe(attendu);
+      expect(cotes(await offertsAuDemarrage(apres))).toEqual([]);
+    },
+  );
+
+  /** A store whose transactions fail at the first write `echoue` picks, as a crash there would. */
+  function panneALEcriture(m: Magasin, echoue: (table: string, valeur: unknown) => boolean): Magasin {
+    const ecritures = new Set(['mettre', 'ajouter', 'mettreLot']);
+    return new Proxy(m, {
+      get(cible, cle) {
+        if (cle === 'transaction')
+          return (tables: string[], travail: (p: object) => Promise<unknown>) =>
+            cible.transaction(tables, (p) =>
+              travail(
+                new Proxy(p, {
+                  get(portee, nom) {
+                    const f: unknown = Reflect.get(portee, nom);
+                    if (typeof f !== 'function') return f;
+                    return (table: string, valeur: unknown) => {
+                      const valeurs = nom === 'mettreLot' ? (valeur as unknown[]) : [valeur];
+                      if (ecritures.has(String(nom)) && valeurs.some((v) => echoue(table, v)))
+                        return Promise.reject(new Error('écriture interrompue'));
+                      return (f as (...a: unknown[]) => unknown).call(portee, table, valeur);
+                    };
+                  },
+                }),
+              ),
+            );
+        const v: unknown = Reflect.get(cible, cle);
+        return typeof v === 'function' ? (v as (...a: unknown[]) => unknown).bind(cible) : v;
+      },
+    });
+  }
+
+  it.each([
+    ['the journal entry', (table: string) => table === TABLE_JOURNAL],
+    [
+      'the kept version',
+      (table: string, v: unknown) =>
+        table === TABLE_META && String((v as { cle?: unknown }).cle).startsWith(PREFIXE_CONFLIT_GARDE),
+    ],
+  ])('is stored with the change or not at all: a failure at %s leaves both as they were', async (_cas, echoue) => {
+    const m = await installation()();
+    await editionDuProprietaire(m);
+    const serveur = new ServeurEssai();
+    serveur.en_attente = [recu('o1', 'Pain de mie', 2)];
+    await expect(cycle(panneALEcriture(m, echoue), serveur).tirerEtAppliquer()).rejects.toThrow('écriture interrompue');
+    expect((await m.lire<Fiche>(BUDGET, 'x'))?.libelle).toBe('Pain du matin');
+    expect(cotes(await offertsAuDemarrage(m))).toEqual([]);
+
+    await cycle(m, serveur).tirerEtAppliquer();
+    expect((await m.lire<Fiche>(BUDGET, 'x'))?.libelle).toBe('Pain de mie');
+    expect(cotes(await offertsAuDemarrage(m))).toEqual([['wifi', 'x', 'Pain du matin', 'Pain de mie']]);
+  });
+
+  it.each([
+    ['another device saves over an old copy', [], 2, 'Pain du matin'],
+    ['the first device saves again on its own copy', [], 4, 'Pain du matin'],
+    ['the owner edits it, then a device saves over an old copy', ['Pain complet'], 2, 'Pain complet'],
+  ] as const)(
+    "one version per record, the owner's latest, against the record as it stands: %s",
+    async (_cas, editions, version, garde) => {
+      const m = await installation()();
+      await editionDuProprietaire(m);
+      const file = new FileConflits();
+      await tirer(m, file, recu('o1', 'Pain de mie', 2));
+      for (const libelle of editions) await enregistrerFiche(m, BUDGET, { id: 'x', libelle }, 'maman');
+      await tirer(m, file, recu('o2', 'Pain au lait', version));
+      expect(cotes(file)).toEqual([['wifi', 'x', garde, 'Pain au lait']]);
+      expect(cotes(await offertsAuDemarrage(m))).toEqual([['wifi', 'x', garde, 'Pain au lait']]);
+    },
+  );
+
+  it.each([
+    ['local', 'Pain du matin', []],
+    ['distant', undefined, ['x']],
+  ] as [ChoixConflit, string | undefined, string[]][])(
+    'a record a device deleted since is offered as a deletion (%s)',
+    async (choix, attendu, tombstones) => {
+      const m = await installation()();
+      await editionDuProprietaire(m);
+      const file = new FileConflits();
+      await tirer(m, file, recu('o1', 'Pain de mie', 2));
+      await tirer(m, file, suppression('o2', 'x'));
+      const [item] = file.lire();
+      expect(file.lire()).toHaveLength(1);
+      expect([item?.local.libelle, item?.suppression?.deleted_by]).toEqual(['Pain du matin', 'ben']);
+      expect(cotes(await offertsAuDemarrage(m))).toEqual([['wifi', 'x', 'Pain du matin', undefined]]);
+
+      await resoudreConflit(m, item!, choix, 'maman');
+      expect((await m.lire<Fiche>(BUDGET, 'x'))?.libelle).toBe(attendu);
+      expect((await lireTombstones(m)).map((t) => t.id)).toEqual(tombstones);
+      expect(cotes(await offertsAuDemarrage(m))).toEqual([]);
+    },
+  );
+
+  it("stays out of the devices' snapshot, and a restore of its table drops it", async () => {
+    const m = await installation()();
+    await editionDuProprietaire(m);
+    await tirer(m, new FileConflits(), recu('o1', 'Pain de mie', 2));
+    const instantane = await construireInstantane(m);
+    expect(instantane).toContain('Pain de mie');
+    expect(instantane).not.toContain('Pain du matin');
+    expect(cotes(await offertsAuDemarrage(m))).toHaveLength(1);
+
+    await restaurerBase(m, { [BUDGET]: [{ id: 'y', libelle: 'Riz', version_enregistrement: 1 }] }, 'maman');
+    expect(cotes(await offertsAuDemarrage(m))).toEqual([]);
   });
 });

@@ -44,7 +44,7 @@ export interface SuiteCycle {
   surStatut?(sessions: SessionWifi[] | undefined, revision: number | undefined): void;
   /** A change refused by the owner's checks (its journal entry is written). */
   surRefus?(raison: string): void;
-  /** A change applied over the owner's own unseen version: both, for the owner to settle. */
+  /** A change applied to a record holding the owner's unseen replaced version: both, for the owner to settle. */
   surConflit?(item: ConflitSync): void;
 }
 
@@ -54,7 +54,10 @@ export interface BilanCycle {
   deja: number;
   refusees: number;
   confirmees: number;
-  /** Applied over a version of the owner's that the device had not seen (offered in the conflict dialog). */
+  /**
+   * Applied to a record holding a version of the owner's that a device replaced unseen (offered in
+   * the conflict dialog, and kept in the store until settled).
+   */
   conflits: number;
 }
 
@@ -197,15 +200,11 @@ export class CycleWifi {
       return;
     }
     bilan.appliquees++;
-    if (issue.remplacee && issue.fiche) {
+    // The owner's kept version against the record as it now stands: a new conflict, or one
+    // already offered whose other side changed again.
+    if (issue.conflit) {
       bilan.conflits++;
-      this.suite.surConflit?.({
-        table,
-        id: issue.fiche.id,
-        local: issue.remplacee,
-        distant: issue.fiche,
-        source: 'wifi',
-      });
+      this.suite.surConflit?.({ ...issue.conflit, table, source: 'wifi' });
     }
   }
 

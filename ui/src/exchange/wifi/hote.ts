@@ -109,7 +109,8 @@ export class HoteWifi {
       },
       surRefus: (r) => console.warn(r),
       // Settled by the dialog's own road on this store (no network resolver on the owner's window).
-      surConflit: (item) => fileConflits.ajouter([item]),
+      // One item per record: a record changed again shows as it now stands.
+      surConflit: (item) => fileConflits.garder([item]),
     });
     if (!this.pont.disponible()) return;
     let statut = statutParDefaut();
