@@ -10,6 +10,7 @@
 #include "korvel/lan/serveur.hpp"
 #include "korvel/lan/sessions.hpp"
 #include "korvel/lan/sha256.hpp"
+#include "korvel/lan/texte.hpp"
 
 namespace korvel::lan {
 
@@ -25,6 +26,126 @@ Json sessionsActives(const EtatServeurWifi& etat, std::int64_t now) {
   for (const auto& s : etat.sessions)
     if (sessionActive(s, now)) sessions.push_back(sessionEnJson(s));
   return sessions;
+}
+
+// A light scan of JSON text, to cut a snapshot into its elements without building them: where each value
+// ends (nesting counted, never recursed), and the members of an object or the elements of an array.
+// Each piece found is then read, and checked, by lireJson on its own.
+constexpr std::size_t kFin = std::string_view::npos;
+
+std::size_t blancs(std::string_view t, std::size_t i) {
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;
+  return i;
+}
+
+std::size_t finTexte(std::string_view t, std::size_t i) {  // t[i] is the opening quote
+  for (++i; i < t.size(); ++i) {
+    if (t[i] == '\\') {
+      ++i;
+    } else if (t[i] == '"') {
+      return i + 1;
+    }
+  }
+  return kFin;
+}
+
+std::size_t finValeur(std::string_view t, std::size_t i) {
+  if (i >= t.size()) return kFin;
+  if (t[i] == '"') return finTexte(t, i);
+  if (t[i] == '{' || t[i] == '[') {
+    std::size_t profondeur = 0;
+    while (i < t.size()) {
+      const char c = t[i];
+      if (c == '"') {
+        i = finTexte(t, i);
+        if (i == kFin) return kFin;
+        continue;
+      }
+      if (c == '{' || c == '[') {
+        ++profondeur;
+      } else if ((c == '}' || c == ']') && --profondeur == 0) {
+        return i + 1;
+      }
+      ++i;
+    }
+    return kFin;
+  }
+  std::size_t j = i;
+  while (j < t.size() && std::string_view(",]} \t\n\r").find(t[j]) == std::string_view::npos) ++j;
+  return j == i ? kFin : j;
+}
+
+// Calls surElement(key text or empty, value text) for each member of the object (ouvrant '{') or each
+// element of the array ('[') that `t` holds whole; false when `t` is not such a value.
+template <typename F>
+bool parcourir(std::string_view t, char ouvrant, F&& surElement) {
+  const char fermant = ouvrant == '{' ? '}' : ']';
+  std::size_t i = blancs(t, 0);
+  if (i >= t.size() || t[i] != ouvrant) return false;
+  i = blancs(t, i + 1);
+  if (i < t.size() && t[i] == fermant) return blancs(t, i + 1) == t.size();
+  for (;;) {
+    std::string_view cle;
+    if (ouvrant == '{') {
+      if (i >= t.size() || t[i] != '"') return false;
+      const std::size_t finCle = finTexte(t, i);
+      if (finCle == kFin) return false;
+      cle = t.substr(i, finCle - i);
+      i = blancs(t, finCle);
+      if (i >= t.size() || t[i] != ':') return false;
+      i = blancs(t, i + 1);
+    }
+    const std::size_t fin = finValeur(t, i);
+    if (fin == kFin) return false;
+    surElement(cle, t.substr(i, fin - i));
+    i = blancs(t, fin);
+    if (i < t.size() && t[i] == ',') {
+      i = blancs(t, i + 1);
+      continue;
+    }
+    return i < t.size() && t[i] == fermant && blancs(t, i + 1) == t.size();
+  }
+}
+
+// Why an element was left out, in a few French words.
+std::string raisonEcart(const std::string& erreur) {
+  return erreur.starts_with("profondeur") ? "imbrication trop profonde"
+                                          : "texte JSON invalide (caractère isolé ou séquence incorrecte)";
+}
+
+// The `id` of an element that does not read, when its text shows one plainly: for the owner to find it.
+std::string idVisible(std::string_view element) {
+  const std::size_t cle = element.find("\"id\"");
+  if (cle == std::string_view::npos) return "";
+  std::size_t i = blancs(element, cle + 4);
+  if (i >= element.size() || element[i] != ':') return "";
+  i = blancs(element, i + 1);
+  if (i >= element.size() || element[i] != '"') return "";
+  const std::size_t fin = element.find('"', i + 1);
+  if (fin == std::string_view::npos || fin - i - 1 > 128) return "";
+  const std::string id = utf8AvecRemplacement(element.substr(i + 1, fin - i - 1));
+  return id.find('\\') == std::string::npos ? premiersCaracteres(id, 40) : "";
+}
+
+// Reads each element of an array on its own into `sortie`, nested at most `profondeur` levels (what is
+// left below the array's place in the snapshot, so the accounts written back to the state file read
+// again); those that fail are described in `ecartes` under `lieu` ("comptes", "table …"). False when
+// `texte` is not an array.
+bool lireElements(std::string_view texte, const std::string& lieu, Json& sortie,
+                  std::vector<std::string>& ecartes, int profondeur) {
+  sortie = Json::array();
+  std::size_t rang = 0;
+  return parcourir(texte, '[', [&](std::string_view, std::string_view element) {
+    ++rang;
+    std::string erreur;
+    if (auto e = lireJson(element, &erreur, profondeur)) {
+      sortie.push_back(std::move(*e));
+      return;
+    }
+    const std::string id = idVisible(element);
+    ecartes.push_back(lieu + ", élément n° " + std::to_string(rang) +
+                      (id.empty() ? "" : " (id « " + id + " »)") + " : " + raisonEcart(erreur));
+  });
 }
 
 // Drops the runs that have finished answering (verrouServeur held).
@@ -47,6 +168,56 @@ WifiRuntime::~WifiRuntime() {
   anciens.clear();
 }
 
+std::optional<Json> lireInstantane(std::string_view texte, std::vector<std::string>& ecartes,
+                                   std::string* erreur) {
+  if (auto lu = lireJson(texte, erreur)) return lu;  // the usual case: the whole text at once
+  Json instantane = Json::object();
+  const bool objet = parcourir(texte, '{', [&](std::string_view cleTexte, std::string_view valeur) {
+    std::string pourquoi;
+    auto cle = lireJson(cleTexte, &pourquoi);
+    if (!cle || !cle->is_string()) {
+      ecartes.push_back("une clé de l'instantané : " + raisonEcart(pourquoi));
+      return;
+    }
+    const std::string nom = cle->get<std::string>();
+    const bool liste = nom == "comptes" || nom == "invitations" || nom == "tombstones";
+    if (nom == "tables") {
+      Json tables = Json::object();
+      const bool lues = parcourir(valeur, '{', [&](std::string_view tableTexte, std::string_view lignes) {
+        auto table = lireJson(tableTexte);
+        if (!table || !table->is_string()) {
+          ecartes.push_back("un nom de table : " + raisonEcart(""));
+          return;
+        }
+        Json& cible = tables[table->get<std::string>()];
+        // The snapshot object, "tables", the table's array: three levels above each record.
+        if (!lireElements(lignes, "table " + table->get<std::string>(), cible, ecartes,
+                          kProfondeurJsonMax - 3)) {
+          cible = Json::array();  // as a table that is not an array is taken
+          ecartes.push_back("table " + premiersCaracteres(table->get<std::string>(), 40) +
+                            " : pas une liste lisible, prise vide");
+        }
+      });
+      if (!lues) {
+        ecartes.push_back("« tables » : " + raisonEcart(""));
+        return;
+      }
+      instantane["tables"] = std::move(tables);
+    } else if (Json elements; liste && lireElements(valeur, nom, elements, ecartes, kProfondeurJsonMax - 2)) {
+      instantane[nom] = std::move(elements);
+    } else if (auto v = lireJson(valeur, &pourquoi, kProfondeurJsonMax - 1)) {
+      instantane[nom] = std::move(*v);
+    } else {
+      ecartes.push_back("« " + premiersCaracteres(nom, 40) + " » : " + raisonEcart(pourquoi));
+    }
+  });
+  if (!objet) {
+    ecartes.clear();
+    return std::nullopt;  // *erreur holds the parser's message on the whole text
+  }
+  return instantane;
+}
+
 void appliquerInstantane(EtatServeurWifi& etat, const Json& s) {
   if (s.is_object()) {
     if (estTexte(s, "app_nom")) etat.app_nom = s["app_nom"].get<std::string>();
@@ -54,8 +225,11 @@ void appliquerInstantane(EtatServeurWifi& etat, const Json& s) {
     if (estTexte(s, "identifiant_paquet"))
       etat.identifiant_paquet = s["identifiant_paquet"].get<std::string>();
     if (auto it = s.find("structure"); it != s.end() && it->is_object()) etat.structure = *it;
-    if (auto it = s.find("comptes"); it != s.end() && it->is_array() && !etat.comptes_modifies) {
-      etat.comptes = *it;
+    if (auto it = s.find("comptes"); it != s.end() && it->is_array()) {
+      // The owner's list, with the first accesses it has not stored yet: its deactivations count at once.
+      Json comptes = *it;
+      if (etat.comptes_modifies) fusionnerPremiersAcces(comptes, etat.comptes);
+      etat.comptes = std::move(comptes);
       for (auto& session : etat.sessions) {
         const Json* compte = nullptr;
         for (const auto& c : etat.comptes)
@@ -145,9 +319,11 @@ Resultat<std::string> demarrerServeurWifi(WifiRuntime& rt, const MagasinFichiers
                                           const std::string& snapshotJson) {
   std::lock_guard<std::mutex> vs(rt.verrouServeur);
   std::string erreur;
-  if (auto instantane = lireJson(snapshotJson, &erreur)) {
+  std::vector<std::string> ecartes;
+  if (auto instantane = lireInstantane(snapshotJson, ecartes, &erreur)) {
     std::lock_guard<std::mutex> v(rt.verrou);
     appliquerInstantane(rt.etat, *instantane);
+    alerterElementsEcartes(rt.etat, ecartes);
     chargerEtat(rt.etat, maintenant(rt));
   } else {
     // Started with the state it has, as before, but not silently.
@@ -185,11 +361,15 @@ std::string etatServeurWifi(WifiRuntime& rt) {
 
 Resultat<std::string> majSnapshotWifi(WifiRuntime& rt, const std::string& snapshotJson) {
   std::string erreur;
-  auto instantane = lireJson(snapshotJson, &erreur);
+  std::vector<std::string> ecartes;
+  auto instantane = lireInstantane(snapshotJson, ecartes, &erreur);
   if (!instantane) return echec("Snapshot JSON invalide : " + erreur);
   std::lock_guard<std::mutex> v(rt.verrou);
   appliquerInstantane(rt.etat, *instantane);
-  return jsonCompact(Json{{"ok", true}, {"revision", rt.etat.revision}});
+  alerterElementsEcartes(rt.etat, ecartes);
+  Json reponse{{"ok", true}, {"revision", rt.etat.revision}};
+  if (!ecartes.empty()) reponse["ecartes"] = ecartes.size();
+  return jsonCompact(reponse);
 }
 
 std::string tirerMutationsWifi(WifiRuntime& rt) {

@@ -55,6 +55,23 @@ Resultat<Rien> sauverEtat(const EtatServeurWifi& etat) {
   return plateforme::ecrireFichierPrive(*chemin, contenuFichierEtat(etat));
 }
 
+void fusionnerPremiersAcces(Json& comptes, const Json& personnalises) {
+  if (!comptes.is_array() || !personnalises.is_array()) return;
+  for (auto& compte : comptes) {
+    if (!estTexte(compte, "id") || !vraiBooleen(compte, "premier_acces")) continue;
+    const std::string& id = compte["id"].get_ref<const std::string&>();
+    for (const auto& p : personnalises) {
+      if (!estTexte(p, "id") || p["id"].get_ref<const std::string&>() != id) continue;
+      auto fait = p.find("premier_acces");
+      if (fait == p.end() || !fait->is_boolean() || fait->get<bool>()) break;
+      for (const char* cle : {"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex"})
+        if (estTexte(p, cle)) compte[cle] = p[cle];
+      compte["premier_acces"] = false;
+      break;
+    }
+  }
+}
+
 void rejouerChangements(Json& tables, const std::vector<Json>& changements) {
   for (const auto& m : changements) {
     const std::string table = texteOu(m, "table");
@@ -158,7 +175,13 @@ void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::
     rejouerChangements(etat.tables, etat.mutations);
   }
   if (auto it = f.find("comptes_maj"); it != f.end() && it->is_array() && !etat.comptes_modifies) {
-    etat.comptes = *it;
+    // The snapshot applied just before is the owner's list: only the first accesses made here are
+    // taken from the file's older copy (without a list from the owner, the copy is all there is).
+    if (etat.comptes.is_array() && !etat.comptes.empty()) {
+      fusionnerPremiersAcces(etat.comptes, *it);
+    } else {
+      etat.comptes = *it;
+    }
     etat.comptes_modifies = true;
   }
   if (auto it = f.find("invitations_maj"); it != f.end() && it->is_array() && !etat.invitations_modifiees) {
@@ -199,6 +222,16 @@ void chargerEtat(EtatServeurWifi& etat, std::int64_t maintenant) {
 
 void alerterInstantaneIllisible(EtatServeurWifi& etat, const std::string& erreur) {
   alerter(etat, "Instantané des données illisible, ignoré : " + erreur);
+}
+
+void alerterElementsEcartes(EtatServeurWifi& etat, const std::vector<std::string>& ecartes) {
+  constexpr std::string_view kDebut = "Éléments de l'instantané écartés";
+  std::erase_if(etat.alertes, [&](const std::string& a) { return a.starts_with(kDebut); });
+  if (ecartes.empty()) return;
+  std::string texte = std::string(kDebut) + " (le reste est appliqué) : " + std::to_string(ecartes.size());
+  for (std::size_t i = 0; i < ecartes.size() && i < 5; ++i) texte += (i == 0 ? " — " : " ; ") + ecartes[i];
+  if (ecartes.size() > 5) texte += " ; …";
+  alerter(etat, texte + ".");
 }
 
 }  // namespace korvel::lan

@@ -181,13 +181,19 @@ Reponse enregistrer(EtatServeurWifi& etat, const Json& corps, const std::string&
                                    {"ok", false},
                                    {"revision", etat.revision}});
     }
-    nouvelleVersion = plusUn(aBase && base > version ? base : version);
+    // A base beyond the stored version (never sent by a device that read this record) is not taken:
+    // 2^64 - 1 would pin the record's version for good.
+    nouvelleVersion = plusUn(version);
     creeLe = texteOu(*existant, "cree_le", t);
   }
   record["version_enregistrement"] = nouvelleVersion;
   record["op_uuid"] = opUuid;
   record["cree_le"] = creeLe;
   record["modifie_le"] = t;
+  // Examples are made on the owner's device only: a device's record is never one (an example leaves the
+  // figures and "Effacer les exemples" deletes it, also for a role that may not delete). Training
+  // records never leave a device, so nothing received is one either.
+  record["est_exemple"] = false;
   record["est_formation"] = false;
   if (auto erreur = consigner(etat, opUuid,
                               Json{{"op_uuid", opUuid},

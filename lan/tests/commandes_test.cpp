@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "korvel/lan/commandes_wifi.hpp"
 #include "korvel/lan/fichier_etat.hpp"
+#include "korvel/lan/reponse.hpp"
 #include "korvel/lan/routes.hpp"
 #include "magasin_dossier.hpp"
 #include "outils_test.hpp"
@@ -50,9 +54,16 @@ TEST_F(Commandes, DrapeauxProtegentLesChangementsDesAppareils) {
   Json tirage = tirerMutations(etat, T);
   EXPECT_EQ(tirage["comptes_maj"][3]["pin_hash_hex"], "p");
   EXPECT_EQ(tirage["invitations_maj"][0]["statut"], "reservee");
-  // Pulled but not yet confirmed: the owner may not have stored them, so a snapshot still leaves them.
-  appliquerInstantane(etat, test::instantaneExemple(T));
+  // Pulled but not yet confirmed: the owner may not have stored them, so a snapshot still leaves them;
+  // the rest of the owner's accounts counts at once (a deactivation ends the sessions now).
+  Json desactive = test::instantaneExemple(T);
+  desactive["comptes"][1]["actif"] = false;
+  appliquerInstantane(etat, desactive);
   EXPECT_EQ(etat.comptes[3]["pin_hash_hex"], "p");
+  EXPECT_EQ(etat.comptes[1]["actif"], false);
+  EXPECT_EQ(Json::parse(routeSnapshot(etat, ben, T).corps)["erreur"],
+            "Session révoquée par le Propriétaire.");
+  tirage = tirerMutations(etat, T);  // the accounts changed since the first pull: handed over again
   ASSERT_TRUE(confirmerMutations(etat, tirage["accuse"], T));
   // Confirmed: the next snapshot is taken again.
   appliquerInstantane(etat, test::instantaneExemple(T));
@@ -158,6 +169,115 @@ TEST_F(Commandes, StatutSessionsActivesSeulement) {
   etat.ip = "192.168.1.20";
   etat.port = 47821;
   EXPECT_EQ(statutWifi(etat, true, T)["url_base"], "http://192.168.1.20:47821");
+}
+
+// The example snapshot as the owner's window would send it with three elements the server's parser
+// refuses: a record and an account holding a lone surrogate (JSON.stringify writes "\ud800"), and a
+// record nested deeper than the parse limit; each sits among good ones.
+std::string instantaneAvecIllisibles() {
+  Json s = test::instantaneExemple(T);
+  auto& budget = s["tables"]["budget_depenses_perso"];
+  budget.push_back({{"id", "r2"}, {"libelle", "SURROGAT"}});
+  budget.push_back({{"id", "r3"}, {"libelle", "Pain"}});
+  s["tables"]["epargne_reserves_perso"] =
+      Json::array({{{"id", "e1"}, {"note", "PROFOND"}}, {{"id", "e2"}, {"note", "ok"}}});
+  s["comptes"].push_back({{"id", "c-x"}, {"identifiant", "x"}, {"nom_complet", "SURROGAT"}, {"actif", true}});
+  std::string texte = s.dump();
+  for (std::size_t p; (p = texte.find("\"SURROGAT\"")) != std::string::npos;)
+    texte.replace(p, 10, "\"pain \\ud800\"");
+  texte.replace(texte.find("\"PROFOND\""), 9, std::string(300, '[') + std::string(300, ']'));
+  return texte;
+}
+
+std::vector<std::string> ids(const Json& lignes) {
+  std::vector<std::string> r;
+  for (const auto& l : lignes) r.push_back(l.value("id", ""));
+  return r;
+}
+
+TEST(Instantane, UnElementIllisibleNArretePasLeReste) {
+  const std::string texte = instantaneAvecIllisibles();
+  ASSERT_FALSE(lireJson(texte));  // the whole text does not parse
+  std::vector<std::string> ecartes;
+  auto lu = lireInstantane(texte, ecartes);
+  ASSERT_TRUE(lu);
+  EXPECT_EQ(ids((*lu)["tables"]["budget_depenses_perso"]), (std::vector<std::string>{"r1", "r3"}));
+  EXPECT_EQ(ids((*lu)["tables"]["epargne_reserves_perso"]), (std::vector<std::string>{"e2"}));
+  EXPECT_EQ(ids((*lu)["comptes"]), (std::vector<std::string>{"c-awa", "c-ben", "c-lea", "c-omar", "c-zoe"}));
+  EXPECT_EQ((*lu)["structure"]["nomOrganisme"], "Famille Diallo");
+  EXPECT_EQ(ecartes, (std::vector<std::string>{
+                         "comptes, élément n° 6 (id « c-x ») : texte JSON invalide (caractère isolé ou "
+                         "séquence incorrecte)",
+                         "table budget_depenses_perso, élément n° 2 (id « r2 ») : texte JSON invalide "
+                         "(caractère isolé ou séquence incorrecte)",
+                         "table epargne_reserves_perso, élément n° 1 (id « e1 ») : imbrication trop profonde",
+                     }));
+  // What was kept is within the limit once placed back in a whole (the state file, the answers).
+  EXPECT_TRUE(lireJson(jsonCompact(*lu)));
+
+  // A clean text reads as before; a cut one or one that is not an object does not read at all.
+  ecartes.clear();
+  EXPECT_EQ(lireInstantane(test::instantaneExemple(T).dump(), ecartes), test::instantaneExemple(T));
+  EXPECT_TRUE(ecartes.empty());
+  for (const std::string& illisible :
+       {texte.substr(0, texte.size() - 1), std::string("[1,\"\\ud800\"]"), std::string("pas du json")}) {
+    std::string erreur;
+    EXPECT_FALSE(lireInstantane(illisible, ecartes, &erreur)) << illisible.substr(0, 60);
+    EXPECT_FALSE(erreur.empty());
+    EXPECT_TRUE(ecartes.empty());
+  }
+  // A record nested just within what its place allows is kept, one level more is left out.
+  for (const auto& [niveaux, garde] :
+       {std::pair{kProfondeurJsonMax - 4, true}, {kProfondeurJsonMax - 3, false}}) {
+    const std::string profond = R"({"tables":{"t":[{"id":"p","v":)" + std::string(niveaux, '[') +
+                                std::string(niveaux, ']') + "}]},\"x\":\"\\ud800\"}";
+    ecartes.clear();
+    auto l = lireInstantane(profond, ecartes);
+    ASSERT_TRUE(l);
+    EXPECT_EQ((*l)["tables"]["t"].size(), garde ? 1u : 0u) << niveaux;
+    EXPECT_TRUE(lireJson(jsonCompact(*l))) << niveaux;
+  }
+}
+
+TEST(CommandesRuntime, InstantaneAvecElementsIllisiblesAuDemarrageEtEnMarche) {
+  test::DossierDonnees dossier;
+  MagasinEnMemoire magasin(test::fichiersInterface());
+  WifiRuntime rt;
+  rt.horloge = [] { return T; };
+  auto demarre = demarrerServeurWifi(rt, magasin.magasin(), test::portLibre(), instantaneAvecIllisibles());
+  ASSERT_TRUE(demarre) << demarre.erreur();
+  const Json statut = Json::parse(demarre.valeur());
+  const std::uint16_t port = statut["port"];
+  ASSERT_EQ(statut["alertes"].size(), 1u) << statut;
+  EXPECT_TRUE(statut["alertes"][0].get<std::string>().starts_with(
+      "Éléments de l'instantané écartés (le reste est appliqué) : 3 — comptes, élément n° 6 (id « c-x »)"))
+      << statut;
+  // The accounts are there: a device logs in and reads the records that did read.
+  auto login = test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})");
+  ASSERT_EQ(login.code, 200) << login.brut;
+  const std::string jeton = Json::parse(login.corps)["token"];
+  auto snapshot = Json::parse(test::get(port, "/api/wifi/snapshot", jeton).corps);
+  EXPECT_EQ(ids(snapshot["tables"]["budget_depenses_perso"]), (std::vector<std::string>{"r1", "r3"}));
+
+  // While running: the push is applied, not refused, and says how many were left out.
+  Json suivant = Json::parse(test::instantaneExemple(T).dump());
+  suivant["tables"]["budget_depenses_perso"].push_back({{"id", "r9"}, {"libelle", "SURROGAT"}});
+  suivant["tables"]["budget_depenses_perso"].push_back({{"id", "r10"}});
+  std::string texte = suivant.dump();
+  texte.replace(texte.find("\"SURROGAT\""), 10, "\"\\udc00\"");
+  auto pousse = majSnapshotWifi(rt, texte);
+  ASSERT_TRUE(pousse) << pousse.erreur();
+  EXPECT_EQ(Json::parse(pousse.valeur())["ecartes"], 1);
+  snapshot = Json::parse(test::get(port, "/api/wifi/snapshot", jeton).corps);
+  EXPECT_EQ(ids(snapshot["tables"]["budget_depenses_perso"]), (std::vector<std::string>{"r1", "r10"}));
+  const Json alertes = Json::parse(etatServeurWifi(rt))["alertes"];
+  ASSERT_EQ(alertes.size(), 1u) << alertes;  // in place of the earlier one
+  EXPECT_NE(alertes[0].get<std::string>().find(": 1 — table budget_depenses_perso, élément n° 2 (id « r9 »)"),
+            std::string::npos)
+      << alertes;
+  // A clean push clears it.
+  ASSERT_EQ(majSnapshotWifi(rt, test::instantaneExemple(T).dump()).valeur(), R"({"ok":true,"revision":4})");
+  EXPECT_FALSE(Json::parse(etatServeurWifi(rt)).contains("alertes"));
 }
 
 TEST(CommandesRuntime, MajSnapshotRevoquerEtEtat) {

@@ -156,6 +156,44 @@ TEST(FichierEtat, ComptesEtInvitationsModifiesSurviventAuRedemarrage) {
   EXPECT_EQ(tirage["comptes_maj"][3]["premier_acces"], false);
 }
 
+// The owner changed the accounts while a first access waited in the file: at the next start only that
+// first access is taken from the file; a deactivation, a removal, a new PIN the owner gave stay.
+TEST(FichierEtat, PremierAccesEnAttenteFusionneDansLesComptesDuProprietaire) {
+  test::DossierDonnees dossier;
+  EtatServeurWifi etat = test::etatExemple(T);
+  ASSERT_EQ(routeLogin(etat,
+                       {{"identifiant", "omar"},
+                        {"pin_hash_hex", "pin-omar"},
+                        {"nouveau_sel_hex", "s"},
+                        {"nouveau_pin_hash_hex", "p"},
+                        {"nouveau_mdp_hash_hex", "m"}},
+                       T)
+                .code,
+            200);
+  Json proprietaire = test::instantaneExemple(T);
+  Json& comptes = proprietaire["comptes"];
+  comptes[3]["actif"] = false;  // omar deactivated since
+  comptes[3]["role"] = "lecteur";
+  comptes[1]["pin_hash_hex"] = "pin-ben-2";  // ben's PIN changed by the owner
+  comptes.erase(0);                          // awa removed
+  EtatServeurWifi apres;
+  appliquerInstantane(apres, proprietaire);
+  chargerEtat(apres, T);
+  ASSERT_EQ(apres.comptes.size(), 4u);
+  const Json& omar = apres.comptes[2];
+  EXPECT_EQ(omar["identifiant"], "omar");
+  EXPECT_EQ(omar["actif"], false);
+  EXPECT_EQ(omar["role"], "lecteur");
+  EXPECT_EQ(omar["premier_acces"], false);
+  EXPECT_EQ(omar["sel_hex"], "s");
+  EXPECT_EQ(omar["pin_hash_hex"], "p");
+  EXPECT_EQ(omar["mot_de_passe_hash_hex"], "m");
+  EXPECT_EQ(apres.comptes[0]["pin_hash_hex"], "pin-ben-2");
+  EXPECT_TRUE(apres.comptes_modifies);  // still handed to the owner at the next pull
+  EXPECT_EQ(Json::parse(routeSalt(apres, "identifiant=omar").corps)["erreur"],
+            "Ce compte a été révoqué par le Propriétaire.");
+}
+
 TEST(FichierEtat, ChargementFiltre) {
   EtatServeurWifi etat;
   etat.revision = 50;

@@ -164,15 +164,22 @@ TEST_F(RoutesDonnees, MutateRefus) {
 }
 
 TEST_F(RoutesDonnees, UpsertVersionsConflitsEtForce) {
-  // No base: overwrites, existing version + 1, creation date kept.
-  Reponse r = muter(awa, upsert("op-1", {{"id", "r1"}, {"libelle", "Loyer mai"}}));
+  // No base: overwrites, existing version + 1, creation date kept. A device's record is never an
+  // example nor a training record, whatever it says: stored, answered and handed to the owner so.
+  Reponse r = muter(
+      awa, upsert("op-1",
+                  {{"id", "r1"}, {"libelle", "Loyer mai"}, {"est_exemple", true}, {"est_formation", true}}));
   ASSERT_EQ(r.code, 200) << r.corps;
   Json j = corpsDe(r);
   EXPECT_EQ(j["record"]["version_enregistrement"], 4);
   EXPECT_EQ(j["record"]["cree_le"], "2026-01-01T00:00:00.000Z");
   EXPECT_EQ(j["record"]["modifie_le"], "2026-12-15T00:00:00.000Z");
   EXPECT_EQ(j["record"]["op_uuid"], "op-1");
-  EXPECT_EQ(j["record"]["est_formation"], false);
+  for (const Json* enregistre :
+       {&j["record"], &etat.tables["budget_depenses_perso"][0], &etat.mutations.back()["record"]}) {
+    EXPECT_EQ((*enregistre)["est_exemple"], false) << *enregistre;
+    EXPECT_EQ((*enregistre)["est_formation"], false) << *enregistre;
+  }
   EXPECT_EQ(j["revision"], etat.revision);
   // Base equal to the version: accepted.
   Json avecBase = upsert("op-2", {{"id", "r1"}});
@@ -194,10 +201,14 @@ TEST_F(RoutesDonnees, UpsertVersionsConflitsEtForce) {
   // Force: accepted, version + 1.
   ancien["force"] = true;
   EXPECT_EQ(corpsDe(muter(ben, ancien))["record"]["version_enregistrement"], 6);
-  // Greater base: base + 1.
+  // A base beyond the stored version does not set it: stored + 1, so 2^64 - 1 cannot pin the record.
   Json plusGrand = upsert("op-4", {{"id", "r1"}});
   plusGrand["base_version"] = 10;
-  EXPECT_EQ(corpsDe(muter(ben, plusGrand))["record"]["version_enregistrement"], 11);
+  EXPECT_EQ(corpsDe(muter(ben, plusGrand))["record"]["version_enregistrement"], 7);
+  Json maximal = upsert("op-5", {{"id", "r1"}});
+  maximal["base_version"] = UINT64_MAX;
+  EXPECT_EQ(corpsDe(muter(ben, maximal))["record"]["version_enregistrement"], 8);
+  EXPECT_EQ(corpsDe(muter(ben, upsert("op-6", {{"id", "r1"}})))["record"]["version_enregistrement"], 9);
   EXPECT_EQ(etat.tables["budget_depenses_perso"].size(), 1u);
 }
 

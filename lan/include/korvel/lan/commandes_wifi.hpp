@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "korvel/lan/etat_serveur.hpp"
 #include "korvel/lan/wifi_runtime.hpp"
@@ -14,8 +16,9 @@
 
 namespace korvel::lan {
 
-// `demarrer_serveur_wifi`: applies the snapshot (when it parses) and loads the state file, then starts
-// the listener unless it runs already; answers `statutWifi`. Errors: the three start errors of the listener.
+// `demarrer_serveur_wifi`: applies the snapshot (when it reads, lireInstantane) and loads the state file,
+// then starts the listener unless it runs already; answers `statutWifi`. Errors: the three start errors
+// of the listener.
 Resultat<std::string> demarrerServeurWifi(WifiRuntime& rt, const MagasinFichiers& magasin, std::uint16_t port,
                                           const std::string& snapshotJson);
 
@@ -25,7 +28,9 @@ void arreterServeurWifi(WifiRuntime& rt);
 // `etat_serveur_wifi`: `statutWifi` as JSON text.
 std::string etatServeurWifi(WifiRuntime& rt);
 
-// `maj_snapshot_wifi`: {"ok":true,"revision":n}, or "Snapshot JSON invalide : " + the parser's message.
+// `maj_snapshot_wifi`: {"ok":true,"revision":n} (with "ecartes": their number when lireInstantane left
+// elements out; they are listed in the status's `alertes`), or "Snapshot JSON invalide : " + the
+// parser's message when the text cannot be read at all.
 Resultat<std::string> majSnapshotWifi(WifiRuntime& rt, const std::string& snapshotJson);
 
 // `tirer_mutations_wifi`: the pull result as JSON text. Nothing is taken out: the same changes come
@@ -40,6 +45,14 @@ Resultat<std::string> confirmerMutationsWifi(WifiRuntime& rt, const std::string&
 
 // `revoquer_session_wifi`: revokes the session(s) of `token` (or of its digest, for a reloaded session).
 void revoquerSessionWifi(WifiRuntime& rt, const std::string& token);
+
+// Reads a snapshot text so that one element the server cannot hold never stops the rest: when the whole
+// text does not parse (a lone surrogate "\ud800" in a text, a record nested deeper than
+// kProfondeurJsonMax…), each top-level key, each account, invitation and tombstone and each record of
+// each table is read on its own; those that fail are left out and described in `ecartes` (French).
+// Nothing when the text is not a JSON object even so (cut, not JSON); *erreur then says why. No lock.
+std::optional<Json> lireInstantane(std::string_view texte, std::vector<std::string>& ecartes,
+                                   std::string* erreur = nullptr);
 
 // The pieces, with WifiRuntime::verrou held by the caller:
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "korvel/lan/etat_serveur.hpp"
 #include "korvel/resultat.hpp"
@@ -38,6 +39,17 @@ void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::
 
 // Notes in the status (and on stderr) that a snapshot could not be read and was ignored. Lock held.
 void alerterInstantaneIllisible(EtatServeurWifi& etat, const std::string& erreur);
+
+// Notes in the status the elements the last snapshot applied had to leave out (lireInstantane), in place
+// of what an earlier snapshot left out; nothing more when none was. Lock held.
+void alerterElementsEcartes(EtatServeurWifi& etat, const std::vector<std::string>& ecartes);
+
+// Gives the owner's account list `comptes` the first accesses made here and not yet stored by the owner:
+// for each account there whose `premier_acces` is still true and whose copy in `personnalises` (same
+// `id`) has it false, the new `sel_hex`, `pin_hash_hex`, `mot_de_passe_hash_hex` and `premier_acces`.
+// Everything else (role, state, name, the accounts themselves) stays the owner's, as the owner's own
+// merge does: a deactivation made since is kept.
+void fusionnerPremiersAcces(Json& comptes, const Json& personnalises);
 
 // Replays pending changes on a table map.
 void rejouerChangements(Json& tables, const std::vector<Json>& changements);
