@@ -83,10 +83,10 @@ describe("navigation", () => {
     await page.locator(id("nav-module4")).click();
     await page.locator(id("bouton-parametres")).click();
     await page.locator(id("btn-retour-contextuel")).click();
-    assert.equal(await ecranCourant(page), "module");
+    await attendreValeur(() => ecranCourant(page), "module");
     await page.locator(id("nav-journal")).click();
     await page.locator(id("btn-accueil-contextuel")).click();
-    assert.equal(await ecranCourant(page), "accueil");
+    await attendreValeur(() => ecranCourant(page), "accueil");
     // Desktop: the side bar folds away and comes back.
     await page.getByRole("button", { name: "Masquer menu" }).click();
     await page.locator(id("nav-accueil")).waitFor({ state: "detached" });

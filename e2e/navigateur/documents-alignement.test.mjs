@@ -77,7 +77,7 @@ describe("alignement des cellules", () => {
 
     // A header click targets the header, scope "Colonne"; "Droite" with scope "Cellule" moves the header only.
     await entete(page, "libelle_operation").click();
-    assert.equal(await cible(page), "En-tête · Motif / Description");
+    await attendreValeur(() => cible(page), "En-tête · Motif / Description");
     assert.equal(
       await page
         .locator(id("align-portee-colonne"))
@@ -105,7 +105,7 @@ describe("alignement des cellules", () => {
     await page
       .locator(`td[data-cell-key="${premiereLigne}::libelle_operation"]`)
       .click();
-    assert.equal(await cible(page), "Ligne 1 · Motif / Description");
+    await attendreValeur(() => cible(page), "Ligne 1 · Motif / Description");
     await page.locator(id("align-v-bottom")).click();
     await page.locator(id("align-h-left")).click();
     await entete(page, "libelle_operation").click();

@@ -67,7 +67,7 @@ describe("visualiseur A4", () => {
     assert.ok(await page.locator(id("doc-page-prec")).isDisabled());
     assert.equal(await feuille.locator(".feuille-signature").count(), 0);
     await page.locator(id("doc-page-suiv")).click();
-    assert.equal(await indicateurPage(page), "Page 2 / 2");
+    await attendreValeur(() => indicateurPage(page), "Page 2 / 2");
     assert.equal(await lignesFeuille(page), 1);
     assert.ok(await page.locator(id("doc-page-suiv")).isDisabled());
     assert.match(
@@ -92,7 +92,7 @@ describe("visualiseur A4", () => {
     assert.equal(await indicateurPage(page), "Page 1 / 2");
     assert.equal(await lignesFeuille(page), 10);
     await page.locator(id("doc-page-suiv")).click();
-    assert.equal(await lignesFeuille(page), 7);
+    await attendreValeur(() => lignesFeuille(page), 7);
     const memoire = await page.evaluate(() =>
       JSON.parse(localStorage.getItem("korvel-doc-orientation-v1")),
     );

@@ -156,8 +156,8 @@ describe("calendrier", () => {
       "Choisir dans le calendrier (sélection directe année / décennie)",
     );
     await bouton.click();
-    assert.equal(
-      await popover(page).getAttribute("aria-label"),
+    await attendreValeur(
+      () => popover(page).getAttribute("aria-label"),
       "Calendrier Date",
     );
     const mois = page.locator(id(`cal-mois-${CLE}`));

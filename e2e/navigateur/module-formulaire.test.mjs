@@ -44,11 +44,11 @@ describe("formulaire de fiche", () => {
     await page.locator(id("champ-quantite")).pressSequentially("12");
     await page.locator(id("champ-prix_unitaire")).pressSequentially("25 000 F");
     // Focused: the raw number; computed fields follow every keystroke.
-    assert.equal(await valeur(page, "prix_unitaire"), "25000");
+    await attendreValeur(() => valeur(page, "prix_unitaire"), "25000");
     assert.equal(await valeur(page, "montant_total"), "300 000 FCFA");
     assert.equal(await valeur(page, "reste_a_payer"), "300 000 FCFA");
     await page.locator(id("champ-montant_verse")).pressSequentially("400000");
-    assert.equal(await valeur(page, "reste_a_payer"), "0 FCFA");
+    await attendreValeur(() => valeur(page, "reste_a_payer"), "0 FCFA");
     assert.equal(await valeur(page, "prix_unitaire"), "25 000");
     assert.equal(
       await page.locator(id("champ-montant_total")).getAttribute("readonly"),
@@ -58,7 +58,7 @@ describe("formulaire de fiche", () => {
     // A decimal point is dropped, not kept: 1.5 is 15.
     await page.locator(id("champ-montant_verse")).fill("");
     await page.locator(id("champ-montant_verse")).pressSequentially("1.5");
-    assert.equal(await valeur(page, "montant_verse"), "15");
+    await attendreValeur(() => valeur(page, "montant_verse"), "15");
     await page.locator(id("champ-montant_verse")).fill("400000");
     await photo(page, "module-formulaire-1280x800.png");
 
@@ -89,7 +89,7 @@ describe("formulaire de fiche", () => {
     await ouvrirModule(page, "module1");
     await page.locator(id("ajouter-module1")).click();
     await page.locator(id("champ-date_operation")).fill("31022026");
-    assert.equal(await valeur(page, "date_operation"), "31/02/2026");
+    await attendreValeur(() => valeur(page, "date_operation"), "31/02/2026");
     await page.locator(id("champ-categorie")).selectOption("");
     await page.locator(id("bouton-enregistrer")).click();
 
@@ -134,7 +134,10 @@ describe("formulaire de fiche", () => {
     assert.deepEqual(await lireTable(page, "budget_depenses_perso"), []);
 
     await page.locator(id("ajouter-module1")).click();
-    assert.equal(await valeur(page, "libelle_operation"), "Marché du samedi");
+    await attendreValeur(
+      () => valeur(page, "libelle_operation"),
+      "Marché du samedi",
+    );
     assert.equal(await valeur(page, "montant_mvt"), "7 500");
     // A fresh form is not dirty: leaving asks nothing.
     await page.getByRole("button", { name: "Annuler", exact: true }).click();
@@ -157,7 +160,7 @@ describe("formulaire de fiche", () => {
       null,
     );
     await page.locator(id("ajouter-module1")).click();
-    assert.equal(await valeur(page, "libelle_operation"), "");
+    await attendreValeur(() => valeur(page, "libelle_operation"), "");
     await contexte.close();
   });
 
@@ -183,7 +186,7 @@ describe("formulaire de fiche", () => {
       "Vous avez commencé à renseigner ce formulaire. Souhaitez-vous enregistrer avant de quitter ou abandonner vos modifications ?",
     );
     await page.locator(id("btn-continuer-saisie")).click();
-    assert.equal(await valeur(page, "libelle_operation"), "Transport");
+    await attendreValeur(() => valeur(page, "libelle_operation"), "Transport");
 
     // Saving from the dialog with a missing amount: the dialog closes on the field errors.
     await page.locator(id("btn-retour-liste")).click();
@@ -202,7 +205,7 @@ describe("formulaire de fiche", () => {
     await page
       .locator(`${id("modal-protection-nav")} ${id("btn-continuer-saisie")}`)
       .click();
-    assert.equal(await valeur(page, "libelle_operation"), "Transport");
+    await attendreValeur(() => valeur(page, "libelle_operation"), "Transport");
 
     await page.locator(id("champ-montant_mvt")).fill("1500");
     await page.getByRole("button", { name: "Annuler", exact: true }).click();
@@ -233,7 +236,7 @@ describe("formulaire de fiche", () => {
     await page.locator(id("liste-vide")).waitFor();
     // Leaving keeps the draft.
     await page.locator(id("ajouter-module3")).click();
-    assert.equal(await valeur(page, "intitule_projet"), "Moto");
+    await attendreValeur(() => valeur(page, "intitule_projet"), "Moto");
     await contexte.close();
   });
 
@@ -256,7 +259,7 @@ describe("formulaire de fiche", () => {
     assert.equal(await valeur(page, "numero_dossier"), "CRE-PCL-002");
     assert.equal(await page.locator(id("btn-entrainement")).count(), 0);
     await page.locator(id("champ-montant_verse")).fill("35000");
-    assert.equal(await valeur(page, "reste_a_payer"), "0 FCFA");
+    await attendreValeur(() => valeur(page, "reste_a_payer"), "0 FCFA");
     await page.locator(id("bouton-enregistrer")).click();
     await page.locator(id("liste-module5")).waitFor();
     assert.equal(await message(page), "Modifications enregistrées.");
@@ -361,7 +364,7 @@ describe("disposition du formulaire", () => {
     for (const [moduleId, attendu] of Object.entries(DISPOSITION)) {
       await ouvrirModule(page, moduleId);
       await page.locator(id(`ajouter-${moduleId}`)).click();
-      assert.deepEqual(await dispositionAffichee(page), attendu, moduleId);
+      await attendreValeur(() => dispositionAffichee(page), attendu, moduleId);
       // Each field really takes its share of the row on a desktop.
       const ecarts = await page
         .locator("[data-ligne-form]")

@@ -4,6 +4,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
+  attendreValeur,
   ajouterComptes,
   compteCollaborateur,
   preparerSuite,
@@ -75,8 +76,8 @@ describe("droits des rôles sur l’écran module", () => {
       );
 
       await page.locator(id("tout-selectionner")).check();
-      assert.equal(
-        await present(page.locator(id("supprimer-selection-module1"))),
+      await attendreValeur(
+        () => present(page.locator(id("supprimer-selection-module1"))),
         supprimer,
       );
       if (!supprimer)
@@ -96,8 +97,8 @@ describe("droits des rôles sur l’écran module", () => {
         .getByRole("button", { name: "Ouvrir", exact: true })
         .first()
         .click();
-      assert.equal(
-        await present(page.locator(id("modifier-fiche-module1"))),
+      await attendreValeur(
+        () => present(page.locator(id("modifier-fiche-module1"))),
         ecrire,
       );
       assert.equal(
