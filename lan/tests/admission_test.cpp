@@ -60,15 +60,6 @@ class AdmissionReseau : public ::testing::Test {
                               "Content-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps,
                           10000, false, source);
   }
-  void attendreAcceptees(std::uint64_t n) {
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> v(rt->verrouServeur);
-        if (rt->serveur->acceptees() >= n) return;
-      }
-      std::this_thread::yield();
-    }
-  }
   void TearDown() override { rt.reset(); }
 };
 
@@ -249,7 +240,7 @@ TEST_F(AdmissionReseau, FluxDUneAdresseNEvincePasLaRequeteLenteDUneAutre) {
   int telephone = test::connecterBoucle(port, kTelephone);
   ASSERT_GE(telephone, 0);
   ASSERT_TRUE(test::envoyer(telephone, "GET /api/wifi/info HTTP/1.1\r\n"));
-  attendreAcceptees(1);
+  ASSERT_TRUE(test::attendreAcceptees(*rt, 1));
   // …then 300 idle sockets arrive from another address (each one evicts that address's oldest)…
   std::vector<int> muets;
   for (int i = 0; i < 300; ++i) {
@@ -258,7 +249,7 @@ TEST_F(AdmissionReseau, FluxDUneAdresseNEvincePasLaRequeteLenteDUneAutre) {
     test::envoyer(s, "GET / HT");
     muets.push_back(s);
   }
-  attendreAcceptees(301);
+  ASSERT_TRUE(test::attendreAcceptees(*rt, 301));
   // …and the phone's request, finished now, is answered.
   ASSERT_TRUE(test::envoyer(telephone, "Host: 127.0.0.1\r\n\r\n"));
   std::string recu;
@@ -295,7 +286,7 @@ TEST_F(AdmissionReseau, UneRafaleDUnAppareilJusquaSaBorneEstServieQuelleQueSoitL
     ASSERT_TRUE(test::envoyer(s, "GET /api/wifi/info HTTP/1.1\r\n"));
     rafale.push_back(s);
   }
-  attendreAcceptees(16);
+  ASSERT_TRUE(test::attendreAcceptees(*rt, 16));
   int servies = 0;
   char tampon[4096];
   for (int s : rafale) {

@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "korvel/lan/commandes_wifi.hpp"
 #include "korvel/lan/routes.hpp"
+#include "korvel/lan/serveur.hpp"
 
 namespace korvel::lan::test {
 
@@ -96,7 +98,10 @@ ReponseHttp echanger(std::uint16_t port, const std::string& octets, int delaiMs,
     pollfd p{s, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(reste.count())) <= 0) break;
     ssize_t n = ::recv(s, tampon, sizeof tampon, 0);
-    if (n <= 0) break;
+    if (n <= 0) {
+      r.fermee = true;
+      break;
+    }
     r.brut.append(tampon, static_cast<std::size_t>(n));
   }
   ::close(s);
@@ -130,6 +135,22 @@ ReponseHttp post(std::uint16_t port, const std::string& cible, const std::string
   if (!jeton.empty()) q += "Authorization: Bearer " + jeton + "\r\n";
   q += "Content-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps;
   return echanger(port, q);
+}
+
+::testing::AssertionResult attendreAcceptees(WifiRuntime& rt, std::uint64_t n, int delaiMs) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(delaiMs);
+  for (;;) {
+    std::uint64_t acceptees = 0;
+    {
+      std::lock_guard<std::mutex> v(rt.verrouServeur);
+      if (rt.serveur) acceptees = rt.serveur->acceptees();
+    }
+    if (acceptees >= n) return ::testing::AssertionSuccess();
+    if (std::chrono::steady_clock::now() >= fin)
+      return ::testing::AssertionFailure() << "the listener accepted " << acceptees << " connection(s) of "
+                                           << n << " in " << delaiMs << " ms";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 namespace {

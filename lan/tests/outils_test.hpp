@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the lan tests: a temporary data folder, a raw loopback HTTP client, fixtures.
 
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "korvel/lan/etat_serveur.hpp"
+#include "korvel/lan/wifi_runtime.hpp"
 
 namespace korvel::lan::test {
 
@@ -35,7 +37,8 @@ class SansDossierDonnees {
 };
 
 struct ReponseHttp {
-  bool recue = false;  // false: the connection closed without any byte
+  bool recue = false;   // false: the connection closed without any byte
+  bool fermee = false;  // the server closed the connection (else the client's own wait ran out)
   int code = 0;
   std::string brut;                            // every byte received
   std::map<std::string, std::string> entetes;  // names as sent
@@ -50,6 +53,10 @@ ReponseHttp echanger(std::uint16_t port, const std::string& octets, int delaiMs 
 ReponseHttp get(std::uint16_t port, const std::string& cible, const std::string& jeton = "");
 ReponseHttp post(std::uint16_t port, const std::string& cible, const std::string& corps,
                  const std::string& jeton = "");
+
+// Waits until the listener of `rt` has accepted at least `n` connections in all; fails, saying how many
+// came, when `delaiMs` runs out first.
+::testing::AssertionResult attendreAcceptees(WifiRuntime& rt, std::uint64_t n, int delaiMs = 10000);
 
 // A port free on 127.0.0.1 and 0.0.0.0 now, with the next `suivants` free too (best effort).
 std::uint16_t portLibre(int suivants = 12);

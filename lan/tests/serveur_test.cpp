@@ -66,16 +66,6 @@ class Serveur : public ::testing::Test {
     std::lock_guard<std::mutex> v(rt->verrouServeur);
     if (rt->serveur) rt->serveur->attendreFermetureEcoute();
   }
-  // Waits until the listener has accepted `n` connections in all.
-  void attendreAcceptees(std::uint64_t n) {
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> v(rt->verrouServeur);
-        if (rt->serveur->acceptees() >= n) return;
-      }
-      std::this_thread::yield();
-    }
-  }
   void TearDown() override { rt.reset(); }
 };
 
@@ -307,40 +297,53 @@ TEST_F(Serveur, ClientHttpOrdinaire) {
   EXPECT_EQ(etrangere.code, 403) << etrangere.brut;
 }
 
-TEST_F(Serveur, LimitesEtDelaisDeLecture) {
+TEST_F(Serveur, EnteteRefuseeFermeeSansReponseNiDelai) {
+  // The delays are set beyond the client's wait: only a close made by the limit itself can be seen.
+  rt->options.delaiLectureMs = rt->options.delaiEnteteTotalMs = 600000;
   demarrer();
-  // 70000 bytes without CR LF CR LF: closed without an answer (at once, not after a delay).
-  auto debut = steady_clock::now();
-  EXPECT_FALSE(test::echanger(port, std::string(70000, 'a')).recue);
-  EXPECT_LT(steady_clock::now() - debut, seconds(3));
-  // Fewer than two tokens: closed without an answer.
-  EXPECT_FALSE(test::echanger(port, "GET\r\n\r\n").recue);
-  // End of stream before the header end: closed without an answer.
-  EXPECT_FALSE(test::echanger(port, "GET / HTTP/1.1\r\n", 3000, true).recue);
+  struct Cas {
+    const char* nom;
+    std::string octets;
+    bool fermerEcriture;
+  } cas[] = {
+      {"70000 octets sans CR LF CR LF", std::string(70000, 'a'), false},
+      {"moins de deux mots", "GET\r\n\r\n", false},
+      {"fin du flux avant la fin de l'en-tête", "GET / HTTP/1.1\r\n", true},
+  };
+  for (const auto& c : cas) {
+    auto r = test::echanger(port, c.octets, 10000, c.fermerEcriture);
+    EXPECT_TRUE(r.fermee) << c.nom << ": not closed by the server";
+    EXPECT_FALSE(r.recue) << c.nom << "\n" << r.brut;
+  }
+}
 
+TEST_F(Serveur, DelaisDeLecture) {
+  demarrer();
   // The two 5-second waits, side by side: a silent body is answered with what arrived; a silent header
-  // is closed without an answer.
+  // is closed without an answer. Each ends by the server's delay, well within the client's wait.
   const std::string corps = R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})";
   auto corpsMuet = std::async(std::launch::async, [&] {
     auto t0 = steady_clock::now();
-    auto r = test::echanger(
-        port, "POST /api/wifi/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
-                  std::to_string(corps.size() + 100) + "\r\n\r\n" + corps);
+    auto r =
+        test::echanger(port,
+                       "POST /api/wifi/login HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(corps.size() + 100) + "\r\n\r\n" + corps,
+                       60000);
     return std::make_pair(r, duration_cast<milliseconds>(steady_clock::now() - t0).count());
   });
   auto enteteMuet = std::async(std::launch::async, [&] {
     auto t0 = steady_clock::now();
-    auto r = test::echanger(port, "GET / HTTP/1.1\r\nHost: x\r\n");
+    auto r = test::echanger(port, "GET / HTTP/1.1\r\nHost: x\r\n", 60000);
     return std::make_pair(r, duration_cast<milliseconds>(steady_clock::now() - t0).count());
   });
   auto [r1, ms1] = corpsMuet.get();
   EXPECT_EQ(r1.code, 200) << r1.brut;
-  EXPECT_GE(ms1, 4900);
-  EXPECT_LE(ms1, 7000);
+  EXPECT_TRUE(r1.fermee);
+  EXPECT_GE(ms1, 4900);  // not before the delay
   auto [r2, ms2] = enteteMuet.get();
   EXPECT_FALSE(r2.recue);
+  EXPECT_TRUE(r2.fermee) << "the silent header was never closed";
   EXPECT_GE(ms2, 4900);
-  EXPECT_LE(ms2, 7000);
 }
 
 TEST_F(Serveur, AppareilDeBoutEnBoutAvecHorlogeInjectee) {
@@ -375,6 +378,8 @@ TEST_F(Serveur, AppareilDeBoutEnBoutAvecHorlogeInjectee) {
 
 TEST_F(Serveur, FluxDeSocketsInactivesNeBloquePasLesRequetes) {
   rt->options.connexionsMax = 16;
+  // No idle socket ends by a delay during the test: each request is answered while they all wait.
+  rt->options.delaiLectureMs = rt->options.delaiEnteteTotalMs = 600000;
   demarrer();
   std::vector<int> muets;
   for (int i = 0; i < 64; ++i) {
@@ -383,16 +388,15 @@ TEST_F(Serveur, FluxDeSocketsInactivesNeBloquePasLesRequetes) {
     ::send(s, "GET / HT", 8, 0);
     muets.push_back(s);
   }
-  attendreAcceptees(64);
-  for (int i = 0; i < 5; ++i) {
-    auto t0 = steady_clock::now();
-    EXPECT_EQ(test::get(port, "/api/wifi/info").code, 200);
-    EXPECT_LT(steady_clock::now() - t0, milliseconds(1000));
-  }
+  ASSERT_TRUE(test::attendreAcceptees(*rt, 64));
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(test::get(port, "/api/wifi/info").code, 200) << i;
   for (int s : muets) ::close(s);
 }
 
 TEST_F(Serveur, LecteurLentNeGardePasLeVerrou) {
+  // A write waits far beyond the client's wait: a route that kept the lock while writing to the slow
+  // reader would hold back the requests below until the client gives up.
+  rt->options.delaiEcritureMs = 600000;
   Json instantane = test::instantaneExemple(T);
   for (int i = 0; i < 20000; ++i)
     instantane["tables"]["epargne_reserves_perso"].push_back(
@@ -413,10 +417,8 @@ TEST_F(Serveur, LecteurLentNeGardePasLeVerrou) {
   ASSERT_EQ(::poll(&premierOctet, 1, 10000), 1);
   // Requests that need the lock go on.
   for (int i = 0; i < 5; ++i) {
-    auto t0 = steady_clock::now();
-    EXPECT_EQ(test::post(port, "/api/wifi/logout", "").code, 200);
-    EXPECT_EQ(test::get(port, "/api/wifi/salt?identifiant=awa").code, 200);
-    EXPECT_LT(steady_clock::now() - t0, milliseconds(1000));
+    ASSERT_EQ(test::post(port, "/api/wifi/logout", "").code, 200) << i;
+    ASSERT_EQ(test::get(port, "/api/wifi/salt?identifiant=awa").code, 200) << i;
   }
   ::close(lent);
 }
