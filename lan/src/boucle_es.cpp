@@ -57,14 +57,16 @@ bool BoucleES::limiterTampons(std::uint64_t id) {
   while (octetsTampon > octetsMax) {
     std::unordered_map<std::uint32_t, std::size_t> parAdresseOctets;
     for (const auto& [_, c] : connexions)
-      if (c.compte > 0) parAdresseOctets[c.adresse] += c.compte;
+      if (c.compte > 0 && c.phase != Phase::Traitement) parAdresseOctets[c.adresse] += c.compte;
     if (parAdresseOctets.empty()) break;
     const auto lourde = std::max_element(parAdresseOctets.begin(), parAdresseOctets.end(),
                                          [](const auto& a, const auto& b) { return a.second < b.second; });
     std::uint64_t victime = 0;
     std::size_t plus = 0;
+    // Not one a worker holds (its session being checked, the first body bytes kept): the worker may
+    // still write on its socket.
     for (const auto& [cid, c] : connexions)
-      if (c.adresse == lourde->first && c.compte > plus) {
+      if (c.adresse == lourde->first && c.compte > plus && c.phase != Phase::Traitement) {
         plus = c.compte;
         victime = cid;
       }
