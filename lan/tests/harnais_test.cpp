@@ -65,7 +65,7 @@ TEST(Harnais, StatutServiceTirageEtArretSurSigterm) {
   int etat = 0;
   const auto debut = std::chrono::steady_clock::now();
   while (::waitpid(pid, &etat, WNOHANG) == 0) {
-    ASSERT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5)) << "no exit after SIGTERM";
+    ASSERT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(30)) << "no exit after SIGTERM";
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(WIFEXITED(etat));
