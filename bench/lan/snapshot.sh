@@ -24,11 +24,12 @@ PY
 
 p_korvel="$(port_libre)"
 demarrer_harnais "$p_korvel" "$TRAVAIL/snapshot.json"
-jeton="$(curl -s -X POST --data '{"identifiant":"awa","pin_hash_hex":"pin"}' "http://127.0.0.1:$p_korvel/api/wifi/login" |
+jeton="$(curl -s -X POST -H "Content-Type: application/json" \
+  --data '{"identifiant":"awa","pin_hash_hex":"pin"}' "http://127.0.0.1:$p_korvel/api/wifi/login" |
   python3 -c 'import json,sys; print(json.load(sys.stdin)["token"])')"
 statique="$TRAVAIL/statique"
 mkdir -p "$statique"
-curl -s -H "Authorization: Bearer $jeton" "http://127.0.0.1:$p_korvel/api/wifi/snapshot" -o "$statique/snapshot.json"
+curl -sf -H "Authorization: Bearer $jeton" "http://127.0.0.1:$p_korvel/api/wifi/snapshot" -o "$statique/snapshot.json"
 taille="$(stat -c %s "$statique/snapshot.json")"
 p_nginx="$(port_libre)"
 demarrer_nginx "$p_nginx" "$statique" "
