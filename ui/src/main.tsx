@@ -1,14 +1,10 @@
 import { render } from 'preact';
 import './styles.css';
-import { brancherEmplacementsEquipe } from './access/equipe/emplacements';
 import { brancherDiffusionStructure } from './access/enregistrementStructure';
 import { brancherAppareil } from './exchange/appareil/brancher';
 import { hoteWifi } from './exchange/wifi/hote';
 import { Application } from './screens/Application';
-import { PaquetsEquipe } from './screens/PaquetsEquipe';
-import { partageWifi } from './screens/PartageWifi';
 
-brancherEmplacementsEquipe({ Paquets: PaquetsEquipe, wifi: partageWifi });
 brancherDiffusionStructure((s) => hoteWifi.adopterStructure(s));
 brancherAppareil();
 

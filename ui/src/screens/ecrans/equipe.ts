@@ -1,5 +1,5 @@
 import { definirEcran, BARRES_OUTIL } from '../ecran';
-import { EcranEquipeCadre } from '../EcranEquipeCadre';
+import { EcranEquipe } from '../equipe/EcranEquipe';
 
 export const equipe = definirEcran({
   id: 'equipe',
@@ -13,7 +13,7 @@ export const equipe = definirEcran({
   droit: 'peutGererEquipe',
   gardeSaisie: false,
   retourPropre: false,
-  composant: EcranEquipeCadre,
+  composant: EcranEquipe,
   barres: BARRES_OUTIL,
   // The team list shows the accounts as they now stand.
   surArrivee: ({ parMenu, rechargerComptes }) => {

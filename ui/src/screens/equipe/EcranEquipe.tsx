@@ -2,15 +2,9 @@
 // invitation block with its QR code, manual code check, accounts table, package buttons.
 
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { type Magasin, TABLE_COMPTES } from '../../core';
-import type { Compte } from '../comptes';
-import { nettoyerChampPin } from '../champPin';
-import type { DroitsRole } from '../roles';
-import { trierComptes } from '../session';
-import { paysParCode, type Structure } from '../structure';
-import { codeQrSvg } from '../qr/codeQr';
-import { chargerInvitations } from './depotInvitations';
-import { emplacementsEquipe } from './emplacements';
+import type { Compte } from '../../access/comptes';
+import { nettoyerChampPin } from '../../access/champPin';
+import { chargerInvitations } from '../../access/equipe/depotInvitations';
 import {
   type Acteur,
   type ResultatEquipe,
@@ -20,23 +14,20 @@ import {
   lignesComptes,
   MESSAGES_EQUIPE,
   verifierCodeInvitation,
-} from './equipe';
-import { type Invitation, lienInvitation } from './invitations';
-import { messageInvitation } from './message';
+} from '../../access/equipe/equipe';
+import { type Invitation, lienInvitation } from '../../access/equipe/invitations';
+import { messageInvitation } from '../../access/equipe/message';
+import { codeQrSvg } from '../../access/qr/codeQr';
+import { trierComptes } from '../../access/session';
+import { paysParCode } from '../../access/structure';
+import { type Magasin, TABLE_COMPTES } from '../../core';
+import { NOM_PRODUIT } from '../../documents/partage/editeur';
+import { ouvrirWhatsApp } from '../../documents/partage/ouvrirWhatsApp';
+import { BlocPaquetSync } from '../../exchange/BlocPaquetSync';
+import { AppareilsWifi, CommandesWifi } from '../../exchange/wifi/CarteWifi';
+import { hoteWifi } from '../../exchange/wifi/hote';
+import { useCadre } from '../contexte';
 import './equipe.css';
-
-export interface PropsEcranEquipe {
-  magasin: Magasin | null;
-  compte: Compte;
-  droits: DroitsRole;
-  structure: Structure;
-  /** Reads the accounts again for the lock screen after a change here. */
-  rechargerComptes(): Promise<void>;
-  /** Product name, as the invitation message gives it. */
-  produit: string;
-  /** Hands a message to WhatsApp for a number as typed (the user picks the contact when it names none). */
-  ouvrirWhatsApp(message: string, destinataire: string): Promise<{ ok: boolean; message: string }>;
-}
 
 const OPTIONS_ROLE: readonly [string, string][] = [
   ['gestionnaire', 'Gestionnaire (écriture + suppression + audit)'],
@@ -68,17 +59,17 @@ async function copier(texte: string): Promise<boolean> {
 }
 
 function adresseBase(): string {
-  return emplacementsEquipe().wifi?.adresseServeur() ?? window.location.origin;
+  return hoteWifi.adresseServeur() ?? window.location.origin;
 }
 
 /** While the server runs, the shown link points at it; the stored list keeps the earlier one. */
 function invitationAffichee(inv: Invitation): Invitation {
-  const serveur = emplacementsEquipe().wifi?.adresseServeur();
+  const serveur = hoteWifi.adresseServeur();
   return serveur ? { ...inv, lien_local: lienInvitation(serveur, inv.code) } : inv;
 }
 
-export function EcranEquipe(props: PropsEcranEquipe) {
-  const { magasin, compte, droits, structure, rechargerComptes, produit } = props;
+export function EcranEquipe() {
+  const { magasin, compte, droits, structure, rechargerComptes, identifiantAppareil, rafraichirCompteurs } = useCadre();
   const [comptes, setComptes] = useState<Compte[]>([]);
   const [message, setMessage] = useState('');
   const [occupe, setOccupe] = useState(false);
@@ -100,8 +91,6 @@ export function EcranEquipe(props: PropsEcranEquipe) {
     if (message) ligneMessage.current?.scrollIntoView?.({ block: 'nearest', behavior: 'smooth' });
   }, [message]);
 
-  const { wifi, Paquets } = emplacementsEquipe();
-
   async function relireComptes() {
     if (magasin) setComptes(trierComptes(await magasin.lireTout<Compte>(TABLE_COMPTES)));
   }
@@ -111,7 +100,7 @@ export function EcranEquipe(props: PropsEcranEquipe) {
   }, [magasin]);
 
   // A device's first access changes its account while the screen is open.
-  useEffect(() => wifi?.suivreComptes?.(() => void relireComptes().catch(() => undefined)), [magasin, wifi]);
+  useEffect(() => hoteWifi.suivreComptes(() => void relireComptes().catch(() => undefined)), [magasin]);
 
   /** One action at a time; its result or failure goes to the message line. */
   async function agir(action: (m: Magasin, acteur: Acteur) => Promise<ResultatEquipe | null>) {
@@ -138,7 +127,7 @@ export function EcranEquipe(props: PropsEcranEquipe) {
     await relireComptes();
     await rechargerComptes();
     await chargerInvitations(m);
-    await wifi?.apresChangementEquipe({ collecter });
+    await hoteWifi.apresChangementEquipe({ collecter });
   };
 
   const creer = (e: Event) => {
@@ -182,7 +171,7 @@ export function EcranEquipe(props: PropsEcranEquipe) {
       if (r.ok && r.invitation) {
         setInvitation(r.invitation);
         await chargerInvitations(m);
-        await wifi?.apresChangementEquipe({ collecter: false });
+        await hoteWifi.apresChangementEquipe({ collecter: false });
       }
       return r;
     });
@@ -201,7 +190,7 @@ export function EcranEquipe(props: PropsEcranEquipe) {
     });
 
   const affichee = invitation ? invitationAffichee(invitation) : null;
-  const texteInvitation = affichee ? messageInvitation(produit, affichee, nomWifi, compte.nom_complet) : '';
+  const texteInvitation = affichee ? messageInvitation(NOM_PRODUIT, affichee, nomWifi, compte.nom_complet) : '';
   // Drawn once per link, not at every keystroke in the form above it.
   const lienAffiche = affichee?.lien_local ?? '';
   const imageQr = useMemo(() => (lienAffiche ? codeQrSvg(lienAffiche, 200) : null), [lienAffiche]);
@@ -213,7 +202,7 @@ export function EcranEquipe(props: PropsEcranEquipe) {
           <h2 id="titre-partage-wifi" class="korvel-sous-titre">
             Partage Wi-Fi local multi-appareils
           </h2>
-          {wifi && <wifi.Commandes signaler={setMessage} />}
+          <CommandesWifi hote={hoteWifi} utilisateur={compte.identifiant} signaler={setMessage} />
         </div>
         <p class="korvel-equipe-intro">
           Transformez cet appareil maître en serveur Wi-Fi local (zéro cloud). Vos collaborateurs se connectent via leur
@@ -227,7 +216,7 @@ export function EcranEquipe(props: PropsEcranEquipe) {
             </button>
           </div>
         )}
-        {wifi && <wifi.Appareils signaler={setMessage} />}
+        <AppareilsWifi hote={hoteWifi} utilisateur={compte.identifiant} signaler={setMessage} />
       </section>
 
       <section class="korvel-carte" aria-labelledby="titre-creer-collab">
@@ -360,7 +349,7 @@ export function EcranEquipe(props: PropsEcranEquipe) {
                 data-testid="btn-whatsapp-invitation"
                 onClick={() =>
                   agir(async () => {
-                    const r = await props.ouvrirWhatsApp(texteInvitation, affichee.telephone_whatsapp);
+                    const r = await ouvrirWhatsApp(texteInvitation, affichee.telephone_whatsapp, structure.paysCode);
                     return { ok: r.ok, message: r.message };
                   })
                 }
@@ -493,7 +482,13 @@ export function EcranEquipe(props: PropsEcranEquipe) {
         </div>
       </section>
 
-      {Paquets && <Paquets signaler={setMessage} />}
+      <BlocPaquetSync
+        magasin={magasin}
+        utilisateur={compte.identifiant}
+        appareil={identifiantAppareil}
+        rafraichirCompteurs={rafraichirCompteurs}
+        signaler={setMessage}
+      />
     </section>
   );
 }
