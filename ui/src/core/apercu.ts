@@ -1,7 +1,7 @@
 // Figures of the home screen: the month's budget, the due dates ahead and the goals' progress.
 // Pure functions over records already read (examples and training records already sorted out by
 // `baseApercu`), with "now" passed in so that month and day boundaries are testable.
-import { verifierDate } from './dates';
+import { NOMS_MOIS, NOMS_MOIS_COURTS, verifierDate } from './dates';
 import { estActive, estEntree } from './formules';
 import { formaterMontant } from './nombres';
 import type { Fiche, Valeurs } from './types';
@@ -78,36 +78,6 @@ export function jourDeDate(valeur: unknown): number | null {
 export function jourDe(maintenant: Date): number {
   return Date.UTC(maintenant.getFullYear(), maintenant.getMonth(), maintenant.getDate()) / 86_400_000;
 }
-
-export const NOMS_MOIS = [
-  'Janvier',
-  'Février',
-  'Mars',
-  'Avril',
-  'Mai',
-  'Juin',
-  'Juillet',
-  'Août',
-  'Septembre',
-  'Octobre',
-  'Novembre',
-  'Décembre',
-] as const;
-
-const NOMS_MOIS_COURTS = [
-  'janv.',
-  'févr.',
-  'mars',
-  'avr.',
-  'mai',
-  'juin',
-  'juil.',
-  'août',
-  'sept.',
-  'oct.',
-  'nov.',
-  'déc.',
-];
 
 /** "Décembre 2026". */
 export function libelleMois(cle: CleMois): string {

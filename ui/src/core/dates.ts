@@ -10,6 +10,38 @@ export const MESSAGE_ANNEE = "L'année doit être comprise entre 1900 et 2100.";
 export const MESSAGE_JOUR = 'Le jour doit être compris entre 01 et 31.';
 export const MESSAGE_DATE_OBLIGATOIRE = 'La date est obligatoire (format JJ/MM/AAAA).';
 
+/** Month names as every screen and document writes them, January first. */
+export const NOMS_MOIS = [
+  'Janvier',
+  'Février',
+  'Mars',
+  'Avril',
+  'Mai',
+  'Juin',
+  'Juillet',
+  'Août',
+  'Septembre',
+  'Octobre',
+  'Novembre',
+  'Décembre',
+] as const;
+
+/** The chart axis's short forms. */
+export const NOMS_MOIS_COURTS = [
+  'janv.',
+  'févr.',
+  'mars',
+  'avr.',
+  'mai',
+  'juin',
+  'juil.',
+  'août',
+  'sept.',
+  'oct.',
+  'nov.',
+  'déc.',
+] as const;
+
 export function messageDateInexistante(texte: string): string {
   return `La date ${texte} n'existe pas dans le calendrier.`;
 }

@@ -27,6 +27,7 @@ export {
   MESSAGE_ANNEE,
   MESSAGE_JOUR,
   MESSAGE_DATE_OBLIGATOIRE,
+  NOMS_MOIS,
   type VerificationDate,
   type VerificationSaisie,
 } from './dates';

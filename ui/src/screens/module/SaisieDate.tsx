@@ -9,20 +9,12 @@ import {
   verifierDate,
   verifierDateSaisie,
   MESSAGE_DATE_OBLIGATOIRE,
+  NOMS_MOIS,
 } from '../../core';
 import { useTouches } from '../../presentation/ouverture';
 import { Icone } from '../Icone';
 import { useCadre } from '../contexte';
-import {
-  ANNEE_MAX,
-  ANNEE_MIN,
-  JOURS_SEMAINE,
-  MOIS,
-  dateChoisie,
-  grilleMois,
-  jourDans,
-  moisAffiche,
-} from './calendrier';
+import { ANNEE_MAX, ANNEE_MIN, JOURS_SEMAINE, dateChoisie, grilleMois, jourDans, moisAffiche } from './calendrier';
 
 interface Props {
   cle: string;
@@ -207,7 +199,7 @@ export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire
               value={String(vue.mois)}
               onChange={(e) => setVue((v) => ({ ...v, mois: Number((e.currentTarget as HTMLSelectElement).value) }))}
             >
-              {MOIS.map((m, i) => (
+              {NOMS_MOIS.map((m, i) => (
                 <option key={m} value={String(i + 1)}>
                   {m}
                 </option>

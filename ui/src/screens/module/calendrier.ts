@@ -1,19 +1,5 @@
 // The calendar popover's month grid and its year bounds.
 
-export const MOIS = [
-  'Janvier',
-  'Février',
-  'Mars',
-  'Avril',
-  'Mai',
-  'Juin',
-  'Juillet',
-  'Août',
-  'Septembre',
-  'Octobre',
-  'Novembre',
-  'Décembre',
-] as const;
 export const JOURS_SEMAINE = ['Lu', 'Ma', 'Me', 'Je', 'Ve', 'Sa', 'Di'] as const;
 export const ANNEE_MIN = 1920;
 export const ANNEE_MAX = 2050;
