@@ -1,5 +1,5 @@
 import { definirEcran } from '../ecran';
-import { EcranAccueil } from '../EcranAccueil';
+import { EcranAccueil } from '../accueil/EcranAccueil';
 
 export const accueil = definirEcran({
   id: 'accueil',

@@ -1,13 +1,13 @@
 import { useState } from 'preact/hooks';
-import { libelleRole } from '../access/roles';
-import { paysParCode } from '../access/structure';
-import { catalogueModules, genererExemples } from '../core';
-import { ApercuAccueil } from './accueil/ApercuAccueil';
-import { Icone } from './Icone';
-import { useCompteurs } from './compteurs';
-import { useCadre } from './contexte';
-import { useTache } from './tache';
-import './ecrans.css';
+import { libelleRole } from '../../access/roles';
+import { paysParCode } from '../../access/structure';
+import { catalogueModules, genererExemples } from '../../core';
+import { Icone } from '../Icone';
+import { useCompteurs } from '../compteurs';
+import { useCadre } from '../contexte';
+import { useTache } from '../tache';
+import { ApercuAccueil } from './ApercuAccueil';
+import '../ecrans.css';
 
 export function EcranAccueil() {
   const cadre = useCadre();
