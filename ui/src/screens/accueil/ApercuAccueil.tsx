@@ -5,7 +5,7 @@ import { messageRappel, type CleMois, type Echeance } from '../../core/apercu';
 import { ouvrirWhatsApp } from '../../documents/partage/ouvrirWhatsApp';
 import { useCompteurs } from '../compteurs';
 import { useCadre } from '../contexte';
-import { demanderAuModule, preparerPeriode } from './demandes';
+import { demanderAuModule, preparerPeriode } from '../module/demandes';
 import { PanneauEcheances } from './PanneauEcheances';
 import { PanneauMois } from './PanneauMois';
 import { PanneauObjectifs, type GroupeObjectifs } from './PanneauObjectifs';

@@ -70,7 +70,7 @@ import {
   memoriserPeriode,
   rappelerPeriode,
 } from '../../core/periode';
-import { useDemandeAccueil } from '../accueil/demandes';
+import { useDemandeAccueil } from './demandes';
 import { FiltrePeriode } from './FiltrePeriode';
 import './module.css';
 

@@ -1,12 +1,13 @@
-// What the home screen asks of the module screen it opens: a new record with some values set,
-// or one record's sheet. Held until that module's screen takes it on mounting.
+// What another screen (the home) asks of the module screen it opens: a new record with some
+// values set, or one record's sheet. Held until that module's screen takes it on mounting; the
+// module screen owns this inbox, so its callers depend on it and never the other way round.
 import { useEffect, useRef } from 'preact/hooks';
 import { calculerChamps, type Fiche, type Valeurs } from '../../core';
 import { memoriserEtatListe, rappelerEtatListe } from '../../core/etatListe';
 import { FILTRE_TOUS } from '../../core/liste';
 import { memoriserPeriode, type Periode } from '../../core/periode';
-import type { ContexteAction } from '../module/actions/contexte';
-import { nouvelleFiche, ouvrirFiche } from '../module/actions/ouvrir';
+import type { ContexteAction } from './actions/contexte';
+import { nouvelleFiche, ouvrirFiche } from './actions/ouvrir';
 
 export type DemandeModule = { type: 'nouvelle'; valeurs: Valeurs; focus: string } | { type: 'fiche'; id: string };
 
