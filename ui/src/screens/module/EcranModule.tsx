@@ -59,7 +59,7 @@ import {
 import { FicheDetail } from './FicheDetail';
 import { FormulaireFiche } from './FormulaireFiche';
 import { ListeModule } from './ListeModule';
-import { FeuilleActions } from './TablesModule';
+import { FeuilleActions } from './FeuilleActions';
 import { OutilsModule } from './OutilsModule';
 import { useDocumentsModule } from '../../documents/useDocumentsModule';
 import {

@@ -5,7 +5,9 @@ import { useMemo } from 'preact/hooks';
 import { calculerIndicateurs, champStatut, formaterMontant, FILTRE_TOUS, type EtatListe, type Fiche } from '../../core';
 import { IconePoubelle } from './Icones';
 import { libelleSelection } from '../../presentation';
-import { TableCompacte, TableComplete, type PropsTable } from './TablesModule';
+import { TableCompacte } from './TableCompacte';
+import { TableComplete } from './TableComplete';
+import type { PropsTable } from './lignesTable';
 
 interface Props extends PropsTable {
   charge: boolean;
