@@ -1,10 +1,12 @@
-# The product and the native command table are described once, in JSON under commun/description/;
-# both the interface build and this one read them. Here they become two generated headers.
+# The product, the native command table and what a device may send over the Wi-Fi are described once,
+# in JSON under commun/description/; both the interface build and this one read them. Here they become
+# generated headers.
 
 set(KORVEL_DESCRIPTIONS "${CMAKE_SOURCE_DIR}/commun/description")
 set(KORVEL_GENERE "${CMAKE_BINARY_DIR}/genere")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${KORVEL_DESCRIPTIONS}/produit.json" "${KORVEL_DESCRIPTIONS}/commandes.json")
+             "${KORVEL_DESCRIPTIONS}/produit.json" "${KORVEL_DESCRIPTIONS}/commandes.json"
+             "${KORVEL_DESCRIPTIONS}/api_wifi.json")
 
 function(korvel_texte_produit json cle sortie)
   string(JSON valeur GET "${json}" "${cle}")
@@ -103,5 +105,98 @@ ${entrees}}};
 " @ONLY)
 endfunction()
 
+# A bound of the device contract: a positive decimal integer.
+function(korvel_borne_api_wifi json sortie)
+  string(JSON valeur GET "${json}" ${ARGN})
+  if(NOT valeur MATCHES "^[1-9][0-9]*$")
+    string(JOIN "." ou ${ARGN})
+    message(FATAL_ERROR "api_wifi.json: ${ou} \"${valeur}\" is not a positive integer")
+  endif()
+  set(${sortie} "${valeur}" PARENT_SCOPE)
+endfunction()
+
+# What a device may send (module tables, record bounds, routes with their body sizes), from the
+# description's text `json` into the header `sortie`. Takes the text rather than the file so that a
+# test can build the server from a changed copy.
+function(korvel_generer_api_wifi json sortie)
+  string(JSON nTables LENGTH "${json}" tablesModules)
+  math(EXPR dernier "${nTables} - 1")
+  set(tables "")
+  foreach(i RANGE ${dernier})
+    string(JSON table GET "${json}" tablesModules ${i})
+    if(NOT table MATCHES "^[a-z_]+$")
+      message(FATAL_ERROR "api_wifi.json: bad table name \"${table}\"")
+    endif()
+    string(APPEND tables "\"${table}\", ")
+  endforeach()
+  korvel_borne_api_wifi("${json}" profondeur profondeurJsonMax)
+  set(bornes "")
+  foreach(paire identifiantMax:kIdentifiantMax nomChampMax:kNomChampMax texteChampMax:kTexteChampMax
+                champsMax:kChampsMax octetsMax:kEnregistrementMax)
+    string(REPLACE ":" ";" paire "${paire}")
+    list(GET paire 0 cle)
+    list(GET paire 1 nomCpp)
+    korvel_borne_api_wifi("${json}" valeur enregistrement ${cle})
+    string(APPEND bornes "inline constexpr std::size_t ${nomCpp} = ${valeur};\n")
+  endforeach()
+  string(JSON nRoutes LENGTH "${json}" routes)
+  math(EXPR dernier "${nRoutes} - 1")
+  set(routes "")
+  set(entrees "")
+  foreach(i RANGE ${dernier})
+    string(JSON nom MEMBER "${json}" routes ${i})
+    string(JSON methode GET "${json}" routes ${nom} methode)
+    string(JSON chemin GET "${json}" routes ${nom} chemin)
+    string(JSON session GET "${json}" routes ${nom} session)
+    korvel_borne_api_wifi("${json}" corpsMax routes ${nom} corpsMax)
+    if(NOT nom MATCHES "^[a-z]+$" OR NOT methode MATCHES "^(GET|POST)$"
+       OR NOT chemin MATCHES "^/api/wifi/[a-z]+$")
+      message(FATAL_ERROR "api_wifi.json: bad route ${nom} (${methode} ${chemin})")
+    endif()
+    if(session)
+      set(session true)
+    else()
+      set(session false)
+    endif()
+    string(APPEND routes
+           "inline constexpr RouteApi ${nom}{\"${methode}\", \"${chemin}\", ${corpsMax}, ${session}};\n")
+    string(APPEND entrees "route::${nom}, ")
+  endforeach()
+  file(CONFIGURE OUTPUT "${sortie}" CONTENT
+"#pragma once
+// Generated from commun/description/api_wifi.json at configure time.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace korvel::api_wifi {
+
+// The only tables a device may change.
+inline constexpr std::array<std::string_view, ${nTables}> kTablesModules{{${tables}}};
+
+// JSON nested deeper than this counts as not JSON.
+inline constexpr int kProfondeurJsonMax = ${profondeur};
+
+// A record a device sends, in bytes (ids, field names, one text, the whole serialised) and in fields.
+${bornes}
+struct RouteApi {
+  std::string_view methode;
+  std::string_view chemin;
+  std::uint64_t corpsMax;  // body bytes read at most
+  bool session;            // the token is checked on the header, before the body is read
+};
+
+namespace route {
+${routes}}  // namespace route
+
+inline constexpr std::array<RouteApi, ${nRoutes}> kRoutes{{${entrees}}};
+
+}  // namespace korvel::api_wifi
+" @ONLY)
+endfunction()
+
 korvel_generer_produit()
 korvel_generer_commandes()
+file(READ "${KORVEL_DESCRIPTIONS}/api_wifi.json" KORVEL_API_WIFI_JSON)
+korvel_generer_api_wifi("${KORVEL_API_WIFI_JSON}" "${KORVEL_GENERE}/korvel/api_wifi.hpp")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "korvel/lan/routes.hpp"
 #include "korvel/lan/serveur.hpp"
 #include "korvel/lan/texte.hpp"
 
@@ -49,13 +50,8 @@ std::string extrait(std::string_view s) {
 }  // namespace
 
 std::uint64_t limiteCorps(std::string_view methode, std::string_view chemin) {
-  if (methode == "POST" && chemin == "/api/wifi/mutate") return kCorpsMutationMax;
-  if (methode == "POST" || methode == "GET") {
-    if (chemin == "/api/wifi/login" || chemin == "/api/wifi/rejoindre" || chemin == "/api/wifi/logout" ||
-        chemin == "/api/wifi/info" || chemin == "/api/wifi/salt" || chemin == "/api/wifi/snapshot")
-      return kCorpsPetitMax;
-  }
-  return 0;
+  const api_wifi::RouteApi* route = routeApi(methode, chemin);
+  return route ? route->corpsMax : 0;
 }
 
 Reponse reponseTropVolumineux(std::uint64_t limite) {

@@ -152,8 +152,8 @@ OctetsReponse refusAvantCorps(const RequeteHttp& q, const ContexteRoutage& ctx) 
 }
 
 bool exigeSession(const RequeteHttp& q) {
-  return (q.methode == "POST" && q.chemin == "/api/wifi/mutate") ||
-         (q.methode == "GET" && q.chemin == "/api/wifi/snapshot");
+  const api_wifi::RouteApi* route = routeApi(q.methode, q.chemin);
+  return route && route->session;
 }
 
 OctetsReponse refusSansSession(const RequeteHttp& q, ContexteRoutage& ctx) {

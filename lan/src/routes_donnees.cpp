@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "korvel/api_wifi.hpp"
 #include "korvel/lan/fichier_etat.hpp"
 #include "korvel/lan/routes.hpp"
 #include "korvel/lan/sessions.hpp"
@@ -13,17 +14,14 @@ namespace {
 
 std::uint64_t plusUn(std::uint64_t v) { return v == UINT64_MAX ? v : v + 1; }
 
-// The five module tables: the only ones a device may change (accounts, journal and settings stay the
-// owner's).
-constexpr std::string_view kTablesModules[] = {"budget_depenses_perso", "epargne_reserves_perso",
-                                               "biens_objectifs_perso", "credits_remboursements_perso",
-                                               "dettes_creances_perso"};
-
-constexpr std::size_t kIdentifiantMax = 128;       // op_uuid and record id, in bytes
-constexpr std::size_t kNomChampMax = 64;           // a record key, in bytes
-constexpr std::size_t kTexteChampMax = 32768;      // a text value, in bytes
-constexpr std::size_t kChampsMax = 200;            // keys of one record
-constexpr std::size_t kEnregistrementMax = 65536;  // one record, serialised
+// The module tables (the only ones a device may change: accounts, journal and settings stay the
+// owner's) and the bounds of a record come from the description the interface's check reads too.
+using api_wifi::kChampsMax;
+using api_wifi::kEnregistrementMax;
+using api_wifi::kIdentifiantMax;  // op_uuid and record id
+using api_wifi::kNomChampMax;
+using api_wifi::kTablesModules;
+using api_wifi::kTexteChampMax;
 
 std::string extrait(std::string_view texte) {
   return premiersCaracteres(utf8AvecRemplacement(texte.substr(0, 256)), 40);
@@ -270,13 +268,14 @@ Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json&
   return enregistrer(etat, corps, table, opUuid, acteur, t, force, maintenant);
 }
 
+const api_wifi::RouteApi* routeApi(std::string_view methode, std::string_view chemin) {
+  for (const auto& r : api_wifi::kRoutes)
+    if (r.methode == methode && r.chemin == chemin) return &r;
+  return nullptr;
+}
+
 bool estRouteApi(std::string_view methode, std::string_view chemin) {
-  if (methode == "GET")
-    return chemin == "/api/wifi/info" || chemin == "/api/wifi/salt" || chemin == "/api/wifi/snapshot";
-  if (methode == "POST")
-    return chemin == "/api/wifi/rejoindre" || chemin == "/api/wifi/login" || chemin == "/api/wifi/logout" ||
-           chemin == "/api/wifi/mutate";
-  return false;
+  return routeApi(methode, chemin) != nullptr;
 }
 
 Json corpsApi(const RequeteHttp& q) {

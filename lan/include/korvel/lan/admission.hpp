@@ -15,11 +15,9 @@
 
 namespace korvel::lan {
 
-inline constexpr std::uint64_t kCorpsPetitMax = 16384;      // login, join, logout (and GET routes)
-inline constexpr std::uint64_t kCorpsMutationMax = 524288;  // one change: a 64 KiB record, escaped
-
-// Body bytes the request may carry: kCorpsMutationMax for a change, kCorpsPetitMax for other API
-// routes, 0 for everything else (a static answer does not read its body).
+// Body bytes the request may carry: the API route's own bound from the device contract
+// (commun/description/api_wifi.json: a change holds a 64 KiB record, escaped; the other routes
+// little), 0 for everything else (a static answer does not read its body).
 std::uint64_t limiteCorps(std::string_view methode, std::string_view chemin);
 
 // 413 for a declared body beyond limiteCorps.

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "korvel/api_wifi.hpp"
+
 namespace korvel::lan {
 
 // One answer, ready to be laid out by octetsReponse.
@@ -37,7 +39,7 @@ std::string jsonCompact(const nlohmann::json& valeur);
 // Parses a JSON text; nothing (and the parser's message in *erreur) when it is not JSON or nests deeper
 // than profondeurMax (the serialiser recurses, so depth is bounded where texts enter; a piece read on
 // its own and then placed inside others is given less, so that the whole still reads again).
-inline constexpr int kProfondeurJsonMax = 256;
+inline constexpr int kProfondeurJsonMax = api_wifi::kProfondeurJsonMax;
 std::optional<nlohmann::json> lireJson(std::string_view texte, std::string* erreur = nullptr,
                                        int profondeurMax = kProfondeurJsonMax);
 

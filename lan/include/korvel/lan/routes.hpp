@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "korvel/api_wifi.hpp"
 #include "korvel/lan/etat_serveur.hpp"
 #include "korvel/lan/reponse.hpp"
 #include "korvel/lan/requete.hpp"
@@ -36,7 +37,8 @@ void oublierOpUuidsAnciens(EtatServeurWifi& etat, std::int64_t maintenant);
 // recent, which stay so that their device still gets the exact reason. Lock held.
 void elaguerSessions(EtatServeurWifi& etat, std::int64_t maintenant);
 
-// Whether (method, path) is one of the seven API routes (exact comparison).
+// The described API route of (method, path) (exact comparison), or null.
+const api_wifi::RouteApi* routeApi(std::string_view methode, std::string_view chemin);
 bool estRouteApi(std::string_view methode, std::string_view chemin);
 
 // The request body as JSON: a body that is not JSON, or not an object, counts as an empty object.
