@@ -63,6 +63,25 @@ export default tseslint.config(
     },
   },
   {
+    // Other layers see core through its index only, so what core keeps to itself can change
+    // without them. The test store stays out of the index: it installs fake-indexeddb on import.
+    files: ['src/**/*.{ts,tsx}'],
+    ignores: ['src/core/**'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              regex: '^(\\.\\.?/)+core/(?!magasin/magasinEssai$)',
+              message: 'Importer core par son index (core/index.ts), pas un de ses fichiers.',
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
     files: ['src/core/**/*.{ts,tsx}'],
     ignores: ['src/core/**/*.test.ts'],
     rules: {

@@ -45,8 +45,10 @@ export {
 export { nombreOuZero, texteValeur } from './valeurs';
 
 export { ouvrirMagasin, magasinApplication, type OptionsOuverture } from './magasin/magasinIdb';
+export { lireParLots } from './magasin/lectureParLots';
 export type { Magasin, Portee, CleMagasin, OptionsLectureIndex } from './magasin/magasin';
 export {
+  IDENTIFIANT_APPLICATION,
   NOM_BASE,
   VERSION_BASE,
   TABLE_COMPTES,
@@ -69,6 +71,7 @@ export {
   type IssueChangement,
 } from './changementsDistants';
 export {
+  PREFIXE_CONFLIT_GARDE,
   lireConflitsGardes,
   oublierConflitGardeDans,
   oublierConflitsGardesDans,
@@ -120,6 +123,36 @@ export {
   type IndicateurCalcule,
   type TotauxListe,
 } from './liste';
+export {
+  PERIODE_TOUS,
+  PERIODE_MOIS_COURANT,
+  PERIODE_MOIS_DERNIER,
+  champPeriode,
+  filtrerPeriode,
+  moisPresents,
+  MoisAuFil,
+  memoriserPeriode,
+  rappelerPeriode,
+  type Periode,
+} from './periode';
+export {
+  libelleMois,
+  libelleMoisCourt,
+  baseApercu,
+  resumeBudget,
+  categorieRecente,
+  echeancesAVenir,
+  texteDelai,
+  rappelPossible,
+  progressionObjectifs,
+  textePourcentage,
+  messageRappel,
+  type CleMois,
+  type MoisBudget,
+  type ResumeBudget,
+  type Echeance,
+  type Objectif,
+} from './apercu';
 export { cederAuNavigateur } from './tranches';
 export { etatListeInitial, memoriserEtatListe, rappelerEtatListe } from './etatListe';
 export { basculerSelection, basculerSelectionTout, retirerDeSelection } from './selection';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { moduleParId } from '../core/modules';
+import { moduleParId } from '../core';
 import {
   alignementParDefaut,
   appliquerChoix,

@@ -3,13 +3,19 @@
 // form. Cell texts are formatted here, once, so every output shows the same values.
 
 import type { Structure } from '../access/structure';
-import { estChampMontant } from '../core/champs';
-import { dateDuJour } from '../core/dates';
-import { champParCle } from '../core/modules';
-import { formaterMontant } from '../core/nombres';
-import type { DefinitionChamp, DefinitionModule, Fiche, Valeurs } from '../core/types';
+import {
+  estChampMontant,
+  dateDuJour,
+  champParCle,
+  formaterMontant,
+  type DefinitionChamp,
+  type DefinitionModule,
+  type Fiche,
+  type Valeurs,
+  nombreOuZero,
+  texteValeur,
+} from '../core';
 import { texteCellule } from '../presentation';
-import { nombreOuZero, texteValeur } from '../core/valeurs';
 import {
   ID_ENTETE,
   reglagesParDefaut,

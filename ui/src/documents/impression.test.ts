@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { structureParDefaut } from '../access/structure';
-import { moduleParId } from '../core/modules';
+import { moduleParId } from '../core';
 import { construireDescription, titreEtat } from './description';
 import { documentImpression } from './impression';
 

@@ -6,8 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it, vi } from 'vitest';
 import { structureParDefaut, type Structure } from '../access/structure';
-import { moduleParId } from '../core/modules';
-import type { Valeurs } from '../core/types';
+import { moduleParId, type Valeurs } from '../core';
 import { construireDescription, titreEtat, titreVierge, type DemandeDescription } from './description';
 import { definitionPdf, rendrePdfOctets } from './pdf';
 

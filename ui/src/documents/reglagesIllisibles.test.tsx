@@ -4,7 +4,7 @@
 import { render } from 'preact';
 import { describe, expect, it } from 'vitest';
 import { fusionnerStructure, structureParDefaut, type Structure } from '../access/structure';
-import { moduleParId } from '../core/modules';
+import { moduleParId } from '../core';
 import { construireDescription, titreEtat, titreVierge } from './description';
 import { FeuilleA4 } from './FeuilleA4';
 import { documentImpression } from './impression';

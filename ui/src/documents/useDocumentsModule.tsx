@@ -4,8 +4,7 @@
 
 import { useCallback, useMemo, useState } from 'preact/hooks';
 import type { Structure } from '../access/structure';
-import { champParCle } from '../core/modules';
-import type { DefinitionModule, Fiche } from '../core/types';
+import { champParCle, type DefinitionModule, type Fiche } from '../core';
 import {
   appliquerChoix,
   ID_ENTETE,

@@ -15,8 +15,8 @@ import {
   oublierConflitsGardesDans,
   type Fiche,
   type Magasin,
+  IDENTIFIANT_APPLICATION,
 } from '../core';
-import { IDENTIFIANT_APPLICATION } from '../core/magasin/schema';
 import { ErreurEchange, defautFiche, defautJson, estObjetSimple, texteDefautJson } from './fichiers';
 
 export const CLE_PARAMETRE_STRUCTURE = 'structure';

@@ -1,8 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { IDBFactory } from 'fake-indexeddb';
-import { type Fiche, effacerExemples, genererExemples, idExemple } from '../../core';
+import { type Fiche, effacerExemples, genererExemples, idExemple, ouvrirMagasin } from '../../core';
 import '../../core/magasin/magasinEssai';
-import { ouvrirMagasin } from '../../core/magasin/magasinIdb';
 import { CycleWifi } from './cycle';
 
 const BUDGET = 'budget_depenses_perso';

@@ -11,10 +11,10 @@ import {
   TABLE_META,
   enregistrerFiche,
   lireTombstones,
+  ouvrirMagasin,
+  PREFIXE_CONFLIT_GARDE,
 } from '../../core';
 import '../../core/magasin/magasinEssai';
-import { ouvrirMagasin } from '../../core/magasin/magasinIdb';
-import { PREFIXE_CONFLIT_GARDE } from '../../core/conflitsGardes';
 import { type ChoixConflit, FileConflits, proposerConflitsGardes, resoudreConflit } from '../conflits';
 import type { ConflitSync } from '../paquet';
 import { restaurerBase } from '../sauvegarde';

@@ -1,7 +1,7 @@
 // The home's three answers: the month's budget, what is due soon, how far the goals are. Shown
 // to every role; quick add only to roles that may write.
 import { useMemo, useState } from 'preact/hooks';
-import { messageRappel, type CleMois, type Echeance } from '../../core/apercu';
+import { messageRappel, type CleMois, type Echeance } from '../../core';
 import { ouvrirWhatsApp } from '../../documents/partage/ouvrirWhatsApp';
 import { useCompteurs } from '../compteurs';
 import { useCadre } from '../contexte';

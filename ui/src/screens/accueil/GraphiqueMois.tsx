@@ -1,7 +1,6 @@
 // Entries and outflows of the last months as paired bars, in inline SVG. Each month is one
 // button (pointer and keyboard) whose accessible name carries its figures.
-import { formaterMontant } from '../../core';
-import { libelleMois, libelleMoisCourt, type CleMois, type MoisBudget } from '../../core/apercu';
+import { formaterMontant, libelleMois, libelleMoisCourt, type CleMois, type MoisBudget } from '../../core';
 
 interface Props {
   serie: readonly MoisBudget[];

@@ -1,7 +1,6 @@
 // "Échéances à venir": what is due in the next 30 days or overdue, each opening its record; a
 // claim with a number offers a polite WhatsApp reminder of what is still due.
-import { formaterMontant } from '../../core';
-import { rappelPossible, texteDelai, type Echeance } from '../../core/apercu';
+import { formaterMontant, rappelPossible, texteDelai, type Echeance } from '../../core';
 
 interface Props {
   echeances: readonly Echeance[];

@@ -1,7 +1,6 @@
 // "Ce mois-ci": the month's three figures, the six-month chart and the month's outflows by
 // category, with quick add for the roles that may write.
-import { formaterMontant } from '../../core';
-import { libelleMois, type CleMois, type ResumeBudget } from '../../core/apercu';
+import { formaterMontant, libelleMois, type CleMois, type ResumeBudget } from '../../core';
 import { GraphiqueMois } from './GraphiqueMois';
 
 interface Props {

@@ -1,6 +1,5 @@
 // Progress of the open savings and purchase goals: one bar each, capped at 100 %, with what is left.
-import { formaterMontant } from '../../core';
-import { textePourcentage, type Objectif } from '../../core/apercu';
+import { formaterMontant, textePourcentage, type Objectif } from '../../core';
 
 export interface GroupeObjectifs {
   moduleId: string;

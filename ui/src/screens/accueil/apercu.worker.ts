@@ -1,9 +1,7 @@
 // The home figures computed off the window's thread: reading tens of thousands of records out of
 // IndexedDB turns them into objects on the reading thread, and the window must stay free for
 // keystrokes meanwhile. Only the small result crosses back.
-import { ouvrirMagasin } from '../../core/magasin/magasinIdb';
-import { lireParLots } from '../../core/magasin/lectureParLots';
-import type { Fiche } from '../../core';
+import { ouvrirMagasin, lireParLots, type Fiche } from '../../core';
 import { calculerApercu } from './calculApercu';
 
 export interface DemandeApercu {

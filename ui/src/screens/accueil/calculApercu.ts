@@ -1,7 +1,7 @@
 // What the home panels show, computed from a reader of module tables. Plain code (no Preact, no
 // browser window), so the same computation runs in the window or in a worker.
-import type { Fiche } from '../../core';
 import {
+  type Fiche,
   baseApercu,
   categorieRecente,
   echeancesAVenir,
@@ -10,8 +10,8 @@ import {
   type Echeance,
   type Objectif,
   type ResumeBudget,
-} from '../../core/apercu';
-import { moduleParId } from '../../core/modules';
+  moduleParId,
+} from '../../core';
 
 /** Reads one module table's records. */
 export type LectureTable = (table: string) => Promise<readonly Fiche[]>;

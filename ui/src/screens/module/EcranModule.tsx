@@ -25,6 +25,12 @@ import {
   type Fiche,
   type Magasin,
   type Valeurs,
+  champPeriode,
+  filtrerPeriode,
+  MoisAuFil,
+  PERIODE_TOUS,
+  memoriserPeriode,
+  rappelerPeriode,
 } from '../../core';
 import { libelleSelection, referenceFiche, texteCompte } from '../../presentation';
 import { useTouches } from '../../presentation/ouverture';
@@ -62,14 +68,6 @@ import { ListeModule } from './ListeModule';
 import { FeuilleActions } from './FeuilleActions';
 import { OutilsModule } from './OutilsModule';
 import { useDocumentsModule } from '../../documents/useDocumentsModule';
-import {
-  champPeriode,
-  filtrerPeriode,
-  MoisAuFil,
-  PERIODE_TOUS,
-  memoriserPeriode,
-  rappelerPeriode,
-} from '../../core/periode';
 import { useDemandeAccueil } from './demandes';
 import { FiltrePeriode } from './FiltrePeriode';
 import './module.css';

@@ -1,14 +1,14 @@
 // Period filter of a dated list: all, this month, last month, or one month that holds records.
 import { useMemo } from 'preact/hooks';
-import type { Fiche } from '../../core';
-import { libelleMois } from '../../core/apercu';
 import {
+  type Fiche,
+  libelleMois,
   moisPresents,
   PERIODE_MOIS_COURANT,
   PERIODE_MOIS_DERNIER,
   PERIODE_TOUS,
   type Periode,
-} from '../../core/periode';
+} from '../../core';
 import './filtrePeriode.css';
 
 interface Props {

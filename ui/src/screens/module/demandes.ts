@@ -2,10 +2,16 @@
 // values set, or one record's sheet. Held until that module's screen takes it on mounting; the
 // module screen owns this inbox, so its callers depend on it and never the other way round.
 import { useEffect, useRef } from 'preact/hooks';
-import { calculerChamps, type Fiche, type Valeurs } from '../../core';
-import { memoriserEtatListe, rappelerEtatListe } from '../../core/etatListe';
-import { FILTRE_TOUS } from '../../core/liste';
-import { memoriserPeriode, type Periode } from '../../core/periode';
+import {
+  calculerChamps,
+  type Fiche,
+  type Valeurs,
+  memoriserEtatListe,
+  rappelerEtatListe,
+  FILTRE_TOUS,
+  memoriserPeriode,
+  type Periode,
+} from '../../core';
 import type { ContexteAction } from './actions/contexte';
 import { nouvelleFiche, ouvrirFiche } from './actions/ouvrir';
 
