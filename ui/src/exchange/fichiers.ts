@@ -1,5 +1,8 @@
 // What backups and packages share: the error that carries a message for the user, the shape
 // checks on parsed JSON and the reading of a chosen file with a bound on its size.
+// PROFONDEUR_JSON_MAX: the Wi-Fi server's parser's bound, from the description both builds read. A text
+// nested deeper is refused there, and a snapshot holding it would be refused whole.
+import { PROFONDEUR_JSON_MAX } from '../platform/apiWifi';
 
 /** A refusal whose message is ready to show in French. */
 export class ErreurEchange extends Error {}
@@ -7,12 +10,6 @@ export class ErreurEchange extends Error {}
 export function estObjetSimple(v: unknown): v is Record<string, unknown> {
   return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
-
-/**
- * Same bound as the Wi-Fi server's JSON parser: a text nested deeper is refused there, and a
- * snapshot holding it would be refused whole.
- */
-export const PROFONDEUR_JSON_MAX = 256;
 
 // A high surrogate not followed by a low one, or a low one not preceded by a high one.
 const SUBSTITUT_ISOLE = /[\ud800-\udbff](?![\udc00-\udfff])|(?:^|[^\ud800-\udbff])[\udc00-\udfff]/;

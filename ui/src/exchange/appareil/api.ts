@@ -1,33 +1,61 @@
 // Calls from a device to the host's JSON API, on the page's own origin. Each answer is reduced to
 // what the client decides on: a refused session, a conflict, the host out of reach (no answer or
 // an answer that is not JSON, such as the host's plain-text 503 for a change it could not keep),
-// or the host's own JSON.
+// or the host's own JSON. Paths, bodies and answer keys come from the description the server is
+// built from (platform/apiWifi.ts, generated).
 import type { Fiche } from '../../core';
+import { type Brut, type CorpsConnexion, ROUTES_WIFI, type RoutesWifi } from '../../platform/apiWifi';
 import type { MutationWifi } from './file';
 
+export type { CorpsConnexion };
+
 type Json = Record<string, unknown>;
+type Route = keyof RoutesWifi;
+type Reponse<R extends Route> = Brut<RoutesWifi[R]['reponse']>;
 
 /** Bounds a request, so that a phone that left the Wi-Fi falls back on its queue. */
 export const DELAI_REQUETE_MS = 10_000;
 
-export interface ReponseBrute {
+export interface ReponseBrute<J = Json> {
   statut: number;
   typeContenu: string;
   /** The parsed object, or null when the body is not a JSON object. */
-  json: Json | null;
+  json: J | null;
+}
+
+const JSON_TYPE = { 'Content-Type': 'application/json' };
+const bearer = (jeton: string) => ({ Authorization: `Bearer ${jeton}` });
+
+interface Appel<R extends Route> {
+  entetes?: Record<string, string>;
+  /** Sent as JSON, with its content type. */
+  corps?: RoutesWifi[R]['corps'];
+  /** The query string, "?" included. */
+  requete?: string;
 }
 
 /** Null when the host did not answer at all. */
-async function appeler(chemin: string, init: RequestInit): Promise<ReponseBrute | null> {
+async function appeler<R extends Route>(route: R, appel: Appel<R> = {}): Promise<ReponseBrute<Reponse<R>> | null> {
+  const { methode, chemin } = ROUTES_WIFI[route];
   const arret = new AbortController();
   const minuterie = setTimeout(() => arret.abort(), DELAI_REQUETE_MS);
+  const init: RequestInit = { method: methode, headers: appel.entetes };
+  if (appel.corps !== undefined) {
+    init.headers = { ...appel.entetes, ...JSON_TYPE };
+    init.body = JSON.stringify(appel.corps);
+  }
   try {
-    const r = await fetch(chemin, { cache: 'no-store', credentials: 'omit', ...init, signal: arret.signal });
+    const r = await fetch(chemin + (appel.requete ?? ''), {
+      cache: 'no-store',
+      credentials: 'omit',
+      ...init,
+      signal: arret.signal,
+    });
     const typeContenu = r.headers.get('content-type') ?? '';
-    let json: Json | null = null;
+    let json: Reponse<R> | null = null;
     try {
       const v: unknown = JSON.parse(await r.text());
-      if (v && typeof v === 'object' && !Array.isArray(v)) json = v as Json;
+      if (v && typeof v === 'object' && !Array.isArray(v)) json = v as Reponse<R>;
     } catch {
       json = null;
     }
@@ -43,42 +71,26 @@ function texte(v: unknown): string | undefined {
   return typeof v === 'string' && v !== '' ? v : undefined;
 }
 
-const JSON_TYPE = { 'Content-Type': 'application/json' };
-const bearer = (jeton: string) => ({ Authorization: `Bearer ${jeton}` });
+const ACCEPTE_JSON = { Accept: 'application/json' };
 
-export function lireInformation(): Promise<ReponseBrute | null> {
-  return appeler('/api/wifi/info', { headers: { Accept: 'application/json' } });
+export function lireInformation(): Promise<ReponseBrute<Reponse<'info'>> | null> {
+  return appeler('info', { entetes: ACCEPTE_JSON });
 }
 
 /** The host's JSON as it is, or null without a JSON answer. */
-export async function rejoindre(code: string, libelle: string): Promise<Json | null> {
-  const r = await appeler('/api/wifi/rejoindre', {
-    method: 'POST',
-    headers: JSON_TYPE,
-    body: JSON.stringify({ code: code.trim(), device_label: libelle }),
-  });
+export async function rejoindre(code: string, libelle: string): Promise<Reponse<'rejoindre'> | null> {
+  const r = await appeler('rejoindre', { corps: { code: code.trim(), device_label: libelle } });
   return r?.json ?? null;
 }
 
-export async function lireSel(identifiant: string): Promise<Json | null> {
+export async function lireSel(identifiant: string): Promise<Reponse<'salt'> | null> {
   const q = encodeURIComponent(identifiant.trim().toLowerCase());
-  const r = await appeler(`/api/wifi/salt?identifiant=${q}`, { headers: { Accept: 'application/json' } });
+  const r = await appeler('salt', { entetes: ACCEPTE_JSON, requete: `?identifiant=${q}` });
   return r?.json ?? null;
 }
 
-export interface CorpsConnexion {
-  identifiant: string;
-  pin_hash_hex: string;
-  mot_de_passe_hash_hex: string;
-  code_invite: string;
-  nouveau_sel_hex: string;
-  nouveau_pin_hash_hex: string;
-  nouveau_mdp_hash_hex: string;
-  device_label: string;
-}
-
-export async function connecter(corps: CorpsConnexion): Promise<Json | null> {
-  const r = await appeler('/api/wifi/login', { method: 'POST', headers: JSON_TYPE, body: JSON.stringify(corps) });
+export async function connecter(corps: CorpsConnexion): Promise<Reponse<'login'> | null> {
+  const r = await appeler('login', { corps });
   return r?.json ?? null;
 }
 
@@ -87,7 +99,7 @@ export type ReponseInstantane =
   | { ok: false; revoque?: true; erreur: string };
 
 export async function lireInstantane(jeton: string): Promise<ReponseInstantane> {
-  const r = await appeler('/api/wifi/snapshot', { headers: { ...bearer(jeton), Accept: 'application/json' } });
+  const r = await appeler('snapshot', { entetes: { ...bearer(jeton), ...ACCEPTE_JSON } });
   if (r && (r.statut === 401 || r.statut === 403))
     return {
       ok: false,
@@ -109,11 +121,7 @@ export type ReponseMutation =
   | { ok: false; erreur: string };
 
 export async function envoyer(jeton: string, m: MutationWifi, force: boolean): Promise<ReponseMutation> {
-  const r = await appeler('/api/wifi/mutate', {
-    method: 'POST',
-    headers: { ...JSON_TYPE, ...bearer(jeton) },
-    body: JSON.stringify({ ...m, force }),
-  });
+  const r = await appeler('mutate', { entetes: bearer(jeton), corps: { ...m, force } });
   if (!r?.json)
     return { ok: false, horsLigne: true, erreur: 'Hors ligne : opération mise en attente de synchronisation.' };
   const j = r.json;
@@ -132,5 +140,5 @@ export async function envoyer(jeton: string, m: MutationWifi, force: boolean): P
 
 /** The session ends on the host; any failure is ignored (the token is already forgotten here). */
 export async function deconnecterHote(jeton: string): Promise<void> {
-  await appeler('/api/wifi/logout', { method: 'POST', headers: bearer(jeton) });
+  await appeler('logout', { entetes: bearer(jeton) });
 }

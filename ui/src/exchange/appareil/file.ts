@@ -1,19 +1,12 @@
 // The device's offline queue: changes the host could not take yet, oldest first, kept in the
 // browser's persistent storage so that a reload or a closed browser loses none of them.
 import type { Fiche } from '../../core';
+// One change as sent to the host and as queued: its shape is the server's (generated).
+import type { MutationWifi } from '../../platform/apiWifi';
+
+export type { MutationWifi };
 
 export const CLE_FILE = 'korvel-wifi-offline-queue';
-
-/** One change as sent to the host and as queued. */
-export interface MutationWifi {
-  op_uuid: string;
-  type: 'upsert' | 'delete';
-  table: string;
-  record?: Fiche;
-  id?: string;
-  base_version?: number;
-  cree_le: string;
-}
 
 type Stockage = Pick<Storage, 'getItem' | 'setItem'>;
 

@@ -4,16 +4,19 @@
 
 import type { Compte } from '../../access/comptes';
 import { type Invitation, estInvitation } from '../../access/equipe/invitations';
-import { type ChangementDistant, catalogueModules } from '../../core';
+import type { ChangementDistant } from '../../core';
+import { BORNES_ENREGISTREMENT, TABLES_MODULES_WIFI, UTILISATEUR_MAX } from '../../platform/apiWifi';
 
-export const TABLES_MODULES: ReadonlySet<string> = new Set(catalogueModules.map((m) => m.table));
+// The server's own tables and bounds, generated from the description its build reads too.
+export const TABLES_MODULES: ReadonlySet<string> = new Set(TABLES_MODULES_WIFI);
 
-const IDENTIFIANT_MAX = 128; // op_uuid and record id, in bytes
-const NOM_CHAMP_MAX = 64;
-const TEXTE_CHAMP_MAX = 32768;
-const CHAMPS_MAX = 200;
-const ENREGISTREMENT_MAX = 65536;
-const UTILISATEUR_MAX = 64;
+const {
+  identifiantMax: IDENTIFIANT_MAX, // op_uuid and record id, in bytes
+  nomChampMax: NOM_CHAMP_MAX,
+  texteChampMax: TEXTE_CHAMP_MAX,
+  champsMax: CHAMPS_MAX,
+  octetsMax: ENREGISTREMENT_MAX,
+} = BORNES_ENREGISTREMENT;
 /** Written in the journal when a change names nobody. */
 export const UTILISATEUR_PAR_DEFAUT = 'collab_wifi';
 
