@@ -38,6 +38,7 @@ const TYPES: Record<string, string> = {
   booleen: 'boolean',
   fiche: 'Fiche',
   objet: 'Record<string, unknown>',
+  nul: 'null',
 };
 
 function borne(v: unknown, ou: string): number {
@@ -45,14 +46,19 @@ function borne(v: unknown, ou: string): number {
   return v;
 }
 
+/** A list of texts is a union of those literals; "a|b" a union; "x[]" a list; else a base type or a shape. */
 function typeTs(type: Type, formes: Record<string, unknown>, ou: string): string {
   if (Array.isArray(type)) return type.map((t) => `'${String(t)}'`).join(' | ');
-  const t = String(type);
-  const liste = t.endsWith('[]');
-  const base = liste ? t.slice(0, -2) : t;
-  const ts = TYPES[base] ?? (base in formes ? base : undefined);
-  if (ts === undefined) throw new Error(`${ou} : type inconnu « ${t} »`);
-  return liste ? `${ts}[]` : ts;
+  return String(type)
+    .split('|')
+    .map((t) => {
+      const liste = t.endsWith('[]');
+      const base = liste ? t.slice(0, -2) : t;
+      const ts = TYPES[base] ?? (base in formes ? base : undefined);
+      if (ts === undefined) throw new Error(`${ou} : type inconnu « ${t} »`);
+      return liste ? `${ts}[]` : ts;
+    })
+    .join(' | ');
 }
 
 export async function moduleApiWifi(texteDescription: string): Promise<string> {

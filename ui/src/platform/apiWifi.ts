@@ -135,6 +135,26 @@ export interface ChangementTire {
   utilisateur: string;
 }
 
+export interface ReponseTirage {
+  accuse: AccuseTirage;
+  mutations: ChangementTire[];
+  comptes_maj: Record<string, unknown>[] | null;
+  invitations_maj: Record<string, unknown>[] | null;
+  sessions: Record<string, unknown>[];
+  revision: number;
+}
+
+export interface AccuseTirage {
+  comptes: string | null;
+  invitations: string | null;
+}
+
+export interface CorpsConfirmation {
+  op_uuids: string[];
+  comptes?: string;
+  invitations?: string;
+}
+
 /** What each route takes as body and answers. */
 export interface RoutesWifi {
   info: { corps: undefined; reponse: ReponseInfo };

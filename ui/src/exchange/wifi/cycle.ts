@@ -24,6 +24,7 @@ import {
 } from '../../core';
 import { type ControleChangement, controlerChangement, fusionnerComptes, fusionnerInvitations } from './controle';
 import type { ConflitSync } from '../paquet';
+import type { AccuseTirage, Brut, CorpsConfirmation, ReponseTirage } from '../../platform/apiWifi';
 import type { SessionWifi } from './statut';
 
 /** The three native commands the cycle uses. */
@@ -78,8 +79,9 @@ interface Tirage {
 function lireTirage(texte: string): Tirage {
   const brut: unknown = JSON.parse(texte);
   if (typeof brut !== 'object' || brut === null) throw new Error('Réponse de tirage illisible.');
-  const t = brut as Record<string, unknown>;
-  const accuse = (typeof t.accuse === 'object' && t.accuse !== null ? t.accuse : {}) as Record<string, unknown>;
+  // Keys as the server's pull writes them (generated from its description); values checked here.
+  const t = brut as Brut<ReponseTirage>;
+  const accuse = (typeof t.accuse === 'object' && t.accuse !== null ? t.accuse : {}) as Brut<AccuseTirage>;
   return {
     mutations: Array.isArray(t.mutations) ? t.mutations : [],
     comptes_maj: t.comptes_maj,
@@ -169,7 +171,7 @@ export class CycleWifi {
       }
     }
 
-    const accuse: { op_uuids: string[]; comptes?: string; invitations?: string } = { op_uuids: confirmees };
+    const accuse: CorpsConfirmation = { op_uuids: confirmees };
     if (erreur === null) {
       try {
         if (tirage.accuse.comptes && (await this.stockerComptes(tirage.comptes_maj)))
