@@ -153,6 +153,18 @@ TEST_F(Enregistrement, EchecsDuSystemeNommes) {
       << "no temporary file left beside the folder in the way";
 }
 
+// A user folder with accents (C:\Users\Aïssa on Windows): the answered path is UTF-8, as the interface
+// shows it, and names the file written; a missing Documents folder is created on the way.
+TEST_F(Enregistrement, DossierPersonnelAccentue) {
+  env.personnel = racine / fs::path(u8"Aïssa Kéïta");
+  auto r = enregistrerFichierLocal({"KORVEL Pecule Pro", "a.pdf", "SGVsbG8=", false}, env, lanceur);
+  ASSERT_TRUE(r.ok()) << r.erreur();
+  const fs::path attendu = *env.personnel / "Documents" / "KORVEL Pecule Pro" / "a.pdf";
+  const std::u8string u8 = attendu.u8string();
+  EXPECT_EQ(r.valeur(), std::string(u8.begin(), u8.end()));
+  EXPECT_EQ(lire(attendu), "Hello");
+}
+
 std::vector<std::string> nomsDans(const fs::path& dossier) {
   std::vector<std::string> noms;
   for (const auto& e : fs::directory_iterator(dossier)) noms.push_back(e.path().filename().string());

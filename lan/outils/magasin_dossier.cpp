@@ -45,7 +45,9 @@ Resultat<std::map<std::string, std::string>> MagasinEnMemoire::lireDossier(const
   namespace fs = std::filesystem;
   std::map<std::string, std::string> fichiers;
   std::error_code ec;
-  fs::recursive_directory_iterator it(dossier, ec), fin;
+  // UTF-8 on every system (a plain std::string would be read in the Windows code page).
+  const fs::path racine(std::u8string(dossier.begin(), dossier.end()));
+  fs::recursive_directory_iterator it(racine, ec), fin;
   if (ec) return echec("opendir(" + dossier + "): " + ec.message());
   for (; it != fin; it.increment(ec)) {
     if (ec) return echec("readdir(" + dossier + "): " + ec.message());
@@ -54,7 +56,7 @@ Resultat<std::map<std::string, std::string>> MagasinEnMemoire::lireDossier(const
     if (!in) return echec("open(" + it->path().string() + ") a échoué");
     std::ostringstream contenu;
     contenu << in.rdbuf();
-    fichiers["/" + fs::relative(it->path(), dossier).generic_string()] = contenu.str();
+    fichiers["/" + fs::relative(it->path(), racine).generic_string()] = contenu.str();
   }
   return fichiers;
 }

@@ -1,14 +1,10 @@
 // korvel-serveur-wifi: the local-network server of the desktop program, alone, for end-to-end tests,
 // benchmarks and trying the API with curl. Usage in lan/README.md.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -16,10 +12,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "korvel/lan/commandes_wifi.hpp"
+#include "korvel/lan/plateforme.hpp"
 #include "korvel/lan/reponse.hpp"
 #include "magasin_dossier.hpp"
+#include "systeme_harnais.hpp"
 
 namespace {
 
@@ -38,12 +37,18 @@ const std::map<std::string, std::string> kPageIntegree{
      "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>KORVEL</title></head>"
      "<body><h1>KORVEL Pécule Pro</h1><p>Serveur Wi-Fi local de test.</p></body></html>\n"}};
 
+// Arguments are UTF-8 on every system; a path made from char8_t is taken as such (a plain std::string
+// would be read in the Windows code page).
+std::filesystem::path cheminUtf8(const std::string& s) {
+  return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
+
 // The harness's own receiver, as the owner's cycle is: pull, keep each change once (by op_uuid, so a
 // pull repeated after a kill appends nothing twice), make the file durable, then confirm.
 class Tirage {
  public:
   explicit Tirage(std::string fichier) : m_fichier(std::move(fichier)) {
-    std::ifstream in(m_fichier, std::ios::binary);
+    std::ifstream in(cheminUtf8(m_fichier), std::ios::binary);
     for (std::string ligne; std::getline(in, ligne);)
       if (auto m = korvel::lan::lireJson(ligne); m && m->is_object())
         m_recus.insert(korvel::lan::texteOu(*m, "op_uuid"));
@@ -69,19 +74,9 @@ class Tirage {
 
  private:
   bool ajouterDurablement(const std::string& lignes) {
-    const int fd = ::open(m_fichier.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    std::size_t ecrit = 0;
-    while (ecrit < lignes.size()) {
-      const ssize_t n = ::write(fd, lignes.data() + ecrit, lignes.size() - ecrit);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      ecrit += static_cast<std::size_t>(n);
-    }
-    const bool ok = ecrit == lignes.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok) std::cerr << "korvel-serveur-wifi: write(" << m_fichier << "): " << std::strerror(errno) << '\n';
-    return ok;
+    auto r = korvel::lan::plateforme::ajouterDurablement(m_fichier, lignes);
+    if (!r) std::cerr << "korvel-serveur-wifi: " << r.erreur() << '\n';
+    return static_cast<bool>(r);
   }
 
   std::string m_fichier;
@@ -94,11 +89,12 @@ int main(int argc, char** argv) {
   long port = 47820;
   std::string snapshot = "{}", dossier, tirerVers;
   long intervalle = 2000;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
+  const std::vector<std::string> args = korvel::lan::arret::arguments(argc, argv);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     auto valeur = [&]() -> std::optional<std::string> {
-      if (i + 1 >= argc) return std::nullopt;
-      return std::string(argv[++i]);
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
     };
     std::optional<std::string> v;
     if (a == "--aide" || a == "--help" || a == "-h") {
@@ -107,7 +103,7 @@ int main(int argc, char** argv) {
     } else if ((a == "--port") && (v = valeur())) {
       port = std::strtol(v->c_str(), nullptr, 10);
     } else if (a == "--snapshot" && (v = valeur())) {
-      std::ifstream in(*v, std::ios::binary);
+      std::ifstream in(cheminUtf8(*v), std::ios::binary);
       if (!in) {
         std::cerr << "korvel-serveur-wifi: open(" << *v << "): " << std::strerror(errno) << '\n';
         return 2;
@@ -142,12 +138,7 @@ int main(int argc, char** argv) {
   }
   korvel::lan::MagasinEnMemoire magasin(fichiers);
 
-  // SIGTERM and SIGINT are taken synchronously by this thread (blocked before any thread starts).
-  sigset_t signaux;
-  sigemptyset(&signaux);
-  sigaddset(&signaux, SIGTERM);
-  sigaddset(&signaux, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &signaux, nullptr);
+  korvel::lan::arret::preparer();  // before any thread starts
 
   auto rt = std::make_unique<korvel::lan::WifiRuntime>();
   auto statut =
@@ -160,14 +151,11 @@ int main(int argc, char** argv) {
 
   std::optional<Tirage> tirage;
   if (!tirerVers.empty()) tirage.emplace(tirerVers);
-  for (;;) {
-    timespec attente{intervalle / 1000, (intervalle % 1000) * 1000000};
-    const int sig = sigtimedwait(&signaux, nullptr, tirage ? &attente : nullptr);
-    if (sig == SIGTERM || sig == SIGINT) break;
+  while (!korvel::lan::arret::attendre(tirage ? std::optional<long>(intervalle) : std::nullopt))
     if (tirage) tirage->tirer(*rt);
-  }
   korvel::lan::arreterServeurWifi(*rt);
   if (tirage) tirage->tirer(*rt);
   rt.reset();  // joins the server's threads; the port is free when the process exits
+  korvel::lan::arret::terminer();
   return 0;
 }

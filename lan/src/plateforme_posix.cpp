@@ -302,6 +302,29 @@ Resultat<Rien> renommer(const std::string& de, const std::string& vers) {
   return Rien{};
 }
 
+Resultat<Rien> ajouterDurablement(const std::string& chemin, const std::string& octets) {
+  const int f = ::open(chemin.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (f < 0) return echec(erreurAppel("open(" + chemin + ")", errno));
+  std::size_t ecrit = 0;
+  while (ecrit < octets.size()) {
+    const ssize_t n = ::write(f, octets.data() + ecrit, octets.size() - ecrit);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int e = errno;
+      ::close(f);
+      return echec(erreurAppel("write(" + chemin + ")", e));
+    }
+    ecrit += static_cast<std::size_t>(n);
+  }
+  if (::fsync(f) != 0) {
+    const int e = errno;
+    ::close(f);
+    return echec(erreurAppel("fsync(" + chemin + ")", e));
+  }
+  ::close(f);
+  return Rien{};
+}
+
 std::string nomMachine() {
   char nom[256] = {};
   if (::gethostname(nom, sizeof nom - 1) != 0) return {};

@@ -4,9 +4,6 @@
 #include "korvel/lan/admission.hpp"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -191,8 +188,7 @@ TEST_F(AdmissionReseau, JetonSansSessionRefuseAvantLeCorps) {
   std::string recu;
   char tampon[4096];
   while (recu.size() < continuer.size()) {
-    pollfd p{s, POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 10000), 1) << "no interim answer; received: " << recu;
+    ASSERT_EQ(test::systeme::attendreLisible(s, 10000), 1) << "no interim answer; received: " << recu;
     const ssize_t n = ::recv(s, tampon, sizeof tampon, 0);
     ASSERT_GT(n, 0) << recu;
     recu.append(tampon, static_cast<std::size_t>(n));
@@ -200,13 +196,12 @@ TEST_F(AdmissionReseau, JetonSansSessionRefuseAvantLeCorps) {
   EXPECT_EQ(recu, continuer);
   ASSERT_TRUE(test::envoyer(s, corps));
   for (;;) {
-    pollfd p{s, POLLIN, 0};
-    if (::poll(&p, 1, 10000) != 1) break;
+    if (test::systeme::attendreLisible(s, 10000) != 1) break;
     const ssize_t n = ::recv(s, tampon, sizeof tampon, 0);
     if (n <= 0) break;
     recu.append(tampon, static_cast<std::size_t>(n));
   }
-  ::close(s);
+  test::systeme::fermerSocket(s);
   EXPECT_TRUE(recu.starts_with(continuer + "HTTP/1.1 200 OK\r\n")) << recu;
   EXPECT_NE(recu.find(R"("op_uuid":"c1")"), std::string::npos) << recu;
 }
@@ -255,8 +250,7 @@ TEST_F(AdmissionReseau, FluxDUneAdresseNEvincePasLaRequeteLenteDUneAutre) {
   std::string recu;
   char tampon[4096];
   for (;;) {
-    pollfd p{telephone, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) break;
+    if (test::systeme::attendreLisible(telephone, 10000) <= 0) break;
     const ssize_t n = ::recv(telephone, tampon, sizeof tampon, 0);
     if (n <= 0) break;
     recu.append(tampon, static_cast<std::size_t>(n));
@@ -265,12 +259,13 @@ TEST_F(AdmissionReseau, FluxDUneAdresseNEvincePasLaRequeteLenteDUneAutre) {
   // Of the flood, at most the address's share stayed open: the others were closed by the server.
   int fermes = 0;
   for (int s : muets) {
-    pollfd p{s, POLLIN, 0};
-    if (::poll(&p, 1, 0) == 1 && ::recv(s, tampon, sizeof tampon, MSG_DONTWAIT) <= 0) ++fermes;
-    ::close(s);
+    if (test::systeme::attendreLisible(s, 0) == 1 &&
+        test::systeme::lireSansAttendre(s, tampon, sizeof tampon) <= 0)
+      ++fermes;
+    test::systeme::fermerSocket(s);
   }
   EXPECT_GE(fermes, 300 - 8);
-  ::close(telephone);
+  test::systeme::fermerSocket(telephone);
 }
 
 TEST_F(AdmissionReseau, UneRafaleDUnAppareilJusquaSaBorneEstServieQuelleQueSoitLaBoucle) {
@@ -292,14 +287,13 @@ TEST_F(AdmissionReseau, UneRafaleDUnAppareilJusquaSaBorneEstServieQuelleQueSoitL
   for (int s : rafale) {
     ASSERT_TRUE(test::envoyer(s, "Host: 127.0.0.1\r\n\r\n"));
     std::string recu;
-    pollfd p{s, POLLIN, 0};
-    while (!recu.starts_with("HTTP/1.1 ") && ::poll(&p, 1, 10000) == 1) {
+    while (!recu.starts_with("HTTP/1.1 ") && test::systeme::attendreLisible(s, 10000) == 1) {
       const ssize_t n = ::recv(s, tampon, sizeof tampon, 0);
       if (n <= 0) break;
       recu.append(tampon, static_cast<std::size_t>(n));
     }
     if (recu.starts_with("HTTP/1.1 200 OK\r\n")) ++servies;
-    ::close(s);
+    test::systeme::fermerSocket(s);
   }
   EXPECT_EQ(servies, 16);
 }
@@ -336,9 +330,8 @@ TEST_F(AdmissionReseau, OctetsEnTamponBornesAuxDepensDeLAdresseLaPlusLourde) {
   int fermes = 0;
   char tampon[256];
   for (int s : lourds) {
-    pollfd p{s, POLLIN, 0};
-    if (::poll(&p, 1, 6000) == 1 && ::recv(s, tampon, sizeof tampon, 0) <= 0) ++fermes;
-    ::close(s);
+    if (test::systeme::attendreLisible(s, 6000) == 1 && ::recv(s, tampon, sizeof tampon, 0) <= 0) ++fermes;
+    test::systeme::fermerSocket(s);
   }
   EXPECT_GE(fermes, 3);
 }

@@ -1,8 +1,5 @@
 // The state file: round trip, no token in the clear, owner-only, pending changes given back, no folder.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -32,9 +29,10 @@ TEST(FichierEtat, CheminSelonXdgEtHome) {
             dossier.chemin() + "/KORVEL/com.korvel.pecule/wifi_state.json");
   EXPECT_EQ(fichierEtatWifi("a..b"), dossier.chemin() + "/KORVEL/com.korvel.app/wifi_state.json");
   EXPECT_EQ(fichierEtatWifi("../x"), dossier.chemin() + "/KORVEL/_x/wifi_state.json");
-  test::SansDossierDonnees restaure;        // puts HOME back afterwards
-  ::setenv("XDG_DATA_HOME", "relatif", 1);  // not absolute: ignored, as the XDG rules say
-  ::setenv("HOME", "/home/test", 1);
+  test::SansDossierDonnees restaure;  // puts HOME back afterwards
+  // Not absolute: ignored, as the XDG rules say.
+  test::systeme::definirVariable(test::systeme::kVariableDonnees, "relatif");
+  test::systeme::definirVariable(test::systeme::kVariablePersonnelle, "/home/test");
   EXPECT_EQ(fichierEtatWifi("id"), "/home/test/.local/share/KORVEL/id/wifi_state.json");
 }
 
@@ -68,9 +66,11 @@ TEST(FichierEtat, AllerRetourSansJetonEnClairEtPrive) {
   const std::string contenu = lireFichier(chemin);
   EXPECT_EQ(contenu.find(jeton), std::string::npos) << "token in the clear";
   EXPECT_NE(contenu.find(etat.sessions[0].jeton_sha256), std::string::npos);
-  struct stat st {};
-  ASSERT_EQ(::stat(chemin.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  if (test::systeme::kModesPosix) {
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(chemin).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
   // No temporary file left beside it.
   int fichiers = 0;
   for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(chemin).parent_path())) {
@@ -261,11 +261,10 @@ TEST(FichierEtat, TemporairesOrphelinsSupprimesAuDemarrage) {
   EtatServeurWifi etat = test::etatExemple(T);
   test::connecter(etat, "awa", T);
   const std::string chemin = *fichierEtatWifi(etat.identifiant_paquet);
-  const pid_t mort = ::fork();
-  if (mort == 0) ::_exit(0);
-  ::waitpid(mort, nullptr, 0);
+  const long mort = test::systeme::processusTermine();
   const std::string orphelin = chemin + ".tmp-" + std::to_string(mort) + "-3";
-  const std::string vivant = chemin + ".tmp-" + std::to_string(::getppid()) + "-1";  // a live process
+  const std::string vivant =
+      chemin + ".tmp-" + std::to_string(test::systeme::processusVivant()) + "-1";  // a live process
   std::ofstream(orphelin) << "x";
   std::ofstream(vivant) << "x";
   EtatServeurWifi apres = test::etatExemple(T);

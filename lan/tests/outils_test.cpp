@@ -1,11 +1,5 @@
 #include "outils_test.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,33 +13,27 @@
 
 namespace korvel::lan::test {
 
-DossierDonnees::DossierDonnees() {
-  char modele[] = "/tmp/korvel-lan-test-XXXXXX";
-  if (!::mkdtemp(modele)) throw std::runtime_error("mkdtemp");
-  m_chemin = modele;
-  ::setenv("XDG_DATA_HOME", m_chemin.c_str(), 1);
+DossierDonnees::DossierDonnees(const std::string& prefixe)
+    : m_chemin(systeme::creerDossierTemporaire(prefixe)) {
+  systeme::definirVariable(systeme::kVariableDonnees, m_chemin);
 }
 
 DossierDonnees::~DossierDonnees() {
   std::error_code ec;
-  std::filesystem::remove_all(m_chemin, ec);
-  ::unsetenv("XDG_DATA_HOME");
+  std::filesystem::remove_all(std::filesystem::path(std::u8string(m_chemin.begin(), m_chemin.end())), ec);
+  systeme::retirerVariable(systeme::kVariableDonnees);
 }
 
-SansDossierDonnees::SansDossierDonnees() {
-  const char* x = std::getenv("XDG_DATA_HOME");
-  const char* h = std::getenv("HOME");
-  m_avaitXdg = x != nullptr;
-  m_avaitHome = h != nullptr;
-  if (x) m_xdg = x;
-  if (h) m_home = h;
-  ::unsetenv("XDG_DATA_HOME");
-  ::unsetenv("HOME");
+SansDossierDonnees::SansDossierDonnees()
+    : m_donnees(systeme::lireVariable(systeme::kVariableDonnees)),
+      m_personnel(systeme::lireVariable(systeme::kVariablePersonnelle)) {
+  systeme::retirerVariable(systeme::kVariableDonnees);
+  systeme::retirerVariable(systeme::kVariablePersonnelle);
 }
 
 SansDossierDonnees::~SansDossierDonnees() {
-  if (m_avaitXdg) ::setenv("XDG_DATA_HOME", m_xdg.c_str(), 1);
-  if (m_avaitHome) ::setenv("HOME", m_home.c_str(), 1);
+  if (m_donnees) systeme::definirVariable(systeme::kVariableDonnees, *m_donnees);
+  if (m_personnel) systeme::definirVariable(systeme::kVariablePersonnelle, *m_personnel);
 }
 
 sockaddr_in adresseIpv4(std::uint32_t hote, std::uint16_t port) {
@@ -57,25 +45,25 @@ sockaddr_in adresseIpv4(std::uint32_t hote, std::uint16_t port) {
 }
 
 int connecterBoucle(std::uint16_t port, const char* source) {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  int s = systeme::socketTcp();
   if (s >= 0 && source) {
     sockaddr_in depuis = adresseIpv4(0, 0);
     ::inet_pton(AF_INET, source, &depuis.sin_addr);
     if (::bind(s, reinterpret_cast<sockaddr*>(&depuis), sizeof depuis) != 0) {
-      ::close(s);
+      systeme::fermerSocket(s);
       return -1;
     }
   }
   sockaddr_in a = adresseIpv4(INADDR_LOOPBACK, port);
   if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
-  if (s >= 0) ::close(s);
+  if (s >= 0) systeme::fermerSocket(s);
   return -1;
 }
 
 bool envoyer(int s, const std::string& octets) {
   std::size_t envoye = 0;
   while (envoye < octets.size()) {
-    ssize_t n = ::send(s, octets.data() + envoye, octets.size() - envoye, MSG_NOSIGNAL);
+    const long n = ::send(s, octets.data() + envoye, static_cast<int>(octets.size() - envoye), MSG_NOSIGNAL);
     if (n <= 0) return false;
     envoye += static_cast<std::size_t>(n);
   }
@@ -95,16 +83,15 @@ ReponseHttp echanger(std::uint16_t port, const std::string& octets, int delaiMs,
     const auto reste =
         std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
     if (reste.count() <= 0) break;
-    pollfd p{s, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(reste.count())) <= 0) break;
-    ssize_t n = ::recv(s, tampon, sizeof tampon, 0);
+    if (systeme::attendreLisible(s, static_cast<int>(reste.count())) <= 0) break;
+    const long n = ::recv(s, tampon, sizeof tampon, 0);
     if (n <= 0) {
       r.fermee = true;
       break;
     }
     r.brut.append(tampon, static_cast<std::size_t>(n));
   }
-  ::close(s);
+  systeme::fermerSocket(s);
   r.recue = !r.brut.empty();
   const std::size_t finEntete = r.brut.find("\r\n\r\n");
   if (finEntete == std::string::npos) return r;
@@ -155,19 +142,19 @@ ReponseHttp post(std::uint16_t port, const std::string& cible, const std::string
 
 namespace {
 bool portLibreSur(std::uint16_t port) {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  int s = systeme::socketTcp();
   int un = 1;
-  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &un, sizeof un);
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&un), sizeof un);
   sockaddr_in a = adresseIpv4(INADDR_ANY, port);
   const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(s);
+  systeme::fermerSocket(s);
   return ok;
 }
 }  // namespace
 
 std::uint16_t portLibre(int suivants) {
-  std::mt19937 alea(
-      static_cast<unsigned>(::getpid() * 7919 + std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::mt19937 alea(static_cast<unsigned>(systeme::identifiantProcessus() * 7919 +
+                                          std::chrono::steady_clock::now().time_since_epoch().count()));
   for (int essai = 0; essai < 200; ++essai) {
     const auto base = static_cast<std::uint16_t>(11000 + alea() % 20000);
     bool ok = true;

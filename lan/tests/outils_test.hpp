@@ -2,22 +2,25 @@
 // Helpers of the lan tests: a temporary data folder, a raw loopback HTTP client, fixtures.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "korvel/lan/etat_serveur.hpp"
 #include "korvel/lan/wifi_runtime.hpp"
+#include "sockets_test.hpp"
+#include "systeme_test.hpp"
 
 namespace korvel::lan::test {
 
-// A fresh folder, set as XDG_DATA_HOME (HOME left as is) for the life of the object.
+// A fresh folder, set as XDG_DATA_HOME (%LOCALAPPDATA% on Windows; HOME left as is) for the life of
+// the object. `prefixe` begins its name (UTF-8: the accents of a user's folder).
 class DossierDonnees {
  public:
-  DossierDonnees();
+  explicit DossierDonnees(const std::string& prefixe = "korvel-lan-test-");
   ~DossierDonnees();
   const std::string& chemin() const { return m_chemin; }
 
@@ -25,15 +28,15 @@ class DossierDonnees {
   std::string m_chemin;
 };
 
-// Unsets XDG_DATA_HOME and HOME for the life of the object (the "LOCALAPPDATA unset" case).
+// Unsets XDG_DATA_HOME and HOME (LOCALAPPDATA and USERPROFILE) for the life of the object (the
+// "LOCALAPPDATA unset" case).
 class SansDossierDonnees {
  public:
   SansDossierDonnees();
   ~SansDossierDonnees();
 
  private:
-  std::string m_xdg, m_home;
-  bool m_avaitXdg, m_avaitHome;
+  std::optional<std::string> m_donnees, m_personnel;
 };
 
 struct ReponseHttp {

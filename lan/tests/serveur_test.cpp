@@ -2,13 +2,7 @@
 // delays, bounds, and a device's whole road.
 #include "korvel/lan/serveur.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -32,15 +26,15 @@ constexpr std::int64_t T = 1797292800000;
 struct Occupant {
   int s = -1;
   explicit Occupant(std::uint16_t port) {
-    s = ::socket(AF_INET, SOCK_STREAM, 0);
+    s = test::systeme::socketTcp();
     sockaddr_in a = test::adresseIpv4(INADDR_ANY, port);
     if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 4) != 0) {
-      ::close(s);
+      test::systeme::fermerSocket(s);
       s = -1;
     }
   }
   ~Occupant() {
-    if (s >= 0) ::close(s);
+    if (s >= 0) test::systeme::fermerSocket(s);
   }
 };
 
@@ -128,7 +122,7 @@ TEST_F(Serveur, Port65535VaDirectementAuSysteme) {
 TEST_F(Serveur, Port0Donne47820QuandIlEstLibre) {
   Occupant essai(47820);
   if (essai.s < 0) GTEST_SKIP() << "47820 is in use on this machine";
-  ::close(essai.s);
+  test::systeme::fermerSocket(essai.s);
   essai.s = -1;
   rt->horloge = [this] { return maintenant.load(); };
   auto r = demarrerServeurWifi(*rt, magasin.magasin(), 0, "{}");
@@ -250,14 +244,7 @@ TEST_F(Serveur, ContentLengthEtAuthorizationSurLeReseau) {
 
 // What curl prints (-i: every answer's header, interim ones included), or nothing when it cannot run.
 std::optional<std::string> curl(const std::string& arguments) {
-  FILE* f = ::popen(("curl -s -i --noproxy '*' " + arguments + " 2>/dev/null").c_str(), "r");
-  if (!f) return std::nullopt;
-  std::string sortie;
-  char tampon[4096];
-  for (std::size_t n; (n = std::fread(tampon, 1, sizeof tampon, f)) > 0;) sortie.append(tampon, n);
-  const int etat = ::pclose(f);
-  if (!WIFEXITED(etat) || WEXITSTATUS(etat) == 127) return std::nullopt;
-  return sortie;
+  return test::systeme::sortieCommande("curl -s -i --noproxy '*' " + arguments + " 2>/dev/null");
 }
 
 std::string corpsFinal(const std::string& sortie) {
@@ -390,7 +377,7 @@ TEST_F(Serveur, FluxDeSocketsInactivesNeBloquePasLesRequetes) {
   }
   ASSERT_TRUE(test::attendreAcceptees(*rt, 64));
   for (int i = 0; i < 5; ++i) ASSERT_EQ(test::get(port, "/api/wifi/info").code, 200) << i;
-  for (int s : muets) ::close(s);
+  for (int s : muets) test::systeme::fermerSocket(s);
 }
 
 TEST_F(Serveur, LecteurLentNeGardePasLeVerrou) {
@@ -406,21 +393,20 @@ TEST_F(Serveur, LecteurLentNeGardePasLeVerrou) {
       Json::parse(test::post(port, "/api/wifi/login", R"({"identifiant":"awa","pin_hash_hex":"pin-awa"})")
                       .corps)["token"];
   // A client asks for the 4 MB snapshot and reads nothing.
-  int lent = ::socket(AF_INET, SOCK_STREAM, 0);
-  int petit = 4096;
-  ::setsockopt(lent, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+  int lent = test::systeme::socketTcp();
+  test::systeme::petitTamponReception(lent, 4096);
   sockaddr_in a = test::adresseIpv4(INADDR_LOOPBACK, port);
   ASSERT_EQ(::connect(lent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   const std::string q = "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + jeton + "\r\n\r\n";
   ::send(lent, q.data(), q.size(), 0);
-  pollfd premierOctet{lent, POLLIN, 0};  // the answer has started: the route has run and let go
-  ASSERT_EQ(::poll(&premierOctet, 1, 10000), 1);
+  // The answer has started: the route has run and let go.
+  ASSERT_EQ(test::systeme::attendreLisible(lent, 10000), 1);
   // Requests that need the lock go on.
   for (int i = 0; i < 5; ++i) {
     ASSERT_EQ(test::post(port, "/api/wifi/logout", "").code, 200) << i;
     ASSERT_EQ(test::get(port, "/api/wifi/salt?identifiant=awa").code, 200) << i;
   }
-  ::close(lent);
+  test::systeme::fermerSocket(lent);
 }
 
 TEST_F(Serveur, ArretLibereLePort) {

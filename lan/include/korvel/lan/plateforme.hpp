@@ -1,7 +1,8 @@
 #pragma once
 // Every system call of the local-network server, behind one small interface. The POSIX/Linux version
-// is src/plateforme_posix.cpp (epoll); a Windows port is one new file (Winsock, WSAPoll or IOCP,
-// BCryptGenRandom) with the same declarations. Errors name the failing call: "bind(0.0.0.0:47820): …".
+// is src/plateforme_posix.cpp (epoll), the Windows one src/plateforme_windows.cpp (Winsock, WSAPoll,
+// BCryptGenRandom, wide-character file calls). Paths are UTF-8 on both. Errors name the failing call:
+// "bind(0.0.0.0:47820): …".
 
 #include <cstddef>
 #include <cstdint>
@@ -64,13 +65,15 @@ class Scruteur {
   void reveiller();
 
  private:
+  struct Interne;  // the Windows version's watched sockets (WSAPoll has no kernel-side set)
   int m_epoll = -1;
   int m_reveil = -1;
+  [[maybe_unused]] Interne* m_interne = nullptr;
   std::string m_erreur;
 };
 
-// The folder standing for %LOCALAPPDATA%: $XDG_DATA_HOME when set to an absolute path, else
-// $HOME/.local/share; nothing when neither is set (then there is no state file).
+// %LOCALAPPDATA% on Windows when absolute; here $XDG_DATA_HOME when set to an absolute path, else
+// $HOME/.local/share; nothing when neither is set (then there is no state file). UTF-8.
 std::optional<std::string> dossierDonneesLocales();
 
 // Writes a whole file atomically and durably (temporary file beside it, synced, renamed, folder synced),
@@ -87,6 +90,9 @@ Lecture lireFichier(const std::string& chemin, std::string& contenu, std::string
 
 // rename(2) with the failing call named.
 Resultat<Rien> renommer(const std::string& de, const std::string& vers);
+
+// Appends to a file (created 0600 when missing) and syncs it before answering.
+Resultat<Rien> ajouterDurablement(const std::string& chemin, const std::string& octets);
 
 // This machine's host name, lower-cased; empty when unknown.
 std::string nomMachine();
