@@ -10,9 +10,11 @@
 //   presentation labels, columns, cell formats, layout (core)
 //   platform     native bridge, browser storage        (core)
 //   core         records, journal, list logic          (nothing, not even Preact)
+import { fileURLToPath } from 'node:url';
 import js from '@eslint/js';
 import boundaries from 'eslint-plugin-boundaries';
 import tseslint from 'typescript-eslint';
+import { regleCycles } from './outils/cyclesImport.js';
 
 const COUCHES = ['core', 'platform', 'presentation', 'access', 'documents', 'exchange', 'training', 'screens'];
 const AU_DESSOUS = {
@@ -32,7 +34,7 @@ export default tseslint.config(
   ...tseslint.configs.recommended,
   {
     files: ['src/**/*.{ts,tsx}'],
-    plugins: { boundaries },
+    plugins: { boundaries, korvel: { rules: { 'pas-de-cycle': regleCycles } } },
     settings: {
       'import/resolver': { node: { extensions: ['.ts', '.tsx', '.js', '.json'] } },
       'boundaries/elements': [
@@ -60,6 +62,8 @@ export default tseslint.config(
         },
       ],
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
+      // Within a layer too: no two files, and no two sibling folders, import each other's values.
+      'korvel/pas-de-cycle': ['error', { racine: fileURLToPath(new URL('./src', import.meta.url)) }],
     },
   },
   {

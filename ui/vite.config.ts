@@ -41,7 +41,7 @@ export default defineConfig({
     },
   },
   test: {
-    include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    include: ['src/**/*.test.ts', 'src/**/*.test.tsx', 'outils/**/*.test.ts'],
     environment: 'node',
     // PBKDF2 at 600 000 iterations runs for real in some tests: on a busy machine the default
     // five seconds would fail them on time alone. A hung test still fails.
