@@ -1,15 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { droitsDuRole } from '../../../access/roles';
-import {
-  type Fiche,
-  type Magasin,
-  TABLE_JOURNAL,
-  catalogueModules,
-  chargerFiches,
-  type DefinitionModule,
-} from '../../../core';
+import { type Fiche, type Magasin, TABLE_JOURNAL, catalogueModules, type DefinitionModule } from '../../../core';
 import { magasinEssai } from '../../../core/magasin/magasinEssai';
 import { type EtatModule, type EvenementModule, etatModuleInitial, transitionModule } from '../etatModule';
+import { SOURCE_ABSENTE } from '../source';
+import { sourceMagasin } from '../sources/magasin';
 import type { ContexteAction } from './contexte';
 import { enregistrer } from './enregistrer';
 import { nouvelleFiche } from './ouvrir';
@@ -37,9 +32,12 @@ function contexte(magasin: Magasin | null, role = 'proprietaire') {
   const defilements: string[] = [];
   let comptages = 0;
   const stockage = memoire();
+  const source = magasin
+    ? sourceMagasin(magasin, { module: budget, formation: false, utilisateur: 'awa' })
+    : SOURCE_ABSENTE;
   const ctx: ContexteAction = {
     module: budget,
-    magasin,
+    source,
     utilisateur: 'awa',
     droits: droitsDuRole(role),
     modeFormation: false,
@@ -50,7 +48,7 @@ function contexte(magasin: Magasin | null, role = 'proprietaire') {
       evenements.push(ev.type);
       etat = transitionModule(etat, ev);
     },
-    relire: () => (magasin ? chargerFiches(magasin, budget, false) : Promise.resolve([])),
+    relire: () => source.lire(),
     rafraichirCompteurs: async () => void comptages++,
     defilement: {
       memoriserPosition: () => void defilements.push('memoriser'),

@@ -1,10 +1,10 @@
 // What every action of the module screen works with. The screen builds it on each render; the
 // tests build one over a test store and a recorded list of events.
 
-import type { SourceHote } from '../../../access/reseau';
 import type { DroitsRole } from '../../../access/roles';
-import type { DefinitionModule, Fiche, Magasin } from '../../../core';
+import type { DefinitionModule, Fiche } from '../../../core';
 import type { EtatModule, EvenementModule } from '../etatModule';
+import type { SourceFiches } from '../source';
 
 type StockageBrouillon = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
 
@@ -19,10 +19,8 @@ export interface DefilementModule {
 
 export interface ContexteAction {
   module: DefinitionModule;
-  /** Null on a joined device, whose records live on the host. */
-  magasin: Magasin | null;
-  /** On a joined device outside training: the host, which takes saves and deletions. */
-  hote?: SourceHote | null;
+  /** Where the module's records are read and written. */
+  source: SourceFiches;
   /** The signed-in account's `identifiant`, written in the journal. */
   utilisateur: string;
   droits: DroitsRole;
@@ -35,7 +33,7 @@ export interface ContexteAction {
   envoyer(evenement: EvenementModule): void;
   /**
    * The module's records after a write (training ones in training mode). The screen answers
-   * with its list, which committed writes already updated in place; tests read the store.
+   * with its list when the source updated it in place; tests read the source.
    */
   relire(): Promise<readonly Fiche[]>;
   rafraichirCompteurs(): Promise<void>;

@@ -1,44 +1,23 @@
-// "Enregistrer" on the record form: checks the role and every value, saves through the store
-// (version, operation id and journal entry), then shows the list holding the saved record.
+// "Enregistrer" on the record form: checks the role and every value, saves through the record
+// source, then shows the list holding the saved record.
 
-import { calculerChamps, enregistrerFiche, validerFiche, type Fiche, type Valeurs } from '../../../core';
+import { calculerChamps } from '../../../core';
 import { MESSAGES_ROLE, MESSAGE_CREE, MESSAGE_MODIFIE } from '../../../presentation';
 import { effacerBrouillon } from '../brouillon';
-import { texteErreur, type ContexteAction } from './contexte';
-import { enregistrerSurHote } from './enregistrerHote';
+import type { ContexteAction } from './contexte';
+import { avecDroit, avecValidation, puisCompteurs } from './etapes';
 
-/** True once the record is stored; otherwise the form stays open with every value. */
-export async function enregistrer(ctx: ContexteAction): Promise<boolean> {
+async function enregistrerFormulaire(ctx: ContexteAction): Promise<boolean> {
   const f = ctx.etat().formulaire;
   if (!f) return false;
-  if (!ctx.droits.peutEcrire) {
-    ctx.envoyer({ type: 'message', texte: MESSAGES_ROLE.enregistrement });
-    return false;
-  }
-  const erreurs = validerFiche(ctx.module, f.valeurs);
-  if (Object.keys(erreurs).length > 0) {
-    ctx.envoyer({ type: 'valeurs-refusees', erreurs });
-    return false;
-  }
-  if (!ctx.magasin) {
-    if (ctx.hote) return enregistrerSurHote(ctx, ctx.hote, f);
-    ctx.envoyer({ type: 'enregistrement-refuse', message: 'Enregistrement non appliqué.' });
-    return false;
-  }
-  const aEnregistrer: Valeurs = { ...calculerChamps(ctx.module, f.valeurs), est_exemple: false };
-  if (f.editionId !== null) aEnregistrer.id = f.editionId;
-  else delete aEnregistrer.id;
-  let enregistree: Fiche;
-  try {
-    enregistree = await enregistrerFiche(
-      ctx.magasin,
-      ctx.module.table,
-      aEnregistrer,
-      ctx.utilisateur,
-      ctx.modeFormation,
-    );
-  } catch (e) {
-    ctx.envoyer({ type: 'enregistrement-refuse', message: `Enregistrement non appliqué : ${texteErreur(e)}` });
+  const demande = {
+    valeurs: calculerChamps(ctx.module, f.valeurs),
+    editionId: f.editionId,
+    versionBase: f.versionBase,
+  };
+  const r = await ctx.source.enregistrer(demande, (message) => ctx.envoyer({ type: 'enregistrement-refuse', message }));
+  if (!r.ok) {
+    if (r.message !== undefined) ctx.envoyer({ type: 'enregistrement-refuse', message: r.message });
     return false;
   }
   if (f.editionId === null) effacerBrouillon(ctx.stockage, ctx.brouillon);
@@ -46,11 +25,18 @@ export async function enregistrer(ctx: ContexteAction): Promise<boolean> {
   const fiches = await ctx.relire().catch(() => null);
   ctx.envoyer({
     type: 'enregistre',
-    fiche: enregistree,
+    fiche: r.fiche,
     fiches,
-    message: f.editionId === null ? MESSAGE_CREE : MESSAGE_MODIFIE,
+    message: r.message ?? (f.editionId === null ? MESSAGE_CREE : MESSAGE_MODIFIE),
   });
   ctx.defilement.restaurerPosition();
-  await ctx.rafraichirCompteurs();
   return true;
 }
+
+/** True once the record is stored; otherwise the form stays open with every value. */
+export const enregistrer = avecDroit(
+  'peutEcrire',
+  MESSAGES_ROLE.enregistrement,
+  Promise.resolve(false),
+  avecValidation(puisCompteurs(enregistrerFormulaire)),
+);

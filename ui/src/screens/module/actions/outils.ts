@@ -5,7 +5,8 @@
 
 import type { DroitsRole } from '../../../access/roles';
 import type { Structure } from '../../../access/structure';
-import type { DefinitionModule, Fiche, Magasin } from '../../../core';
+import type { DefinitionModule, Fiche } from '../../../core';
+import type { SourceFiches } from '../source';
 
 export type PlaceOutil = 'liste' | 'fiche';
 
@@ -13,7 +14,8 @@ export interface ContexteOutil {
   module: DefinitionModule;
   droits: DroitsRole;
   structure: Structure;
-  magasin: Magasin | null;
+  /** Where the module's records are read and written. */
+  source: SourceFiches;
   utilisateur: string;
   appareilRejoint: boolean;
   /** The records the list shows, in its order, filters applied. */

@@ -4,6 +4,7 @@ import { valeursParDefaut, type Fiche, type Valeurs } from '../../../core';
 import { MESSAGES_ROLE } from '../../../presentation';
 import { lireBrouillon } from '../brouillon';
 import type { ContexteAction } from './contexte';
+import { avecDroit } from './etapes';
 
 export function ouvrirFiche(ctx: ContexteAction, fiche: Fiche): void {
   ctx.defilement.memoriserPosition();
@@ -12,11 +13,7 @@ export function ouvrirFiche(ctx: ContexteAction, fiche: Fiche): void {
 }
 
 /** A new record starts from the defaults laid over the last unsaved draft. */
-export function nouvelleFiche(ctx: ContexteAction): void {
-  if (!ctx.droits.peutEcrire) {
-    ctx.envoyer({ type: 'message', texte: MESSAGES_ROLE.creation });
-    return;
-  }
+export const nouvelleFiche = avecDroit('peutEcrire', MESSAGES_ROLE.creation, undefined, (ctx): void => {
   ctx.defilement.memoriserPosition();
   const valeurs = valeursParDefaut(ctx.module, lireBrouillon(ctx.stockage, ctx.brouillon));
   ctx.envoyer({
@@ -24,27 +21,28 @@ export function nouvelleFiche(ctx: ContexteAction): void {
     formulaire: { valeurs, editionId: null, versionBase: 1, erreurs: {}, modifie: false, dialogueQuitter: false },
   });
   ctx.defilement.hautDePage();
-}
+});
 
-export function modifierFiche(ctx: ContexteAction, fiche: Fiche): void {
-  if (!ctx.droits.peutEcrire) {
-    ctx.envoyer({ type: 'message', texte: MESSAGES_ROLE.modification });
-    return;
-  }
-  ctx.defilement.memoriserPosition();
-  const valeurs: Valeurs = { id: fiche.id };
-  for (const champ of ctx.module.champs) valeurs[champ.cle] = fiche[champ.cle] ?? '';
-  const version = Number(fiche.version_enregistrement);
-  ctx.envoyer({
-    type: 'formulaire-ouvert',
-    formulaire: {
-      valeurs,
-      editionId: fiche.id,
-      versionBase: Number.isFinite(version) && version >= 1 ? version : 1,
-      erreurs: {},
-      modifie: false,
-      dialogueQuitter: false,
-    },
-  });
-  ctx.defilement.hautDePage();
-}
+export const modifierFiche = avecDroit(
+  'peutEcrire',
+  MESSAGES_ROLE.modification,
+  undefined,
+  (ctx, fiche: Fiche): void => {
+    ctx.defilement.memoriserPosition();
+    const valeurs: Valeurs = { id: fiche.id };
+    for (const champ of ctx.module.champs) valeurs[champ.cle] = fiche[champ.cle] ?? '';
+    const version = Number(fiche.version_enregistrement);
+    ctx.envoyer({
+      type: 'formulaire-ouvert',
+      formulaire: {
+        valeurs,
+        editionId: fiche.id,
+        versionBase: Number.isFinite(version) && version >= 1 ? version : 1,
+        erreurs: {},
+        modifie: false,
+        dialogueQuitter: false,
+      },
+    });
+    ctx.defilement.hautDePage();
+  },
+);

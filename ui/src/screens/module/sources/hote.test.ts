@@ -3,12 +3,12 @@ import type { ChangementHote, ResultatMutation, SourceHote } from '../../../acce
 import { droitsDuRole } from '../../../access/roles';
 import { type DefinitionModule, type Fiche, catalogueModules } from '../../../core';
 import { type EtatModule, etatModuleInitial, transitionModule } from '../etatModule';
-import type { ContexteAction } from './contexte';
-import { enregistrer } from './enregistrer';
-import { importerSurHote } from './enregistrerHote';
-import { modifierFiche, nouvelleFiche } from './ouvrir';
-import { changerValeur } from './saisir';
-import { confirmerSuppression, demanderSuppression } from './supprimer';
+import type { ContexteAction } from '../actions/contexte';
+import { enregistrer } from '../actions/enregistrer';
+import { modifierFiche, nouvelleFiche } from '../actions/ouvrir';
+import { changerValeur } from '../actions/saisir';
+import { confirmerSuppression, demanderSuppression } from '../actions/supprimer';
+import { sourceHote } from './hote';
 
 const budget = catalogueModules[0] as DefinitionModule;
 
@@ -26,14 +26,14 @@ function hote(fiches: Fiche[], reponses: ResultatMutation[] = []) {
   return { source, envoyes };
 }
 
-/** A joined device's context: no local store, the host instead, events through the real reducer. */
-function contexte(source: SourceHote, role = 'gestionnaire') {
+/** A joined device's context: the host as the record source, events through the real reducer. */
+function contexte(hote: SourceHote, role = 'gestionnaire') {
   let etat: EtatModule = etatModuleInitial();
   const cles = new Map<string, string>();
+  const source = sourceHote(hote, { module: budget });
   const ctx: ContexteAction = {
     module: budget,
-    magasin: null,
-    hote: source,
+    source,
     utilisateur: 'awa',
     droits: droitsDuRole(role),
     modeFormation: false,
@@ -47,7 +47,7 @@ function contexte(source: SourceHote, role = 'gestionnaire') {
     envoyer: (ev) => {
       etat = transitionModule(etat, ev);
     },
-    relire: async () => [],
+    relire: () => source.lire(),
     rafraichirCompteurs: async () => undefined,
     defilement: { memoriserPosition: () => undefined, hautDePage: () => undefined, restaurerPosition: () => undefined },
   };
@@ -157,7 +157,7 @@ describe('saves and deletions of a joined device', () => {
 
   it('imported lines go one by one, each a new record; a refused line is skipped and the next follows', async () => {
     const h = hote([], [{ ok: true }, { ok: false, message: 'Enregistrement refusé : valeur trop longue.' }]);
-    const n = await importerSurHote(h.source, budget.table, [
+    const n = await sourceHote(h.source, { module: budget }).importer([
       { libelle_operation: 'A' },
       { libelle_operation: 'B' },
       { libelle_operation: 'C' },
