@@ -1,26 +1,23 @@
 // A device's edit that meets a version conflict, against the real server: put off with
 // "Reporter", the device keeps its version; the banner, a reload and a new login offer it again
 // against the host's copy of now; kept, it reaches the host and the owner's side.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import { id, lancerNavigateur } from "./outils.mjs";
+import { id } from "./outils.mjs";
 import {
   compte,
-  construireInterface,
-  hoteWifi,
+  connexionDirecte,
+  ficheBudget,
+  ficheHote,
   instantane,
+  modifierSurHote,
+  preparerHote,
 } from "./hote-wifi.mjs";
 
 const TABLE = "budget_depenses_perso";
 const CLE_CONFLITS = "korvel-wifi-conflits-reportes";
-const awa = compte({
-  identifiant: "awa",
-  nom_complet: "Awa Diallo",
-  role: "operateur",
-  pin: "135790",
-  motDePasse: "awa-2026",
-});
+const AWA = { identifiant: "awa", pin: "135790", motDePasse: "awa-2026" };
+const awa = compte({ ...AWA, nom_complet: "Awa Diallo", role: "operateur" });
 const binta = compte({
   identifiant: "binta",
   nom_complet: "Binta Keita",
@@ -29,72 +26,22 @@ const binta = compte({
   motDePasse: "binta-2026",
 });
 
-const marche = {
-  id: "r-marche",
+const marche = ficheBudget("r-marche", "Marché", 5000, 3, {
   numero_mvt: "CAI-1",
-  date_operation: "02/12/2026",
-  type_mouvement: "Sortie",
-  categorie: "Alimentation & Marché",
-  libelle_operation: "Marché",
-  montant_mvt: 5000,
-  mode_paiement: "Espèces",
-  statut: "Validée",
   op_uuid: "op-marche",
-  version_enregistrement: 3,
-  cree_le: "2026-12-01T08:00:00.000Z",
-  modifie_le: "2026-12-01T08:00:00.000Z",
-  est_exemple: false,
-  est_formation: false,
-};
+});
 
-const etat = { dist: null, hote: null, navigateur: null };
+let etat;
 
-async function jetonBinta() {
-  const r = await etat.hote.api("/api/wifi/login", {
-    methode: "POST",
-    corps: {
-      identifiant: "binta",
-      pin_hash_hex: binta.pin_hash_hex,
-      mot_de_passe_hash_hex: binta.mot_de_passe_hash_hex,
-    },
-  });
-  assert.equal(r.statut, 200, JSON.stringify(r.json));
-  return r.json.token;
-}
-
-async function ficheHote() {
-  const snap = await etat.hote.api("/api/wifi/snapshot", {
-    jeton: await jetonBinta(),
-  });
-  return snap.json.tables[TABLE].find((f) => f.id === marche.id);
-}
+const ficheSurHote = () => ficheHote(etat.hote, binta, TABLE, marche.id);
 
 /** Another collaborator changes the record on the host. */
-async function modifierAilleurs(libelle) {
-  const jeton = await jetonBinta();
-  const f = await ficheHote();
-  const r = await etat.hote.api("/api/wifi/mutate", {
-    methode: "POST",
-    jeton,
-    corps: {
-      type: "upsert",
-      table: TABLE,
-      op_uuid: `binta-${Date.now()}`,
-      record: { ...f, libelle_operation: libelle },
-      base_version: f.version_enregistrement,
-    },
+const modifierAilleurs = (libelle) =>
+  modifierSurHote(etat.hote, binta, TABLE, marche.id, {
+    libelle_operation: libelle,
   });
-  assert.equal(r.statut, 200, JSON.stringify(r.json));
-}
 
-async function connecter(page) {
-  await page.locator(id("onglet-connexion-directe")).click();
-  await page.locator(id("wifi-login-identifiant")).fill("awa");
-  await page.locator(id("wifi-login-mdp")).fill("awa-2026");
-  await page.locator(id("wifi-login-pin")).fill("135790");
-  await page.locator(id("btn-connexion-collaborateur-wifi")).click();
-  await page.locator(id("accueil")).waitFor({ timeout: 60_000 });
-}
+const connecter = (page) => connexionDirecte(page, AWA);
 
 const gardees = (page) =>
   page.evaluate(
@@ -117,21 +64,9 @@ async function dialogueOuvert(page) {
 }
 
 describe("conflit de version sur un appareil rejoint", () => {
-  before(async () => {
-    etat.dist = await construireInterface();
-    etat.hote = hoteWifi(etat.dist);
-    await etat.hote.demarrer(
-      instantane({ comptes: [awa, binta], tables: { [TABLE]: [marche] } }),
-    );
-    etat.navigateur = await lancerNavigateur();
-  });
-
-  after(async () => {
-    await etat.navigateur?.close();
-    await etat.hote?.arreter();
-    etat.hote?.nettoyer();
-    if (etat.dist) fs.rmSync(etat.dist, { recursive: true, force: true });
-  });
+  etat = preparerHote(
+    instantane({ comptes: [awa, binta], tables: { [TABLE]: [marche] } }),
+  );
 
   test("reporté, la version de l'appareil est gardée et reproposée jusqu'à ce qu'on choisisse", async () => {
     const contexte = await etat.navigateur.newContext({
@@ -176,7 +111,7 @@ describe("conflit de version sur un appareil rejoint", () => {
       (await gardees(page)).map((g) => g.local.libelle_operation),
       ["Marché du samedi"],
     );
-    assert.equal((await ficheHote()).libelle_operation, "Marché central");
+    assert.equal((await ficheSurHote()).libelle_operation, "Marché central");
     // The banner offers it again at once.
     const rappel = page.locator(id("btn-conflits-reportes-wifi"));
     await rappel.filter({ hasText: "Conflits à arbitrer (1)" }).waitFor();
@@ -210,21 +145,17 @@ describe("conflit de version sur un appareil rejoint", () => {
     );
     let hote;
     for (let i = 0; i < 50; i++) {
-      hote = await ficheHote();
+      hote = await ficheSurHote();
       if (hote.libelle_operation === "Marché du samedi") break;
       await new Promise((ok) => setTimeout(ok, 100));
     }
     assert.equal(hote.libelle_operation, "Marché du samedi");
     assert.equal(hote.version_enregistrement, 6);
     // The owner's side pulls it, made by awa.
-    let tire;
-    for (let i = 0; i < 50 && !tire; i++) {
-      tire = etat.hote
-        .tires()
-        .find((m) => m.record?.libelle_operation === "Marché du samedi");
-      if (!tire) await new Promise((ok) => setTimeout(ok, 100));
-    }
-    assert.equal(tire?.utilisateur, "awa");
+    const tire = await etat.hote.attendreTirage(
+      (m) => m.record?.libelle_operation === "Marché du samedi",
+    );
+    assert.equal(tire.utilisateur, "awa");
 
     await page
       .locator(id("btn-conflits-reportes-wifi"))

@@ -3,26 +3,29 @@
 // code and first-access personalisation, a save and a deletion reaching the owner's side, two
 // version conflicts settled one way each, three changes queued offline and replayed in order,
 // revocation, and the 5-minute inactivity logout. The steps build on each other, in order.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import {
   attendreValeur,
   capture,
   EXCEPTIONS_PRODUIT,
   id,
-  lancerNavigateur,
   lireTable,
   verifierAccessibilite,
 } from "./outils.mjs";
 import {
+  attendreStatut,
   compte,
-  construireInterface,
+  connexionDirecte,
   contexteAppareil,
   empreinte,
-  hoteWifi,
+  ficheBudget as fiche,
+  ficheHote as ficheSurHote,
   instantane,
   invitation,
+  jetonHote,
+  modifierSurHote,
+  preparerHote,
 } from "./hote-wifi.mjs";
 
 const TELEPHONE = { width: 390, height: 844 };
@@ -57,33 +60,7 @@ const CODE = "482913";
 const NOUVEAU_MDP = "awa-secret-9";
 const NOUVEAU_PIN = "975310";
 
-function fiche(id, libelle, montant, version) {
-  return {
-    id,
-    numero_mvt: `CAI-${id}`,
-    date_operation: "02/12/2026",
-    type_mouvement: "Sortie",
-    categorie: "Alimentation & Marché",
-    libelle_operation: libelle,
-    montant_mvt: montant,
-    mode_paiement: "Espèces",
-    statut: "Validée",
-    op_uuid: `op-${id}`,
-    version_enregistrement: version,
-    cree_le: "2026-12-01T08:00:00.000Z",
-    modifie_le: "2026-12-01T08:00:00.000Z",
-    est_exemple: false,
-    est_formation: false,
-  };
-}
-
-const etat = {
-  dist: null,
-  hote: null,
-  navigateur: null,
-  page: null,
-  selAwa: "",
-};
+let etat;
 
 /** The owner's data as the next start should see it: the host's tables, awa's own secrets. */
 async function instantaneCourant({ awaActif = true } = {}) {
@@ -103,54 +80,15 @@ async function instantaneCourant({ awaActif = true } = {}) {
   });
 }
 
-async function connecterBinta() {
-  const r = await etat.hote.api("/api/wifi/login", {
-    methode: "POST",
-    corps: {
-      identifiant: "binta",
-      pin_hash_hex: binta.pin_hash_hex,
-      mot_de_passe_hash_hex: binta.mot_de_passe_hash_hex,
-    },
-  });
-  assert.equal(r.statut, 200, JSON.stringify(r.json));
-  return r.json.token;
-}
+const connecterBinta = () => jetonHote(etat.hote, binta);
 
 /** Another collaborator changes a record on the host meanwhile. */
-async function modifierAilleurs(id, libelle) {
-  const jeton = await connecterBinta();
-  const snap = await etat.hote.api("/api/wifi/snapshot", { jeton });
-  const f = snap.json.tables[TABLE].find((x) => x.id === id);
-  const r = await etat.hote.api("/api/wifi/mutate", {
-    methode: "POST",
-    jeton,
-    corps: {
-      type: "upsert",
-      table: TABLE,
-      op_uuid: `binta-${id}-${Date.now()}`,
-      record: { ...f, libelle_operation: libelle },
-      base_version: f.version_enregistrement,
-    },
+const modifierAilleurs = (idFiche, libelle) =>
+  modifierSurHote(etat.hote, binta, TABLE, idFiche, {
+    libelle_operation: libelle,
   });
-  assert.equal(r.statut, 200, JSON.stringify(r.json));
-  return r.json.record;
-}
 
-async function ficheHote(id) {
-  const jeton = await connecterBinta();
-  const snap = await etat.hote.api("/api/wifi/snapshot", { jeton });
-  return snap.json.tables[TABLE].find((x) => x.id === id);
-}
-
-/** Waits until the owner's side has pulled a change matching `critere`. */
-async function attendreTirage(critere) {
-  for (let i = 0; i < 100; i++) {
-    const trouve = etat.hote.tires().find(critere);
-    if (trouve) return trouve;
-    await new Promise((ok) => setTimeout(ok, 100));
-  }
-  throw new Error("changement jamais tiré par l'appareil maître");
-}
+const ficheHote = (idFiche) => ficheSurHote(etat.hote, binta, TABLE, idFiche);
 
 /**
  * Saves a marker record from the device and waits until the owner's side has pulled it. The
@@ -160,7 +98,9 @@ async function attendreTirage(critere) {
  */
 async function temoinTire(page, libelle) {
   await nouvelleOperation(page, libelle, 100);
-  return attendreTirage((m) => m.record?.libelle_operation === libelle);
+  return etat.hote.attendreTirage(
+    (m) => m.record?.libelle_operation === libelle,
+  );
 }
 
 const texte = (testid) => etat.page.locator(id(testid)).textContent();
@@ -204,10 +144,8 @@ async function modifierSurAppareil(page, idFiche) {
 }
 
 describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
-  before(async () => {
-    etat.dist = await construireInterface();
-    etat.hote = hoteWifi(etat.dist);
-    await etat.hote.demarrer(
+  etat = Object.assign(
+    preparerHote(
       instantane({
         comptes: [awa, binta, cheikh],
         invitations: [invitation(awa, CODE)],
@@ -219,16 +157,9 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
           ],
         },
       }),
-    );
-    etat.navigateur = await lancerNavigateur();
-  });
-
-  after(async () => {
-    await etat.navigateur?.close();
-    await etat.hote?.arreter();
-    etat.hote?.nettoyer();
-    if (etat.dist) fs.rmSync(etat.dist, { recursive: true, force: true });
-  });
+    ),
+    { page: null, selAwa: "" },
+  );
 
   test("rejoindre avec un code, premier accès personnalisé, sans crypto.subtle", async () => {
     const contexte = await contexteAppareil(etat.navigateur, TELEPHONE);
@@ -341,7 +272,7 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     await nouvelleOperation(page, "Savon et riz", 7500);
     assert.equal(await messageModule(), "Enregistrement créé avec succès.");
 
-    const tire = await attendreTirage(
+    const tire = await etat.hote.attendreTirage(
       (m) => m.record?.libelle_operation === "Savon et riz",
     );
     assert.equal(tire.type, "upsert");
@@ -382,7 +313,7 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     await page.locator(id("champ-observations")).fill("Notes courtes");
     await page.locator(id("bouton-enregistrer")).click();
     await page.locator(id("formulaire-module1")).waitFor({ state: "detached" });
-    await attendreTirage(
+    await etat.hote.attendreTirage(
       (m) =>
         m.record?.libelle_operation === "Notes trop longues" &&
         m.record.observations === "Notes courtes",
@@ -393,7 +324,7 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
       .click();
     await page.locator(id("action-supprimer-module1")).click();
     await page.locator(id("confirmer-suppression")).click();
-    const suppression = await attendreTirage(
+    const suppression = await etat.hote.attendreTirage(
       (m) => m.type === "delete" && m.id === "r-taxi",
     );
     assert.equal(suppression.utilisateur, "awa");
@@ -463,7 +394,7 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     await capture(page, "appareil-conflit-390.png");
     await page.locator(id("conflit-garder-local")).click();
     await dialogue.waitFor({ state: "detached" });
-    const force = await attendreTirage(
+    const force = await etat.hote.attendreTirage(
       (m) =>
         m.record?.id === "r-marche" &&
         m.record.libelle_operation === "Marché du samedi",
@@ -550,7 +481,9 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     });
     await etat.hote.demarrer(redemarrage);
     await page.locator(id("btn-sync-wifi-maintenant")).click();
-    await attendreTirage((m) => m.record?.libelle_operation === "Hors ligne 1");
+    await etat.hote.attendreTirage(
+      (m) => m.record?.libelle_operation === "Hors ligne 1",
+    );
     await page
       .locator(id("compteur-brouillons-wifi"))
       .filter({ hasText: /^· 2 opération\(s\) en attente$/ })
@@ -577,7 +510,9 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     await page
       .locator(id("compteur-brouillons-wifi"))
       .waitFor({ state: "detached" });
-    await attendreTirage((m) => m.record?.libelle_operation === "Hors ligne 3");
+    await etat.hote.attendreTirage(
+      (m) => m.record?.libelle_operation === "Hors ligne 3",
+    );
     const ordre = etat.hote
       .tires()
       .map((m) => m.record?.libelle_operation)
@@ -621,12 +556,11 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
     await page.clock.install();
     await page.goto(`${etat.hote.adresse}/`);
     await page.locator(id("ecran-rejoindre-equipe")).waitFor();
-    await page.locator(id("onglet-connexion-directe")).click();
-    await page.locator(id("wifi-login-identifiant")).fill("awa");
-    await page.locator(id("wifi-login-mdp")).fill(NOUVEAU_MDP);
-    await page.locator(id("wifi-login-pin")).fill(NOUVEAU_PIN);
-    await page.locator(id("btn-connexion-collaborateur-wifi")).click();
-    await page.locator(id("accueil")).waitFor({ timeout: 60_000 });
+    await connexionDirecte(page, {
+      identifiant: "awa",
+      motDePasse: NOUVEAU_MDP,
+      pin: NOUVEAU_PIN,
+    });
     const jeton = await page.evaluate(() =>
       sessionStorage.getItem("korvel-wifi-secondary-token"),
     );
@@ -643,12 +577,12 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
       await texte("erreur-rejoindre"),
       "Session Wi-Fi expirée après 5 minutes d'inactivité.",
     );
-    let refus;
-    for (let i = 0; i < 50; i++) {
-      refus = await etat.hote.api("/api/wifi/snapshot", { jeton });
-      if (refus.statut === 401) break;
-      await new Promise((ok) => setTimeout(ok, 100));
-    }
+    const refus = await attendreStatut(
+      etat.hote,
+      "/api/wifi/snapshot",
+      jeton,
+      401,
+    );
     assert.deepEqual(refus, {
       statut: 401,
       json: { ok: false, erreur: "Session révoquée par le Propriétaire." },

@@ -9,7 +9,9 @@ import path from "node:path";
 import net from "node:net";
 import { createInterface } from "node:readline";
 import { createRequire } from "node:module";
-import { racineUi } from "./outils.mjs";
+import { after, before } from "node:test";
+import assert from "node:assert/strict";
+import { id, lancerNavigateur, racineUi } from "./outils.mjs";
 
 const racine = path.resolve(racineUi, "..");
 // The full build (what the test command makes) holds it; a server-only build is enough too.
@@ -90,6 +92,28 @@ export function invitation(c, code) {
     expire_le: new Date(maintenant + 900000).toISOString(),
     expire_le_ms: maintenant + 900000,
     statut: "active",
+  };
+}
+
+/** A record of module 1 (the budget) as the owner stores it; `autres` sets any other field. */
+export function ficheBudget(idFiche, libelle, montant, version, autres = {}) {
+  return {
+    id: idFiche,
+    numero_mvt: `CAI-${idFiche}`,
+    date_operation: "02/12/2026",
+    type_mouvement: "Sortie",
+    categorie: "Alimentation & Marché",
+    libelle_operation: libelle,
+    montant_mvt: montant,
+    mode_paiement: "Espèces",
+    statut: "Validée",
+    op_uuid: `op-${idFiche}`,
+    version_enregistrement: version,
+    cree_le: "2026-12-01T08:00:00.000Z",
+    modifie_le: "2026-12-01T08:00:00.000Z",
+    est_exemple: false,
+    est_formation: false,
+    ...autres,
   };
 }
 
@@ -189,6 +213,15 @@ export function hoteWifi(dist) {
         .filter((l) => l !== "")
         .map((l) => JSON.parse(l));
     },
+    /** Waits until the owner's side has pulled a change matching `critere`; answers it. */
+    async attendreTirage(critere) {
+      for (let i = 0; i < 100; i++) {
+        const trouve = this.tires().find(critere);
+        if (trouve) return trouve;
+        await new Promise((ok) => setTimeout(ok, 100));
+      }
+      throw new Error("changement jamais tiré par l'appareil maître");
+    },
     async api(chemin, { methode = "GET", jeton, corps } = {}) {
       const r = await fetch(`${this.adresse}${chemin}`, {
         method: methode,
@@ -204,6 +237,96 @@ export function hoteWifi(dist) {
       fs.rmSync(dossier, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * Registers the file's (or the describe block's) hooks: the interface built, one harness started
+ * on `depart` (a snapshot) and one Chromium. Answers the object the tests read them from
+ * (`hote`, `navigateur`), to which a file may add its own state.
+ */
+export function preparerHote(depart) {
+  const etat = { dist: null, hote: null, navigateur: null };
+  before(async () => {
+    etat.dist = await construireInterface();
+    etat.hote = hoteWifi(etat.dist);
+    await etat.hote.demarrer(depart);
+    etat.navigateur = await lancerNavigateur();
+  });
+  after(async () => {
+    await etat.navigateur?.close();
+    await etat.hote?.arreter();
+    etat.hote?.nettoyer();
+    if (etat.dist) fs.rmSync(etat.dist, { recursive: true, force: true });
+  });
+  return etat;
+}
+
+/** A session on the host for `c` (an account from `compte`, with the secrets it was made with). */
+export async function jetonHote(hote, c) {
+  const r = await hote.api("/api/wifi/login", {
+    methode: "POST",
+    corps: {
+      identifiant: c.identifiant,
+      pin_hash_hex: c.pin_hash_hex,
+      mot_de_passe_hash_hex: c.mot_de_passe_hash_hex,
+    },
+  });
+  assert.equal(r.statut, 200, JSON.stringify(r.json));
+  return r.json.token;
+}
+
+async function lireFiche(hote, jeton, table, idFiche) {
+  const snap = await hote.api("/api/wifi/snapshot", { jeton });
+  return snap.json.tables[table].find((f) => f.id === idFiche);
+}
+
+/** One record of `table` as the host holds it now, read through a session of `c`. */
+export async function ficheHote(hote, c, table, idFiche) {
+  return lireFiche(hote, await jetonHote(hote, c), table, idFiche);
+}
+
+/** `c`, another collaborator, changes `champs` of a record on the host; answers what it stored. */
+export async function modifierSurHote(hote, c, table, idFiche, champs) {
+  const jeton = await jetonHote(hote, c);
+  const f = await lireFiche(hote, jeton, table, idFiche);
+  const r = await hote.api("/api/wifi/mutate", {
+    methode: "POST",
+    jeton,
+    corps: {
+      type: "upsert",
+      table,
+      op_uuid: `${c.identifiant}-${idFiche}-${Date.now()}`,
+      record: { ...f, ...champs },
+      base_version: f.version_enregistrement,
+    },
+  });
+  assert.equal(r.statut, 200, JSON.stringify(r.json));
+  return r.json.record;
+}
+
+/**
+ * Asks `chemin` with `jeton` until the host answers `statut`, for five seconds at most: a logout
+ * or an expiry reaches the host after the page has moved on. Answers the last answer, which the
+ * caller checks.
+ */
+export async function attendreStatut(hote, chemin, jeton, statut) {
+  let r;
+  for (let i = 0; i < 50; i++) {
+    r = await hote.api(chemin, { jeton });
+    if (r.statut === statut) break;
+    await new Promise((ok) => setTimeout(ok, 100));
+  }
+  return r;
+}
+
+/** The join screen's direct login, sent with the account's identifier and secrets; then home. */
+export async function connexionDirecte(page, { identifiant, motDePasse, pin }) {
+  await page.locator(id("onglet-connexion-directe")).click();
+  await page.locator(id("wifi-login-identifiant")).fill(identifiant);
+  await page.locator(id("wifi-login-mdp")).fill(motDePasse);
+  await page.locator(id("wifi-login-pin")).fill(pin);
+  await page.locator(id("btn-connexion-collaborateur-wifi")).click();
+  await page.locator(id("accueil")).waitFor({ timeout: 60_000 });
 }
 
 /**
