@@ -118,8 +118,9 @@ describe('saving a new record', () => {
     expect(await enregistrer(t.ctx)).toBe(false);
     expect(t.etat()).toMatchObject({ vue: 'formulaire', message: 'Enregistrement non appliqué : quota dépassé' });
     expect(t.etat().formulaire?.valeurs).toMatchObject({ libelle_operation: 'Marché Total' });
-    // The draft survives for the next try.
+    // The draft survives for the next try; nothing was written, so nothing is counted again.
     expect(t.stockage.cles.has('korvel-draft-module1-op')).toBe(true);
+    expect(t.comptages()).toBe(0);
   });
 });
 
