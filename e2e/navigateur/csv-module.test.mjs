@@ -20,6 +20,7 @@ import {
   nouvelleSession,
   ouvrirModule,
   photo,
+  whatsAppLocal,
 } from "./module-outils.mjs";
 
 const suite = preparerSuite();
@@ -270,14 +271,7 @@ describe("CSV depuis l’écran module", () => {
       suite.navigateur,
       suite.serveur.adresse,
     );
-    // WhatsApp is never reached from a test: its address answers locally.
-    await contexte.route(/^https:\/\/wa\.me\//, (route) =>
-      route.fulfill({
-        status: 200,
-        contentType: "text/html",
-        body: "<title>wa</title>",
-      }),
-    );
+    await whatsAppLocal(contexte);
     await chargerExemples(page);
     const lecteur = compteCollaborateur({
       identifiant: "agent-lecteur",

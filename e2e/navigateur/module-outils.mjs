@@ -26,6 +26,17 @@ export async function nouvelleSession(navigateur, adresse, viewport = BUREAU) {
   return { contexte, page, erreurs };
 }
 
+/** WhatsApp is never reached from a test: its address answers locally, in `contexte`. */
+export function whatsAppLocal(contexte) {
+  return contexte.route(/^https:\/\/wa\.me\//, (route) =>
+    route.fulfill({
+      status: 200,
+      contentType: "text/html",
+      body: "<title>wa</title>",
+    }),
+  );
+}
+
 export async function ouvrirModule(page, moduleId) {
   const lateral = page.locator(id(`nav-${moduleId}`));
   if (await lateral.isVisible()) await lateral.click();

@@ -4,7 +4,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { id, preparerSuite } from "./outils.mjs";
-import { nouvelleSession, ouvrirModule } from "./module-outils.mjs";
+import {
+  nouvelleSession,
+  ouvrirModule,
+  whatsAppLocal,
+} from "./module-outils.mjs";
 
 const suite = preparerSuite();
 
@@ -46,14 +50,7 @@ test("le récapitulatif d’une fiche va à son propre numéro, sinon à personn
     suite.navigateur,
     suite.serveur.adresse,
   );
-  // WhatsApp is never reached from a test: its address answers locally.
-  await contexte.route(/^https:\/\/wa\.me\//, (route) =>
-    route.fulfill({
-      status: 200,
-      contentType: "text/html",
-      body: "<title>wa</title>",
-    }),
-  );
+  await whatsAppLocal(contexte);
   await ouvrirModule(page, "module5");
   await page.locator(id("fichier-csv-module5")).setInputFiles({
     name: "tiers.csv",
