@@ -40,6 +40,22 @@ async function pageProprietaire(viewport = { width: 1280, height: 800 }) {
   return { contexte, page };
 }
 
+/** Picks `chemin` as the backup to restore and confirms it with the passphrase. */
+async function ouvrirSauvegarde(page, chemin) {
+  await page.locator(id("input-restaurer-sauvegarde")).setInputFiles(chemin);
+  await page.locator(id("input-phrase-sauvegarde")).fill(PHRASE);
+  await page.locator(id("confirmer-sauvegarde")).click();
+}
+
+/** "Annuler" in the backup dialog, which then goes. */
+async function annulerSauvegarde(page) {
+  await page
+    .locator(id("modal-sauvegarde"))
+    .getByRole("button", { name: "Annuler" })
+    .click();
+  await page.locator(id("modal-sauvegarde")).waitFor({ state: "detached" });
+}
+
 async function toutesLesTables(page) {
   const tout = {};
   for (const t of [...TABLES, "comptes", "parametres", "meta"])
@@ -297,11 +313,7 @@ describe("encrypted backup from the settings card", () => {
     assert.ok(remplacees > 0, "examples were generated");
     const attendu = `${remplacees} fiche(s) actuelles seront remplacées par les 1 de la sauvegarde du 01/12/2026.`;
     const ouvrir = async () => {
-      await page
-        .locator(id("input-restaurer-sauvegarde"))
-        .setInputFiles(chemin);
-      await page.locator(id("input-phrase-sauvegarde")).fill(PHRASE);
-      await page.locator(id("confirmer-sauvegarde")).click();
+      await ouvrirSauvegarde(page, chemin);
       await page
         .locator(id("texte-remplacement-sauvegarde"))
         .getByText(attendu, { exact: true })
@@ -310,11 +322,7 @@ describe("encrypted backup from the settings card", () => {
 
     // "Annuler" once the file is open: the dialog goes and nothing is replaced.
     await ouvrir();
-    await page
-      .locator(id("modal-sauvegarde"))
-      .getByRole("button", { name: "Annuler" })
-      .click();
-    await page.locator(id("modal-sauvegarde")).waitFor({ state: "detached" });
+    await annulerSauvegarde(page);
     assert.deepEqual(await toutesLesTables(page), avant);
     assert.equal(
       (await lireTable(page, "journal")).filter(
@@ -367,21 +375,13 @@ describe("encrypted backup from the settings card", () => {
     for (const [nom, texte, message] of cas) {
       const chemin = path.join(dossier, nom);
       fs.writeFileSync(chemin, texte);
-      await page
-        .locator(id("input-restaurer-sauvegarde"))
-        .setInputFiles(chemin);
-      await page.locator(id("input-phrase-sauvegarde")).fill(PHRASE);
-      await page.locator(id("confirmer-sauvegarde")).click();
+      await ouvrirSauvegarde(page, chemin);
       await page.locator(id("erreur-sauvegarde")).waitFor();
       assert.equal(
         await page.locator(id("erreur-sauvegarde")).textContent(),
         message,
       );
-      await page
-        .locator(id("modal-sauvegarde"))
-        .getByRole("button", { name: "Annuler" })
-        .click();
-      await page.locator(id("modal-sauvegarde")).waitFor({ state: "detached" });
+      await annulerSauvegarde(page);
     }
     assert.deepEqual(await toutesLesTables(page), avant);
     await contexte.close();
