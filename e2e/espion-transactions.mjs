@@ -21,6 +21,19 @@ export const SCRIPT_ESPION = `(() => {
 export const LIRE_NOTEES = "window.__transactionsNotees";
 
 /**
+ * What the walk both engines' tests make writes (the owner, the examples, a record of module 2,
+ * the settings' identity, a collaborator's account): each must be found among the strict writes.
+ */
+export const ECRITURES_DU_PARCOURS = [
+  "epargne_reserves_perso",
+  "parametres",
+  "comptes",
+  "journal",
+  // A journal entry written alone.
+  ["journal"],
+];
+
+/**
  * Every write asked for "strict" and, where the engine says what a transaction has
  * (`rapporte`), reports it. Each of `attendues` (a table, or an array: one scope exactly) was
  * written, so that a path which wrote nothing cannot pass. Answers the number of writes.

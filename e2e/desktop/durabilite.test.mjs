@@ -3,24 +3,24 @@
 // before it answers.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { attendre, ouvrirSession, preparerProgramme } from "./webdriver.mjs";
+import {
+  BINAIRE_CONSTRUIT,
+  attendre,
+  ouvrirSession,
+  preparerProgramme,
+} from "./webdriver.mjs";
 import {
   creerCollaborateur,
   creerProprietaire,
   ouvrirEquipe,
 } from "./wifi-outils.mjs";
 import {
+  ECRITURES_DU_PARCOURS,
   LIRE_NOTEES,
   SCRIPT_ESPION,
   verifierEcritures,
 } from "../espion-transactions.mjs";
 
-const racine = path.resolve(
-  path.dirname(fileURLToPath(import.meta.url)),
-  "../..",
-);
 let programme;
 
 after(async () => {
@@ -41,10 +41,7 @@ async function saisir(session, testid, texte) {
 }
 
 test("fiche, réglages, compte et journal : chaque écriture de la fenêtre demande un engagement strict", async () => {
-  programme = await preparerProgramme(
-    process.env.KORVEL_BINAIRE ?? path.join(racine, "build", "korvel-pecule"),
-    "korvel-durabilite-",
-  );
+  programme = await preparerProgramme(BINAIRE_CONSTRUIT, "korvel-durabilite-");
   const session = await ouvrirSession(programme.pilote, programme.binaire);
   try {
     await attendre(session, present("ecran-initialisation"), 30000);
@@ -94,18 +91,7 @@ test("fiche, réglages, compte et journal : chaque écriture de la fenêtre dema
     const notees = await session.executer(
       `arguments[arguments.length - 1](${LIRE_NOTEES});`,
     );
-    verifierEcritures(
-      notees,
-      [
-        "epargne_reserves_perso",
-        "parametres",
-        "comptes",
-        "journal",
-        // A journal entry written alone.
-        ["journal"],
-      ],
-      { rapporte: true },
-    );
+    verifierEcritures(notees, ECRITURES_DU_PARCOURS, { rapporte: true });
     // WebKit says what a transaction has: a read reports the engine's default.
     assert.ok(
       notees.some((t) => t.mode === "readonly" && t.rapportee === "default"),

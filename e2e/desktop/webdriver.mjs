@@ -5,6 +5,16 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { setTimeout as pause } from "node:timers/promises";
+import { fileURLToPath } from "node:url";
+
+export const RACINE_PROJET = path.resolve(
+  path.dirname(fileURLToPath(import.meta.url)),
+  "../..",
+);
+/** The program the build makes, or the one KORVEL_BINAIRE names. */
+export const BINAIRE_CONSTRUIT =
+  process.env.KORVEL_BINAIRE ??
+  path.join(RACINE_PROJET, "build", "korvel-pecule");
 
 export async function portLibre() {
   return new Promise((resolve, reject) => {

@@ -4,7 +4,11 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { creerProprietaire, id, preparerSuite } from "./outils.mjs";
 import { chargerExemples, message, ouvrirModule } from "./module-outils.mjs";
-import { SCRIPT_ESPION, verifierEcritures } from "../espion-transactions.mjs";
+import {
+  ECRITURES_DU_PARCOURS,
+  SCRIPT_ESPION,
+  verifierEcritures,
+} from "../espion-transactions.mjs";
 
 const suite = preparerSuite();
 
@@ -51,18 +55,7 @@ test("fiche, réglages, compte et journal : chaque écriture demande un engageme
   await page.locator(id("compte-awa")).waitFor();
 
   const notees = await page.evaluate(() => window.__transactionsNotees);
-  verifierEcritures(
-    notees,
-    [
-      "epargne_reserves_perso",
-      "parametres",
-      "comptes",
-      "journal",
-      // A journal entry written alone.
-      ["journal"],
-    ],
-    { rapporte: true },
-  );
+  verifierEcritures(notees, ECRITURES_DU_PARCOURS, { rapporte: true });
   assert.deepEqual(erreurs, []);
   await contexte.close();
 });
