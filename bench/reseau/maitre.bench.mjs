@@ -15,12 +15,14 @@ import {
   preparerProgramme,
 } from "../../e2e/desktop/webdriver.mjs";
 import {
+  PROPRIETAIRE,
   TABLE_BUDGET,
   activerServeur,
   connecterAppareil,
   creerCollaborateur,
   creerProprietaire,
   envoyer,
+  lireBase,
   ouvrirEquipe,
   upsert,
 } from "../../e2e/desktop/wifi-outils.mjs";
@@ -47,7 +49,7 @@ let echec = false;
 try {
   const session = await ouvrirSession(programme.pilote, programme.binaire);
   await session.redimensionner(1280, 800);
-  await creerProprietaire(session, "maman", "135790");
+  await creerProprietaire(session, ...PROPRIETAIRE);
   await ouvrirEquipe(session);
   const comptes = Array.from({ length: COMPTES }, (_, i) => ({
     nom: `Collaborateur ${i + 1}`,
@@ -105,22 +107,19 @@ try {
   );
 
   // Every record in the owner's store, read straight from IndexedDB.
-  const lire = () =>
-    session.executer(`
-      const fini = arguments[arguments.length - 1];
-      const o = indexedDB.open('korvel_com_korvel_pecule');
-      o.onerror = () => fini({ erreur: String(o.error) });
-      o.onsuccess = () => {
-        const db = o.result;
-        const tx = db.transaction([${JSON.stringify(TABLE_BUDGET)}, 'journal'], 'readonly');
-        const f = tx.objectStore(${JSON.stringify(TABLE_BUDGET)}).getAll();
-        const j = tx.objectStore('journal').getAll();
-        tx.oncomplete = () => {
-          db.close();
-          fini({ fiches: f.result.map((x) => [x.id, x.modifie_le, x.version_enregistrement]),
-                 creations: j.result.filter((e) => e.action === 'CREATION').map((e) => e.cible) });
-        };
-      };`);
+  const lire = async () => {
+    const lu = await lireBase(session, { tables: [TABLE_BUDGET, "journal"] });
+    return {
+      fiches: lu[TABLE_BUDGET].map((x) => [
+        x.id,
+        x.modifie_le,
+        x.version_enregistrement,
+      ]),
+      creations: lu.journal
+        .filter((e) => e.action === "CREATION")
+        .map((e) => e.cible),
+    };
+  };
   let magasin;
   const limite = Date.now() + 600_000;
   for (;;) {

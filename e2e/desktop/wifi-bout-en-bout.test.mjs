@@ -4,22 +4,23 @@
 // reaches the owner's store with its journal entry; revoking the device from the card logs it out.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { preparerProgramme, ouvrirSession, attendre } from "./webdriver.mjs";
+import {
+  BINAIRE_CONSTRUIT,
+  attendre,
+  ouvrirSession,
+  preparerProgramme,
+} from "./webdriver.mjs";
 import {
   TABLE_BUDGET,
   activerServeur,
   creerCollaborateur,
   creerProprietaire,
+  lireBase,
   messageEquipe,
   ouvrirEquipe,
 } from "./wifi-outils.mjs";
 import { lancerNavigateur } from "../navigateur/outils.mjs";
 import { contexteAppareil } from "../navigateur/hote-wifi.mjs";
-
-const ici = path.dirname(fileURLToPath(import.meta.url));
-const binaireConstruit = path.resolve(ici, "../../build/korvel-pecule");
 
 const AWA = {
   nom: "Awa Diallo",
@@ -33,7 +34,7 @@ const NOUVEAU_PIN = "975310";
 let programme, binaire, pilote, navigateur;
 
 before(async () => {
-  programme = await preparerProgramme(binaireConstruit, "korvel-wifi-boucle-");
+  programme = await preparerProgramme(BINAIRE_CONSTRUIT, "korvel-wifi-boucle-");
   ({ binaire, pilote } = programme);
   navigateur = await lancerNavigateur();
 });
@@ -44,23 +45,21 @@ after(async () => {
 });
 
 /** Module 1's records and the journal, read straight from the owner's IndexedDB. */
-const lireProprietaire = `
-  const fini = arguments[arguments.length - 1];
-  const o = indexedDB.open('korvel_com_korvel_pecule');
-  o.onerror = () => fini({ erreur: String(o.error) });
-  o.onsuccess = () => {
-    const db = o.result;
-    const tx = db.transaction(['${TABLE_BUDGET}', 'journal'], 'readonly');
-    const fiches = tx.objectStore('${TABLE_BUDGET}').getAll();
-    const journal = tx.objectStore('journal').getAll();
-    tx.oncomplete = () => {
-      db.close();
-      fini({
-        fiches: fiches.result.map((f) => ({ id: f.id, libelle: f.libelle_operation, montant: f.montant_mvt })),
-        journal: journal.result.map((e) => ({ action: e.action, cible: e.cible, utilisateur: e.utilisateur })),
-      });
-    };
-  };`;
+async function lireProprietaire(session) {
+  const lu = await lireBase(session, { tables: [TABLE_BUDGET, "journal"] });
+  return {
+    fiches: lu[TABLE_BUDGET].map((f) => ({
+      id: f.id,
+      libelle: f.libelle_operation,
+      montant: f.montant_mvt,
+    })),
+    journal: lu.journal.map((e) => ({
+      action: e.action,
+      cible: e.cible,
+      utilisateur: e.utilisateur,
+    })),
+  };
+}
 
 const id = (t) => `[data-testid="${t}"]`;
 
@@ -114,7 +113,7 @@ test("un téléphone rejoint l'appareil maître, enregistre une opération, puis
     let proprietaire;
     const fin = Date.now() + 60_000;
     for (;;) {
-      proprietaire = await session.executer(lireProprietaire);
+      proprietaire = await lireProprietaire(session);
       if (proprietaire.fiches.some((f) => f.libelle === "Riz du marché")) break;
       if (Date.now() > fin)
         assert.fail(

@@ -3,53 +3,38 @@
 // store, the next start offers it again, and settling it removes the kept copy.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { preparerProgramme, ouvrirSession, attendre } from "./webdriver.mjs";
 import {
+  BINAIRE_CONSTRUIT,
+  attendre,
+  ouvrirSession,
+  preparerProgramme,
+} from "./webdriver.mjs";
+import {
+  PROPRIETAIRE,
   TABLE_BUDGET,
-  activerServeur,
-  connecterAppareil,
-  creerCollaborateur,
-  creerProprietaire,
+  cliquer,
   deverrouiller,
   envoyer,
-  ouvrirEquipe,
+  finDeCycle,
+  lireBase,
+  maitreAvecAppareil,
   upsert,
 } from "./wifi-outils.mjs";
 
-const ici = path.dirname(fileURLToPath(import.meta.url));
-const binaireConstruit = path.resolve(ici, "../../build/korvel-pecule");
-
-const PROPRIETAIRE = ["maman", "135790"];
-const BEN = {
-  nom: "Ben Diallo",
-  identifiant: "ben",
-  motDePasse: "secret-ben",
-  pin: "246810",
-};
-
 /** The record and the meta keys of kept conflicts, read straight from the owner's IndexedDB. */
-const lireEtat = (session) =>
-  session.executer(`
-    const fini = arguments[arguments.length - 1];
-    const o = indexedDB.open('korvel_com_korvel_pecule');
-    o.onerror = () => fini({ erreur: String(o.error) });
-    o.onsuccess = () => {
-      const db = o.result;
-      const tx = db.transaction([${JSON.stringify(TABLE_BUDGET)}, 'meta'], 'readonly');
-      const fiche = tx.objectStore(${JSON.stringify(TABLE_BUDGET)}).get('r-pain');
-      const cles = tx.objectStore('meta').getAllKeys();
-      tx.oncomplete = () => {
-        db.close();
-        fini({
-          libelle: fiche.result?.libelle ?? null,
-          version: fiche.result?.version_enregistrement ?? null,
-          gardes: cles.result.filter((k) => String(k).startsWith('conflit_wifi:')).length,
-        });
-      };
-    };`);
+async function lireEtat(session) {
+  const lu = await lireBase(session, {
+    tables: [TABLE_BUDGET],
+    cles: ["meta"],
+  });
+  const fiche = lu[TABLE_BUDGET].find((f) => f.id === "r-pain");
+  return {
+    libelle: fiche?.libelle ?? null,
+    version: fiche?.version_enregistrement ?? null,
+    gardes: lu.cles.meta.filter((k) => String(k).startsWith("conflit_wifi:"))
+      .length,
+  };
+}
 
 /**
  * The owner's own edit of the record, stored as a save in the window stores it, without the
@@ -70,24 +55,11 @@ const editionDuProprietaire = (session) =>
       tx.onerror = () => fini(String(tx.error));
     };`);
 
-/** The server's revision, through the bridge: it grows at the end of every pull cycle. */
-const revision = async (session) =>
-  JSON.parse(
-    await session.executer(`
-      const fini = arguments[arguments.length - 1];
-      window.korvelPont.postMessage(JSON.stringify({ commande: 'etat_serveur_wifi', arguments: {} }))
-        .then(fini, (e) => fini('{"erreur":' + JSON.stringify(String(e)) + '}'));`),
-  ).revision;
-
 const dialogue = `document.querySelector('[data-testid="modal-conflits-sync"]')`;
 const texteDialogue = (session) =>
   session.executer(
     `arguments[arguments.length - 1](${dialogue}?.innerText.replace(/\\s+/g, ' ') ?? '')`,
   );
-
-async function cliquer(session, css) {
-  await session.cliquer(await session.element(css));
-}
 
 async function attendreEtat(session, attendu, delaiMs = 30000) {
   const fin = Date.now() + delaiMs;
@@ -108,24 +80,15 @@ test(
   { timeout: 300_000 },
   async () => {
     const programme = await preparerProgramme(
-      binaireConstruit,
+      BINAIRE_CONSTRUIT,
       "korvel-wifi-conflit-",
     );
     const { pilote, binaire } = programme;
     let session = await ouvrirSession(pilote, binaire);
     try {
-      await session.redimensionner(1280, 800);
-      await creerProprietaire(session, ...PROPRIETAIRE);
-      await ouvrirEquipe(session);
-      await creerCollaborateur(session, BEN);
-      const { base } = await activerServeur(session);
-      const jeton = await connecterAppareil(
-        base,
-        BEN.identifiant,
-        BEN.pin,
-        BEN.motDePasse,
-        "Téléphone de Ben",
-      );
+      const { base, jeton } = await maitreAvecAppareil(session, {
+        appareil: "Téléphone de Ben",
+      });
       const cree = await envoyer(
         base,
         jeton,
@@ -136,9 +99,7 @@ test(
 
       // Right after a cycle (its snapshot holds version 1): the owner edits, and the device saves
       // on its copy of version 1 before the next cycle pushes the owner's edit to the server.
-      const r0 = await revision(session);
-      for (let i = 0; i < 100 && (await revision(session)) === r0; i++)
-        await new Promise((r) => setTimeout(r, 50));
+      await finDeCycle(session);
       assert.equal(await editionDuProprietaire(session), true);
       const change = await envoyer(base, jeton, {
         ...upsert("op-mie", "r-pain", "Pain de mie"),

@@ -6,9 +6,16 @@ import { test, before } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { preparerProgramme, ouvrirSession, attendre } from "./webdriver.mjs";
 import {
+  BINAIRE_CONSTRUIT,
+  RACINE_PROJET,
+  attendre,
+  ouvrirSession,
+  preparerProgramme,
+} from "./webdriver.mjs";
+import {
+  BEN,
+  PROPRIETAIRE,
   TABLE_BUDGET,
   activerServeur,
   connecterAppareil,
@@ -16,43 +23,35 @@ import {
   creerProprietaire,
   deverrouiller,
   envoyer,
+  finDeCycle,
   lireMagasin,
+  maitreAvecAppareil,
   messageEquipe,
   ouvrirEquipe,
   upsert,
 } from "./wifi-outils.mjs";
 
-const ici = path.dirname(fileURLToPath(import.meta.url));
-const racineProjet = path.resolve(ici, "../..");
-const binaireConstruit = path.join(racineProjet, "build", "korvel-pecule");
 const dossierResultats = path.join(
-  racineProjet,
+  RACINE_PROJET,
   "e2e",
   "resultats",
   "wifi-maitre",
 );
 const cheminAxe = path.join(
-  racineProjet,
+  RACINE_PROJET,
   "ui",
   "node_modules",
   "axe-core",
   "axe.min.js",
 );
 
-const PROPRIETAIRE = ["maman", "135790"];
-const BEN = {
-  nom: "Ben Diallo",
-  identifiant: "ben",
-  motDePasse: "secret-ben",
-  pin: "246810",
-};
 const APPAREIL = "Téléphone de Ben";
 
 before(() => fs.mkdirSync(dossierResultats, { recursive: true }));
 
 /** Each test has a program of its own, with its own data: none needs another to have run. */
 async function avecProgramme(prefixe, corps) {
-  const programme = await preparerProgramme(binaireConstruit, prefixe);
+  const programme = await preparerProgramme(BINAIRE_CONSTRUIT, prefixe);
   try {
     await corps(programme);
   } finally {
@@ -60,7 +59,7 @@ async function avecProgramme(prefixe, corps) {
   }
 }
 
-const lire = (session) => session.executer(lireMagasin(TABLE_BUDGET));
+const lire = (session) => lireMagasin(session, TABLE_BUDGET);
 
 /** Journal entries of one kind naming one record. */
 const entrees = (magasin, action, id) =>
@@ -81,15 +80,6 @@ async function attendreFiches(session, ids, delaiMs = 60000) {
     await new Promise((r) => setTimeout(r, 200));
   }
 }
-
-/** The server's revision, asked through the bridge: it grows at the end of every pull cycle. */
-const revision = async (session) =>
-  JSON.parse(
-    await session.executer(`
-      const fini = arguments[arguments.length - 1];
-      window.korvelPont.postMessage(JSON.stringify({ commande: 'etat_serveur_wifi', arguments: {} }))
-        .then(fini, (e) => fini('{"erreur":' + JSON.stringify(String(e)) + '}'));`),
-  ).revision;
 
 async function axe(session) {
   const violations = await session.executer(
@@ -144,19 +134,10 @@ async function tuerProgramme({ pilote, binaire }) {
  * The owner, Ben's account and the running server, set up from the window; Ben's device logged
  * in and its first change stored. Answers the device's token and the server's address.
  */
-async function maitreAvecAppareil(session) {
-  await session.redimensionner(1280, 800);
-  await creerProprietaire(session, ...PROPRIETAIRE);
-  await ouvrirEquipe(session);
-  await creerCollaborateur(session, BEN);
-  const { base } = await activerServeur(session);
-  const jeton = await connecterAppareil(
-    base,
-    BEN.identifiant,
-    BEN.pin,
-    BEN.motDePasse,
-    APPAREIL,
-  );
+async function maitreAvecPremierChangement(session) {
+  const { base, jeton } = await maitreAvecAppareil(session, {
+    appareil: APPAREIL,
+  });
   const r = await envoyer(base, jeton, upsert("op-pain", "r-pain", "Pain"));
   assert.equal(r.code, 200, JSON.stringify(r.corps));
   await attendreFiches(session, ["r-pain"]);
@@ -301,13 +282,11 @@ test(
     avecProgramme("korvel-wifi-tue-", async (programme) => {
       const { pilote, binaire } = programme;
       let session = await ouvrirSession(pilote, binaire);
-      const depart = await maitreAvecAppareil(session);
+      const depart = await maitreAvecPremierChangement(session);
       const { jeton } = depart;
       let { base } = depart;
       // Catch the end of a cycle, send, kill at once.
-      const r0 = await revision(session);
-      for (let i = 0; i < 100 && (await revision(session)) === r0; i++)
-        await new Promise((r) => setTimeout(r, 50));
+      await finDeCycle(session);
       const r = await envoyer(base, jeton, upsert("op-lait", "r-lait", "Lait"));
       assert.equal(r.code, 200, JSON.stringify(r.corps));
       await tuerProgramme(programme);
@@ -419,9 +398,7 @@ test(
           /^session ouverte le \d{4}-\d\d-\d\dT/,
         );
         // Every change confirmed: no mark left once a cycle has run after the last one.
-        const r1 = await revision(session);
-        for (let i = 0; i < 200 && (await revision(session)) === r1; i++)
-          await new Promise((r) => setTimeout(r, 50));
+        await finDeCycle(session, 200);
         assert.equal((await lire(session)).marques, 0);
       } finally {
         await session.fermer().catch(() => {});

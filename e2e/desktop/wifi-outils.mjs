@@ -1,9 +1,19 @@
 // Shared by the local-network suites and benchmarks that drive the real desktop window: the owner's
 // steps in the window, a device simulated by plain HTTP requests, and reading the owner's store.
 import crypto from "node:crypto";
+import { setTimeout as pause } from "node:timers/promises";
 import { attendre } from "./webdriver.mjs";
 
 export const TABLE_BUDGET = "budget_depenses_perso";
+
+/** The owner (identifier, PIN) and the collaborator whose device the owner-side suites simulate. */
+export const PROPRIETAIRE = ["maman", "135790"];
+export const BEN = {
+  nom: "Ben Diallo",
+  identifiant: "ben",
+  motDePasse: "secret-ben",
+  pin: "246810",
+};
 
 /** PBKDF2-HMAC-SHA-256, 600 000 iterations, 32 bytes: how devices hash a PIN or a password. */
 export function empreinte(secret, selHex) {
@@ -86,7 +96,7 @@ export const upsert = (op, id, libelle) => ({
   record: { id, libelle, montant: 2500, date: "14/12/2026" },
 });
 
-async function cliquer(session, css) {
+export async function cliquer(session, css) {
   await session.cliquer(await session.element(css));
 }
 
@@ -196,6 +206,51 @@ export async function activerServeur(session) {
 }
 
 /**
+ * The owner and `collaborateur`'s account set up from the window at 1280×800, the server switched
+ * on from the card, and the collaborator's device `appareil` logged in over HTTP. Answers the
+ * server's address and the device's token.
+ */
+export async function maitreAvecAppareil(
+  session,
+  { proprietaire = PROPRIETAIRE, collaborateur = BEN, appareil },
+) {
+  await session.redimensionner(1280, 800);
+  await creerProprietaire(session, ...proprietaire);
+  await ouvrirEquipe(session);
+  await creerCollaborateur(session, collaborateur);
+  const { base } = await activerServeur(session);
+  const jeton = await connecterAppareil(
+    base,
+    collaborateur.identifiant,
+    collaborateur.pin,
+    collaborateur.motDePasse,
+    appareil,
+  );
+  return { base, jeton };
+}
+
+/** The server's revision, asked through the bridge: it grows at the end of every pull cycle. */
+export async function revisionServeur(session) {
+  const etat = JSON.parse(
+    await session.executer(`
+      const fini = arguments[arguments.length - 1];
+      window.korvelPont.postMessage(JSON.stringify({ commande: 'etat_serveur_wifi', arguments: {} }))
+        .then(fini, (e) => fini('{"erreur":' + JSON.stringify(String(e)) + '}'));`),
+  );
+  return etat.revision;
+}
+
+/**
+ * Returns once a pull cycle has ended (the revision moved), asking every 50 ms, `essais` times at
+ * most: what follows then starts right after a cycle, with the most time before the next one.
+ */
+export async function finDeCycle(session, essais = 100) {
+  const r0 = await revisionServeur(session);
+  for (let i = 0; i < essais && (await revisionServeur(session)) === r0; i++)
+    await pause(50);
+}
+
+/**
  * The team screen's message line once it matches `attendu` (a text or a pattern). The line changes
  * after the action's journal entry is written, which can lag behind the card's own change.
  */
@@ -215,26 +270,52 @@ export async function messageEquipe(session, attendu, delaiMs = 15000) {
 }
 
 /**
- * Script run in the window: the module table's records and the journal entries, read straight
- * from the owner's IndexedDB (not through the interface's own code).
+ * Whole stores of the owner's IndexedDB, read in the window straight from the database (not
+ * through the interface's own code): each of `tables` with its records, each of `cles` with its
+ * keys only. Answers `{ [table]: records, cles: { [store]: keys } }`.
  */
-export const lireMagasin = (table) => `
-  const fini = arguments[arguments.length - 1];
-  const o = indexedDB.open('korvel_com_korvel_pecule');
-  o.onerror = () => fini({ erreur: String(o.error) });
-  o.onsuccess = () => {
-    const db = o.result;
-    const tx = db.transaction([${JSON.stringify(table)}, 'journal', 'meta'], 'readonly');
-    const fiches = tx.objectStore(${JSON.stringify(table)}).getAll();
-    const journal = tx.objectStore('journal').getAll();
-    const meta = tx.objectStore('meta').getAllKeys();
-    tx.oncomplete = () => {
-      db.close();
-      fini({
-        fiches: fiches.result.map((f) => ({ id: f.id, libelle: f.libelle, op_uuid: f.op_uuid, version: f.version_enregistrement })),
-        journal: journal.result.map((e) => ({ action: e.action, cible: e.cible, utilisateur: e.utilisateur, details: e.details })),
-        marques: meta.result.filter((k) => String(k).startsWith('op_distante:')).length,
-      });
-    };
-    tx.onerror = () => fini({ erreur: String(tx.error) });
-  };`;
+export async function lireBase(session, { tables = [], cles = [] }) {
+  const lu = await session.executer(
+    `
+    const [tables, cles] = arguments;
+    const fini = arguments[arguments.length - 1];
+    const o = indexedDB.open('korvel_com_korvel_pecule');
+    o.onerror = () => fini({ erreur: String(o.error) });
+    o.onsuccess = () => {
+      const db = o.result;
+      const tx = db.transaction([...new Set([...tables, ...cles])], 'readonly');
+      const lu = { cles: {} };
+      for (const t of tables) tx.objectStore(t).getAll().onsuccess = (e) => { lu[t] = e.target.result; };
+      for (const t of cles) tx.objectStore(t).getAllKeys().onsuccess = (e) => { lu.cles[t] = e.target.result; };
+      tx.oncomplete = () => { db.close(); fini(lu); };
+      tx.onerror = () => fini({ erreur: String(tx.error) });
+    };`,
+    [tables, cles],
+  );
+  if (lu.erreur) throw new Error(`IndexedDB : ${lu.erreur}`);
+  return lu;
+}
+
+/** The module table's records, the journal entries and the count of marks of applied changes. */
+export async function lireMagasin(session, table) {
+  const lu = await lireBase(session, {
+    tables: [table, "journal"],
+    cles: ["meta"],
+  });
+  return {
+    fiches: lu[table].map((f) => ({
+      id: f.id,
+      libelle: f.libelle,
+      op_uuid: f.op_uuid,
+      version: f.version_enregistrement,
+    })),
+    journal: lu.journal.map((e) => ({
+      action: e.action,
+      cible: e.cible,
+      utilisateur: e.utilisateur,
+      details: e.details,
+    })),
+    marques: lu.cles.meta.filter((k) => String(k).startsWith("op_distante:"))
+      .length,
+  };
+}
