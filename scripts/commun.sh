@@ -10,12 +10,14 @@ en_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# Installs the packages of a list (scripts/paquets-debian.txt unless another is named).
 installer_paquets() {
+  local liste="${1:-$RACINE/scripts/paquets-debian.txt}"
   local manquants=()
   while read -r paquet; do
     case "$paquet" in '' | '#'*) continue ;; esac
     dpkg-query -W -f='${Status}' "$paquet" 2>/dev/null | grep -q 'install ok installed' || manquants+=("$paquet")
-  done < "$RACINE/scripts/paquets-debian.txt"
+  done < "$liste"
   if ! command -v node >/dev/null || [ "$(node -p 'process.versions.node.split(".")[0]')" -lt 20 ]; then
     manquants+=(nodejs npm)
   fi

@@ -6,11 +6,11 @@
 #   bash scripts/tester.sh navigateur bureau     # install, build, only these suites
 #   bash scripts/tester.sh --deja-construit lint # a second run: no install, no build
 #
-# Suites: natifs, format, fuzz, unitaires, lint, navigateur, bureau.
+# Suites: natifs, windows, format, fuzz, unitaires, lint, navigateur, bureau.
 source "$(dirname "$0")/commun.sh"
 set +e
 
-SUITES_CONNUES=(natifs format fuzz unitaires lint navigateur bureau)
+SUITES_CONNUES=(natifs windows format fuzz unitaires lint navigateur bureau)
 construire_avant=1
 demandees=()
 for argument in "$@"; do
@@ -50,6 +50,11 @@ suite() {
 xvfb() { xvfb-run -a -s "-screen 0 1400x900x24" "$@"; }
 
 suite natifs "Native unit tests (CTest)" ctest --test-dir "$CONSTRUCTION" --output-on-failure -j2
+# The same native code built for Windows and its tests run under Wine (builds on a first run).
+windows_options=()
+[ "$construire_avant" -eq 1 ] || windows_options=(--deja-construit)
+suite windows "Native code for Windows under Wine (MinGW-w64, CTest)" \
+  bash "$RACINE/scripts/windows.sh" "${windows_options[@]}"
 suite format "Format check (clang-format, prettier)" "$RACINE/scripts/verifier-format.sh"
 if [ -x "$RACINE/scripts/fuzz-lan.sh" ]; then
   suite fuzz "Request reader fuzzing (libFuzzer, bounded)" "$RACINE/scripts/fuzz-lan.sh"

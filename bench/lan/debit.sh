@@ -2,6 +2,8 @@
 # Requests per second and p99 latency of GET /api/wifi/info and of the index page, against nginx serving
 # the same bytes, both with Connection: close, measured in the same run; prints the ratios.
 # Target ≥ 0.8× nginx (aim 1.0×). Variables: WRK_DUREE (8s), WRK_CONNEXIONS (32), WRK_THREADS (2).
+# KORVEL_HARNAIS_WINDOWS=build-windows/lan/korvel-serveur-wifi.exe (scripts/windows.sh builds it): the
+# Windows build under Wine is measured too, in the same run (a figure only: Wine is not Windows).
 source "$(dirname "$0")/commun.sh"
 installer_outils
 construire_harnais
@@ -20,6 +22,16 @@ echo '{"app_nom":"KORVEL Pécule Pro","app_version":"1.0.1","identifiant_paquet"
 
 p_korvel="$(port_libre)"
 demarrer_harnais "$p_korvel" "$TRAVAIL/snapshot.json" --dossier "$interface"
+p_windows=""
+if [ -n "${KORVEL_HARNAIS_WINDOWS:-}" ]; then
+  p_windows="$(port_libre)"
+  wz() { echo "Z:${1//\//\\}"; }  # the same file as Wine's Z: drive names it
+  WINEPREFIX="${WINEPREFIX:-$(dirname "$(dirname "$(realpath "$KORVEL_HARNAIS_WINDOWS")")")/wine}" WINEDEBUG=-all \
+    wine "$KORVEL_HARNAIS_WINDOWS" --port "$p_windows" --snapshot "$(wz "$TRAVAIL/snapshot.json")" \
+    --dossier "$(wz "$interface")" >"$TRAVAIL/harnais-windows.json" 2>"$TRAVAIL/harnais-windows.err" &
+  PIDS+=("$!")
+  attendre_port "$p_windows"
+fi
 
 # nginx serves the very bytes our server answers.
 statique="$TRAVAIL/statique"
@@ -45,10 +57,13 @@ for route in /api/wifi/info /; do
   }
   k="$(meilleur "http://127.0.0.1:$p_korvel$route")"
   n="$(meilleur "http://127.0.0.1:$p_nginx$route")"
-  python3 - "$route" "$k" "$n" <<'PY'
+  w=""
+  [ -z "$p_windows" ] || w="$(meilleur "http://127.0.0.1:$p_windows$route")"
+  python3 - "$route" "$k" "$n" "$w" <<'PY'
 import sys
-route, k, n = sys.argv[1], sys.argv[2].split(), sys.argv[3].split()
+route, k, n, w = sys.argv[1], sys.argv[2].split(), sys.argv[3].split(), sys.argv[4].split()
 print(f"{('GET ' + route):<22} {float(k[0]):>12.0f} {float(k[1]):>10.2f} {float(n[0]):>12.0f} {float(n[1]):>10.2f} "
-      f"{float(k[0]) / float(n[0]):>8.2f} {float(k[1]) / float(n[1]):>8.2f}")
+      f"{float(k[0]) / float(n[0]):>8.2f} {float(k[1]) / float(n[1]):>8.2f}"
+      + (f"   Windows (Wine) {float(w[0]):.0f} rps, p99 {float(w[1]):.2f} ms" if w else ""))
 PY
 done
