@@ -1,11 +1,10 @@
 // Shared by the benchmarks that drive the desktop window: the built program, a display to draw
-// on, a fresh program with its owner created, and the median.
+// on, a fresh program with its owner created, scripts run in it, and the median.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { setTimeout as pause } from "node:timers/promises";
 import {
+  BINAIRE_CONSTRUIT,
   attendre,
   ouvrirSession,
   preparerProgramme,
@@ -14,15 +13,9 @@ import {
 export const mediane = (v) =>
   [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
-const racine = path.resolve(
-  path.dirname(fileURLToPath(import.meta.url)),
-  "../..",
-);
-
 /** The built program (`build/korvel-pecule`, or KORVEL_BINAIRE); ends the run when it is missing. */
 export function programmeConstruit() {
-  const binaire =
-    process.env.KORVEL_BINAIRE ?? path.join(racine, "build", "korvel-pecule");
+  const binaire = BINAIRE_CONSTRUIT;
   if (!fs.existsSync(binaire)) {
     console.error(
       `Programme introuvable : ${binaire} (construisez-le ou donnez KORVEL_BINAIRE).`,
@@ -87,5 +80,37 @@ export async function fenetreNeuve(
   } catch (e) {
     await fermer();
     throw e;
+  }
+}
+
+/**
+ * Runs `corps(executer)` against a fresh window at 1280×800 on a display of its own, its owner
+ * created with `pin`; `executer(expression, etape)` evaluates a script expression in the page and
+ * answers what it resolves to, and a rejection in the page fails the run, named by `etape`. The
+ * window and the display go afterwards.
+ */
+export async function dansFenetreNeuve(binaire, { prefixe, pin }, corps) {
+  const ecran = await affichage();
+  let fenetre;
+  try {
+    fenetre = await fenetreNeuve(binaire, ecran, {
+      prefixe,
+      pin,
+      largeur: 1280,
+      hauteur: 800,
+    });
+    const { session } = fenetre;
+    const executer = async (expression, etape) => {
+      const r = await session.executer(`
+        const fini = arguments[arguments.length - 1];
+        Promise.resolve(${expression}).then(fini, (e) => fini({ erreur: String(e && e.stack || e) }));`);
+      if (r && r.erreur)
+        throw new Error(etape ? `${etape}: ${r.erreur}` : r.erreur);
+      return r;
+    };
+    return await corps(executer);
+  } finally {
+    await fenetre?.fermer();
+    ecran.arreter();
   }
 }

@@ -11,21 +11,16 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { setTimeout as pause } from "node:timers/promises";
-import { fileURLToPath } from "node:url";
-import { affichage, mediane } from "../commun/fenetre.mjs";
+import { affichage, mediane, programmeConstruit } from "../commun/fenetre.mjs";
 import {
+  RACINE_PROJET,
   attendre,
   demarrerPilote,
   ouvrirSession,
 } from "../../e2e/desktop/webdriver.mjs";
 
-const racine = path.resolve(
-  path.dirname(fileURLToPath(import.meta.url)),
-  "../..",
-);
-const programme =
-  process.env.KORVEL_BINAIRE ?? path.join(racine, "build", "korvel-pecule");
-const fenetreNue = path.join(racine, "build", "korvel-fenetre-nue");
+const programme = programmeConstruit();
+const fenetreNue = path.join(RACINE_PROJET, "build", "korvel-fenetre-nue");
 const TOURS = Number(process.env.KORVEL_TOURS ?? 7);
 const MARQUE = "korvel-ecran-pret";
 const TICS_PAR_SECONDE = Number(

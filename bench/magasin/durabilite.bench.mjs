@@ -12,20 +12,14 @@
 // of the round. Timed inside the page (medians): the press on "Enregistrer" to the list shown
 // again, and the save's write transactions, from their opening to their "complete" event
 // (medians and means).
-import fs from "node:fs";
 import os from "node:os";
+import { dansChromiumNeuf } from "../commun/chromium.mjs";
 import {
-  affichage,
-  fenetreNeuve,
+  dansFenetreNeuve,
   mediane,
   programmeConstruit,
 } from "../commun/fenetre.mjs";
-import {
-  creerProprietaire,
-  demarrerServeur,
-  nouveauDossierProfil,
-  ouvrirProfil,
-} from "../../e2e/navigateur/outils.mjs";
+import { demarrerServeur } from "../../e2e/navigateur/outils.mjs";
 
 const binaire = programmeConstruit();
 const SAUVEGARDES = Number(process.argv[2] ?? 30);
@@ -110,46 +104,17 @@ async function tours(executer, mode) {
   };
 }
 
-async function dansFenetre(mode) {
-  const ecran = await affichage();
-  let fenetre;
-  try {
-    fenetre = await fenetreNeuve(binaire, ecran, {
-      prefixe: "korvel-bench-durabilite-",
-      pin: PIN,
-      largeur: 1280,
-      hauteur: 800,
-    });
-    const { session } = fenetre;
-    return await tours(async (texte) => {
-      const r = await session.executer(`
-        const fini = arguments[arguments.length - 1];
-        Promise.resolve(${texte}).then(fini, (e) => fini({ erreur: String(e && e.stack || e) }));`);
-      if (r && r.erreur) throw new Error(r.erreur);
-      return r;
-    }, mode);
-  } finally {
-    await fenetre?.fermer();
-    ecran.arreter();
-  }
-}
+const dansFenetre = (mode) =>
+  dansFenetreNeuve(
+    binaire,
+    { prefixe: "korvel-bench-durabilite-", pin: PIN },
+    (executer) => tours(executer, mode),
+  );
 
-async function dansChromium(serveur, mode) {
-  const dossier = nouveauDossierProfil();
-  const contexte = await ouvrirProfil(dossier);
-  try {
-    const page = await contexte.newPage();
-    page.on("pageerror", (e) =>
-      console.error(`# erreur dans la page : ${e.message}`),
-    );
-    await page.goto(serveur.adresse);
-    await creerProprietaire(page, { pin: PIN });
-    return await tours((texte) => page.evaluate(texte), mode);
-  } finally {
-    await contexte.close();
-    fs.rmSync(dossier, { recursive: true, force: true });
-  }
-}
+const dansChromium = (serveur, mode) =>
+  dansChromiumNeuf(serveur, PIN, (page) =>
+    tours((texte) => page.evaluate(texte), mode),
+  );
 
 const ms = (v) => `${v.toFixed(1)} ms`.padStart(9);
 const charge = () =>

@@ -25,9 +25,9 @@
 // its frames; WEBKIT_SKIA_ENABLE_CPU_RENDERING=1 puts it on Chromium's footing. The run says which.
 import fs from "node:fs";
 import os from "node:os";
+import { dansChromiumNeuf } from "../commun/chromium.mjs";
 import {
-  affichage,
-  fenetreNeuve,
+  dansFenetreNeuve,
   mediane,
   programmeConstruit,
 } from "../commun/fenetre.mjs";
@@ -37,12 +37,7 @@ import {
   frappesDe,
   remplirTable,
 } from "../../e2e/navigateur/volume-module1.mjs";
-import {
-  creerProprietaire,
-  demarrerServeur,
-  nouveauDossierProfil,
-  ouvrirProfil,
-} from "../../e2e/navigateur/outils.mjs";
+import { demarrerServeur } from "../../e2e/navigateur/outils.mjs";
 
 const binaire = programmeConstruit();
 const TAILLES = process.argv[2] ? [Number(process.argv[2])] : [10_000, 50_000];
@@ -320,55 +315,29 @@ function memoireRss(pids) {
   return { rss: total / 1024, pic: pic / 1024 };
 }
 
-async function dansFenetre(n) {
-  const ecran = await affichage();
-  let fenetre;
-  try {
-    fenetre = await fenetreNeuve(binaire, ecran, {
-      prefixe: "korvel-bench-moteurs-",
-      pin: PIN,
-      largeur: 1280,
-      hauteur: 800,
-    });
-    const { session } = fenetre;
-    const executer = async (etape, args) => {
-      const r = await session.executer(`
-        const fini = arguments[arguments.length - 1];
-        (async () => { ${script(etape, args)} })().then(fini, (e) => fini({ erreur: String(e && e.stack || e) }));`);
-      if (r && r.erreur) throw new Error(`${etape}: ${r.erreur}`);
-      return r;
-    };
-    const figures = await scenario(executer, n);
-    figures.rss = memoireRss(descendants(process.pid));
-    return figures;
-  } finally {
-    await fenetre?.fermer();
-    ecran.arreter();
-  }
-}
+const dansFenetre = (n) =>
+  dansFenetreNeuve(
+    binaire,
+    { prefixe: "korvel-bench-moteurs-", pin: PIN },
+    async (executer) => {
+      const figures = await scenario(
+        (etape, args) =>
+          executer(`(async () => { ${script(etape, args)} })()`, etape),
+        n,
+      );
+      figures.rss = memoireRss(descendants(process.pid));
+      return figures;
+    },
+  );
 
-async function dansChromium(serveur, n) {
-  const dossier = nouveauDossierProfil();
-  const contexte = await ouvrirProfil(dossier);
-  try {
-    const page = await contexte.newPage();
-    page.on("crash", () => console.error("# la page Chromium a planté"));
-    page.on("pageerror", (e) =>
-      console.error(`# erreur dans la page : ${e.message}`),
-    );
-    await page.goto(serveur.adresse);
-    await creerProprietaire(page, { pin: PIN });
-    const executer = async (etape, args) => {
+const dansChromium = (serveur, n) =>
+  dansChromiumNeuf(serveur, PIN, (page) =>
+    scenario(async (etape, args) => {
       if (process.env.KORVEL_BANC_TRACE)
         console.error(`# ${etape} ${JSON.stringify(args ?? {})}`);
       return page.evaluate(`(async () => { ${script(etape, args)} })()`);
-    };
-    return await scenario(executer, n);
-  } finally {
-    await contexte.close();
-    fs.rmSync(dossier, { recursive: true, force: true });
-  }
-}
+    }, n),
+  );
 
 console.log(
   `dessin de la fenêtre : ${
