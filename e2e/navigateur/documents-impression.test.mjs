@@ -13,7 +13,11 @@ import {
   nouvelleSession,
   ouvrirModule,
 } from "./module-outils.mjs";
-import { operations, semerFiches } from "./documents-outils.mjs";
+import {
+  imagesFicheVierge,
+  operations,
+  semerFiches,
+} from "./documents-outils.mjs";
 
 const suite = preparerSuite();
 const HOSTILE = `<img src=x onerror="window.__pirate=1">&"</td>`;
@@ -203,22 +207,7 @@ describe("impression et PDF", () => {
       await page.reload();
       await page.locator(id("accueil")).waitFor();
       await ouvrirModule(page, "module1");
-      const [fichier] = await Promise.all([
-        page.waitForEvent("download"),
-        page.locator(id("fiche-vierge-module1")).click(),
-      ]);
-      const chemin = path.join(
-        fs.mkdtempSync(path.join(os.tmpdir(), "korvel-dl-")),
-        "vierge.pdf",
-      );
-      await fichier.saveAs(chemin);
-      const images = execFileSync("pdfimages", ["-list", chemin], {
-        encoding: "utf8",
-      })
-        .split("\n")
-        .slice(2)
-        .filter((l) => l.trim() !== "")
-        .map((l) => l.trim().split(/\s+/).slice(2, 5));
+      const images = await imagesFicheVierge(page, "module1");
       // The canvas's PNG keeps an alpha channel: the engine writes it as a soft mask.
       assert.deepEqual(
         images,

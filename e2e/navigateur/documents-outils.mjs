@@ -1,6 +1,8 @@
 // Shared by the document suites: records seeded straight into the module's table, axe-core on a
-// part of the page, and the viewer's state as the user sees it.
+// part of the page, the viewer's state as the user sees it, and the pictures of a downloaded PDF.
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import assert from "node:assert/strict";
 import { finAnimations, racineUi } from "./outils.mjs";
@@ -75,3 +77,24 @@ export const lignesFeuille = (page) =>
   page
     .locator(`${id("apercu-feuille-a4")} tbody tr:not(.feuille-totaux)`)
     .count();
+
+/**
+ * Downloads the blank form from the open screen of `moduleId` and lists the pictures its PDF
+ * holds, as `pdfimages -list` names them: `[type, width, height]` each.
+ */
+export async function imagesFicheVierge(page, moduleId) {
+  const [fichier] = await Promise.all([
+    page.waitForEvent("download"),
+    page.locator(id(`fiche-vierge-${moduleId}`)).click(),
+  ]);
+  const chemin = path.join(
+    fs.mkdtempSync(path.join(os.tmpdir(), "korvel-dl-")),
+    "vierge.pdf",
+  );
+  await fichier.saveAs(chemin);
+  return execFileSync("pdfimages", ["-list", chemin], { encoding: "utf8" })
+    .split("\n")
+    .slice(2)
+    .filter((l) => l.trim() !== "")
+    .map((l) => l.trim().split(/\s+/).slice(2, 5));
+}

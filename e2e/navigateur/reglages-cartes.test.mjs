@@ -2,9 +2,6 @@
 // country, orientation memory; accessibility and screenshots at desktop and phone sizes.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import {
@@ -24,6 +21,7 @@ import {
   nouvelleSession,
   ouvrirModule,
 } from "./module-outils.mjs";
+import { imagesFicheVierge } from "./documents-outils.mjs";
 
 const suite = preparerSuite();
 
@@ -274,22 +272,7 @@ describe("cartes documentaires des paramètres", () => {
     await page.locator(id("btn-retour-contextuel")).click();
     await page.locator(id("accueil")).waitFor();
     await ouvrirModule(page, "module1");
-    const [telechargement] = await Promise.all([
-      page.waitForEvent("download"),
-      page.locator(id("fiche-vierge-module1")).click(),
-    ]);
-    const pdf = path.join(
-      fs.mkdtempSync(path.join(os.tmpdir(), "korvel-logo-")),
-      "vierge.pdf",
-    );
-    await telechargement.saveAs(pdf);
-    const images = execFileSync("pdfimages", ["-list", pdf], {
-      encoding: "utf8",
-    })
-      .split("\n")
-      .slice(2)
-      .filter((l) => l.trim() !== "")
-      .map((l) => l.trim().split(/\s+/).slice(2, 5));
+    const images = await imagesFicheVierge(page, "module1");
     assert.deepEqual(images, [
       ["image", "600", "300"],
       ["smask", "600", "300"],
