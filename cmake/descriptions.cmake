@@ -115,6 +115,30 @@ function(korvel_borne_api_wifi json sortie)
   set(${sortie} "${valeur}" PARENT_SCOPE)
 endfunction()
 
+function(korvel_cles_forme json forme sortie)
+  string(JSON n LENGTH "${json}" formes ${forme})
+  set(cles "")
+  if(n EQUAL 0)
+    message(FATAL_ERROR "api_wifi.json: ${forme} has no key")
+  endif()
+  math(EXPR dernier "${n} - 1")
+  foreach(j RANGE ${dernier})
+    string(JSON cle MEMBER "${json}" formes ${forme} ${j})
+    if(cle STREQUAL "...")
+      string(JSON base GET "${json}" formes ${forme} "...")
+      korvel_cles_forme("${json}" ${base} heritees)
+      list(APPEND cles ${heritees})
+    else()
+      string(REGEX REPLACE "\\?$" "" cle "${cle}")
+      if(NOT cle MATCHES "^[a-z_]+$")
+        message(FATAL_ERROR "api_wifi.json: ${forme} has a bad key \"${cle}\"")
+      endif()
+      list(APPEND cles ${cle})
+    endif()
+  endforeach()
+  set(${sortie} "${cles}" PARENT_SCOPE)
+endfunction()
+
 # What a device may send (module tables, record bounds, routes with their body sizes), from the
 # description's text `json` into the header `sortie`. Takes the text rather than the file so that a
 # test can build the server from a changed copy.
@@ -162,6 +186,19 @@ function(korvel_generer_api_wifi json sortie)
            "inline constexpr RouteApi ${nom}{\"${methode}\", \"${chemin}\", ${corpsMax}, ${session}};\n")
     string(APPEND entrees "route::${nom}, ")
   endforeach()
+  # Each shape's keys ("?" of an optional one dropped, "..." replaced by the keys of the shape it names).
+  string(JSON nFormes LENGTH "${json}" formes)
+  math(EXPR dernier "${nFormes} - 1")
+  set(formes "")
+  foreach(i RANGE ${dernier})
+    string(JSON forme MEMBER "${json}" formes ${i})
+    korvel_cles_forme("${json}" ${forme} cles)
+    list(LENGTH cles n)
+    list(TRANSFORM cles PREPEND "\"")
+    list(TRANSFORM cles APPEND "\"")
+    list(JOIN cles ", " cles)
+    string(APPEND formes "inline constexpr std::array<std::string_view, ${n}> ${forme}{{${cles}}};\n")
+  endforeach()
   file(CONFIGURE OUTPUT "${sortie}" CONTENT
 "#pragma once
 // Generated from commun/description/api_wifi.json at configure time.
@@ -191,6 +228,10 @@ namespace route {
 ${routes}}  // namespace route
 
 inline constexpr std::array<RouteApi, ${nRoutes}> kRoutes{{${entrees}}};
+
+// The keys of each body and answer the description names (the interface is typed from the same).
+namespace formes {
+${formes}}  // namespace formes
 
 }  // namespace korvel::api_wifi
 " @ONLY)

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "korvel/api_wifi.hpp"
+#include "korvel/lan/commandes_wifi.hpp"
 #include "korvel/lan/routes.hpp"
 #include "korvel/lan/sessions.hpp"
 #include "outils_test.hpp"
@@ -422,6 +424,53 @@ TEST_F(RoutesDonnees, SauvegardeImpossibleAnnuleLeChangement) {
   EXPECT_EQ(r.code, 200);
   EXPECT_FALSE(corpsDe(r).contains("idempotent"));
   EXPECT_EQ(etat.mutations.size(), 1u);
+}
+
+// Every key an answer carries is one the device contract describes: the interface's types come from the
+// same description, so a key added or renamed here without it would go unread there.
+template <std::size_t N>
+::testing::AssertionResult clesDecrites(const Json& valeur, const std::array<std::string_view, N>& forme) {
+  if (!valeur.is_object()) return ::testing::AssertionFailure() << "not an object: " << valeur.dump();
+  for (const auto& [cle, _] : valeur.items())
+    if (std::find(forme.begin(), forme.end(), cle) == forme.end())
+      return ::testing::AssertionFailure() << "undescribed key \"" << cle << "\" in " << valeur.dump();
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(RoutesDonnees, ReponsesDecritesParLeContrat) {
+  namespace f = api_wifi::formes;
+  EXPECT_TRUE(clesDecrites(corpsDe(routeInfo(etat)), f::ReponseInfo));
+  EXPECT_TRUE(clesDecrites(corpsDe(routeSalt(etat, "identifiant=awa")), f::ReponseSel));
+  EXPECT_TRUE(clesDecrites(corpsDe(routeSalt(etat, "identifiant=personne")), f::ReponseSel));
+  EXPECT_TRUE(
+      clesDecrites(corpsDe(routeRejoindre(etat, Json{{"code", "INV-ACTIVE"}}, T)), f::ReponseRejoindre));
+  EXPECT_TRUE(
+      clesDecrites(corpsDe(routeLogin(etat, Json{{"identifiant", "awa"}, {"pin_hash_hex", "pin-awa"}}, T)),
+                   f::ReponseConnexion));
+  EXPECT_TRUE(clesDecrites(corpsDe(routeSnapshot(etat, awa, T)), f::ReponseInstantane));
+  Json ecrit = corpsDe(muter(ben, upsert("o1", {{"id", "n1"}, {"libelle", "Pain"}})));
+  EXPECT_TRUE(clesDecrites(ecrit, f::ReponseMutation));
+  EXPECT_TRUE(
+      clesDecrites(corpsDe(muter(ben, upsert("o1", {{"id", "n1"}}))), f::ReponseMutation));  // idempotent
+  Json perime = upsert("o2", {{"id", "r1"}});
+  perime["base_version"] = 1;
+  Reponse conflit = muter(ben, perime);
+  ASSERT_EQ(conflit.code, 409);
+  EXPECT_TRUE(clesDecrites(corpsDe(conflit), f::ReponseMutation));
+  EXPECT_TRUE(
+      clesDecrites(corpsDe(muter(lea, upsert("o3", {{"id", "n2"}}))), f::ReponseMutation));  // refused
+  ASSERT_EQ(
+      muter(ben,
+            Json{{"type", "delete"}, {"table", "budget_depenses_perso"}, {"op_uuid", "o4"}, {"id", "n1"}})
+          .code,
+      200);
+
+  const Json tirage = tirerMutations(etat, T);
+  EXPECT_TRUE(clesDecrites(tirage, f::ReponseTirage));
+  EXPECT_TRUE(clesDecrites(tirage["accuse"], f::AccuseTirage));
+  ASSERT_EQ(tirage["mutations"].size(), 2u);
+  for (const auto& m : tirage["mutations"]) EXPECT_TRUE(clesDecrites(m, f::ChangementTire));
+  EXPECT_TRUE(clesDecrites(corpsDe(routeLogout(etat, awa)), f::ReponseSimple));
 }
 
 }  // namespace
