@@ -5,6 +5,7 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { id } from "./outils.mjs";
 import {
+  BINTA,
   compte,
   connexionDirecte,
   ficheBudget,
@@ -18,13 +19,7 @@ const TABLE = "budget_depenses_perso";
 const CLE_CONFLITS = "korvel-wifi-conflits-reportes";
 const AWA = { identifiant: "awa", pin: "135790", motDePasse: "awa-2026" };
 const awa = compte({ ...AWA, nom_complet: "Awa Diallo", role: "operateur" });
-const binta = compte({
-  identifiant: "binta",
-  nom_complet: "Binta Keita",
-  role: "gestionnaire",
-  pin: "246802",
-  motDePasse: "binta-2026",
-});
+const binta = compte(BINTA);
 
 const marche = ficheBudget("r-marche", "Marché", 5000, 3, {
   numero_mvt: "CAI-1",

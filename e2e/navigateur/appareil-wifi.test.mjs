@@ -14,6 +14,7 @@ import {
   verifierAccessibilite,
 } from "./outils.mjs";
 import {
+  BINTA,
   attendreStatut,
   compte,
   connexionDirecte,
@@ -42,13 +43,7 @@ const awa = compte({
   motDePasse: "depart-awa",
   premier_acces: true,
 });
-const binta = compte({
-  identifiant: "binta",
-  nom_complet: "Binta Keita",
-  role: "gestionnaire",
-  pin: "246802",
-  motDePasse: "binta-2026",
-});
+const binta = compte(BINTA);
 const cheikh = compte({
   identifiant: "cheikh",
   nom_complet: "Cheikh Ndiaye",

@@ -79,6 +79,15 @@ export function compte({
   };
 }
 
+/** The collaborator who changes records on the host while the device under test holds a copy. */
+export const BINTA = {
+  identifiant: "binta",
+  nom_complet: "Binta Keita",
+  role: "gestionnaire",
+  pin: "246802",
+  motDePasse: "binta-2026",
+};
+
 export function invitation(c, code) {
   const maintenant = Date.now();
   return {
