@@ -105,6 +105,7 @@ export async function moduleApiWifi(texteDescription: string): Promise<string> {
     `export const BORNES_ENREGISTREMENT = ${JSON.stringify(bornes)} as const;\n\n` +
     '/** Bytes of the author named in a pulled change. */\n' +
     `export const UTILISATEUR_MAX = ${borne(d.utilisateurMax, 'utilisateurMax')};\n\n` +
+    '/** Each route: its method, its path, the body bytes the server reads at most, its token checked on the header. */\n' +
     `export const ROUTES_WIFI = ${JSON.stringify(Object.fromEntries(routes.map((r) => [r.nom, r.valeur])))} as const;\n\n` +
     `${interfaces.join('\n\n')}\n\n` +
     '/** What each route takes as body and answers. */\n' +

@@ -25,6 +25,7 @@ export const BORNES_ENREGISTREMENT = {
 /** Bytes of the author named in a pulled change. */
 export const UTILISATEUR_MAX = 64;
 
+/** Each route: its method, its path, the body bytes the server reads at most, its token checked on the header. */
 export const ROUTES_WIFI = {
   info: { methode: 'GET', chemin: '/api/wifi/info', corpsMax: 16384, session: false },
   salt: { methode: 'GET', chemin: '/api/wifi/salt', corpsMax: 16384, session: false },
