@@ -18,9 +18,11 @@ const upsert = (table: string, record: Record<string, unknown>) => ({
 const TROIS_CHAMPS = { id: 'a', libelle: 'Pain', montant: 500 };
 const QUATRE_CHAMPS = { ...TROIS_CHAMPS, note: '' };
 
+const dossiers: string[] = [];
 afterEach(() => {
   vi.doUnmock('../../platform/apiWifi');
   vi.resetModules();
+  for (const d of dossiers.splice(0)) fs.rmSync(d, { recursive: true, force: true });
 });
 
 describe('the change check follows the device contract', () => {
@@ -33,6 +35,7 @@ describe('the change check follows the device contract', () => {
     d.enregistrement.champsMax = 3;
     d.tablesModules.push('carnet_notes_perso');
     const dossier = fs.mkdtempSync(path.join(os.tmpdir(), 'korvel-api-wifi-'));
+    dossiers.push(dossier);
     const module = path.join(dossier, 'apiWifi.ts');
     fs.writeFileSync(module, await moduleApiWifi(JSON.stringify(d)));
     vi.resetModules();
@@ -54,6 +57,5 @@ describe('the change check follows the device contract', () => {
       ok: false,
       raison: 'Modification Wi-Fi refusée : plus de 3 champs.',
     });
-    fs.rmSync(dossier, { recursive: true, force: true });
   });
 });
