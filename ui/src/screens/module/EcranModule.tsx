@@ -1,8 +1,9 @@
 // The module screen: one generic screen for every module of the catalogue, with its three views
 // (list, record form, record sheet), its dialogs and its message box. Its state is the pure
-// reducer of etatModule.ts; each user action is a file under actions/. It reports its view and
-// unsaved input to the frame and takes the frame's Back action first.
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+// reducer of etatModule.ts; each user action is a file under actions/; its records come through
+// the record source of source.ts, loaded by useLectureModule. It reports its view and unsaved
+// input to the frame and takes the frame's Back action first (useCadreModule).
+import { useMemo, useRef, useState } from 'preact/hooks';
 import {
   basculerSelection,
   basculerSelectionTout,
@@ -34,7 +35,6 @@ import { DialogueConfirmation, DialogueQuitterSaisie } from './Dialogues';
 import {
   dialogueOuvert,
   etatModuleInitial,
-  retourModule,
   transitionModule,
   type EtatModule,
   type EvenementModule,
@@ -46,6 +46,7 @@ import { FeuilleActions } from './FeuilleActions';
 import { OutilsModule } from './OutilsModule';
 import { TeteModule } from './TeteModule';
 import { sourceDuModule } from './source';
+import { useCadreModule } from './useCadreModule';
 import { useLectureModule } from './useLectureModule';
 import { useListeModule } from './useListeModule';
 import { useDocumentsModule } from '../../documents/useDocumentsModule';
@@ -99,10 +100,8 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   // The newest records are drawn while the rest of the table is read.
   const partiel = etatModule.chargement === 'partiel';
 
-  const { etat, etatListeRef, changerEtat, charges, cleDate, periode, changerPeriode, affichees } = useListeModule(
-    module,
-    fiches,
-  );
+  const { etat, etatListeRef, changerEtat, defilement, charges, cleDate, periode, changerPeriode, affichees } =
+    useListeModule(module, fiches);
   const [memoireLargeurs] = useState(nouvelleMemoireLargeurs);
   const docs = useDocumentsModule({
     module,
@@ -131,12 +130,8 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     cleDate,
   });
 
-  // The frame decides the bottom bar and its unsaved-input guard from these two reports.
   const cadreRef = useRef(cadre);
   cadreRef.current = cadre;
-  const modifie = formulaire?.modifie ?? false;
-  useEffect(() => cadreRef.current.signalerVueModule(vue), [vue]);
-  useEffect(() => cadreRef.current.signalerFormulaireModifie(modifie), [modifie]);
 
   const ctx: ContexteAction = {
     module,
@@ -155,56 +150,26 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       void cadreRef.current.rafraichirCompteurs().catch(() => undefined);
       return Promise.resolve();
     },
-    defilement: {
-      // Remembers where the list stood, so that coming back from a record lands there again.
-      memoriserPosition: () => changerEtat({ scrollY: window.scrollY }),
-      hautDePage: () => window.scrollTo({ top: 0, behavior: 'instant' }),
-      restaurerPosition: () => {
-        const y = etatListeRef.current.scrollY;
-        window.requestAnimationFrame(() => window.scrollTo({ top: y, behavior: 'instant' }));
-      },
-    },
+    defilement,
   };
-  const ctxRef = useRef(ctx);
-  ctxRef.current = ctx;
   useDemandeAccueil(ctx, fiches);
 
   // One press at a time: a second "Enregistrer" or "Confirmer" while the first runs is ignored.
   const [enregistrerUneFois] = useState(() => unSeulAppui((c: ContexteAction) => enregistrer(c), false));
   const [confirmerUneFois] = useState(() => unSeulAppui((c: ContexteAction) => confirmerSuppression(c), false));
 
-  // Choosing this same module again in a menu sets the frame's view back to the list: follow it.
-  const vueCadre = cadre.navigation.vueModule;
-  const vueCadrePrecedente = useRef(vueCadre);
-  useEffect(() => {
-    const avant = vueCadrePrecedente.current;
-    vueCadrePrecedente.current = vueCadre;
-    if (avant !== 'liste' && vueCadre === 'liste' && vue !== 'liste') revenirListe(ctx);
-  }, [vueCadre]);
-
-  // Back: the screen's dialogs first, then the way back to the list.
-  const retourPropre = useRef<() => boolean>(() => false);
-  retourPropre.current = () => {
-    if (docs.apercuOuvert) {
-      docs.fermerApercu();
-      return true;
-    }
-    const c = ctxRef.current;
-    const r = retourModule(c.etat());
-    if (!r.pris) return false;
-    if (r.quitterFormulaire) quitterFormulaire(c, false);
-    else if (r.versListe) revenirListe(c);
-    else {
-      etatRef.current = r.etat;
-      setEtatModule(r.etat);
-    }
-    return true;
-  };
-  useEffect(() => cadreRef.current.intercepterRetour('module', () => retourPropre.current()), []);
+  const retour = useCadreModule({
+    ctx,
+    apercu: { ouvert: docs.apercuOuvert, fermer: docs.fermerApercu },
+    adopter: (r) => {
+      etatRef.current = r;
+      setEtatModule(r);
+    },
+  });
 
   // Escape closes this screen's dialogs, as Back does (not the form or sheet themselves).
   useTouches(dialogueOuvert(etatModule), (e) => {
-    if (e.key === 'Escape') retourPropre.current();
+    if (e.key === 'Escape') retour();
   });
 
   const outils: ContexteOutil = {

@@ -1,5 +1,6 @@
 // The list view's own state, kept per module for the life of the window (search, status filter,
-// sort, scroll, period), and the records it shows out of those loaded.
+// sort, scroll, period), the records it shows out of those loaded, and the window's scroll that
+// the list keeps across a record's form or sheet.
 import { useMemo, useRef, useState } from 'preact/hooks';
 import {
   champPeriode,
@@ -13,6 +14,7 @@ import {
   type EtatListe,
   type Fiche,
 } from '../../core';
+import type { DefilementModule } from './actions/contexte';
 
 const AUCUNE: readonly Fiche[] = Object.freeze([]);
 
@@ -57,5 +59,15 @@ export function useListeModule(module: DefinitionModule, fiches: readonly Fiche[
     return liste;
   }, [periodeChargee, etat, module]);
 
-  return { etat, etatListeRef, changerEtat, charges, cleDate, periode, changerPeriode, affichees };
+  const defilement: DefilementModule = {
+    // Remembers where the list stood, so that coming back from a record lands there again.
+    memoriserPosition: () => changerEtat({ scrollY: window.scrollY }),
+    hautDePage: () => window.scrollTo({ top: 0, behavior: 'instant' }),
+    restaurerPosition: () => {
+      const y = etatListeRef.current.scrollY;
+      window.requestAnimationFrame(() => window.scrollTo({ top: y, behavior: 'instant' }));
+    },
+  };
+
+  return { etat, etatListeRef, changerEtat, defilement, charges, cleDate, periode, changerPeriode, affichees };
 }
