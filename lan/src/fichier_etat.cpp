@@ -28,7 +28,9 @@ std::string nomDossierSur(std::string_view texte, std::string_view repli) {
 std::optional<std::string> fichierEtatWifi(std::string_view identifiantPaquet) {
   auto base = plateforme::dossierDonneesLocales();
   if (!base) return std::nullopt;
-  return *base + "/KORVEL/" + nomDossierSur(identifiantPaquet, "com.korvel.app") + "/wifi_state.json";
+  const std::string s(1, plateforme::kSeparateur);
+  return *base + s + "KORVEL" + s + nomDossierSur(identifiantPaquet, "com.korvel.app") + s +
+         "wifi_state.json";
 }
 
 std::string contenuFichierEtat(const EtatServeurWifi& etat) {

@@ -75,7 +75,8 @@ TEST(PlateformeFichiers, EtatRetrouveApresRedemarrageSousDossierAccentue) {
   const std::string jeton = test::connecter(avant, "awa", T);
   const auto chemin = fichierEtatWifi(avant.identifiant_paquet);
   ASSERT_TRUE(chemin);
-  ASSERT_TRUE(chemin->starts_with(dossier.chemin()));
+  const std::string s(1, pf::kSeparateur);
+  EXPECT_EQ(*chemin, dossier.chemin() + s + "KORVEL" + s + "com.korvel.pecule" + s + "wifi_state.json");
   EXPECT_TRUE(fs::exists(cheminUtf8(*chemin)));
 
   EtatServeurWifi apres = test::etatExemple(T);

@@ -14,6 +14,13 @@
 
 namespace korvel::lan::plateforme {
 
+// The separator of this system's paths: the state file is shown as %LOCALAPPDATA%\KORVEL\… on Windows.
+#ifdef _WIN32
+inline constexpr char kSeparateur = '\\';
+#else
+inline constexpr char kSeparateur = '/';
+#endif
+
 using Socket = std::intptr_t;
 inline constexpr Socket kSocketInvalide = -1;
 
