@@ -6,7 +6,8 @@
 //   training     course, quiz, certificates, help      (access, documents and below)
 //   exchange     backups, sync packages, network       (access, documents and below)
 //   documents    PDF, preview, CSV, sharing            (access and below)
-//   access       accounts, lock, roles, settings       (presentation, platform, core)
+//   access       accounts, lock, roles, settings       (widgets, presentation, platform, core)
+//   widgets      dialog shell, PIN field, busy button  (presentation, core, and Preact)
 //   presentation labels, columns, cell formats, layout (core)
 //   platform     native bridge, browser storage        (core)
 //   core         records, journal, list logic          (nothing, not even Preact)
@@ -16,16 +17,27 @@ import boundaries from 'eslint-plugin-boundaries';
 import tseslint from 'typescript-eslint';
 import { regleCycles } from './outils/cyclesImport.js';
 
-const COUCHES = ['core', 'platform', 'presentation', 'access', 'documents', 'exchange', 'training', 'screens'];
+const COUCHES = [
+  'core',
+  'platform',
+  'presentation',
+  'widgets',
+  'access',
+  'documents',
+  'exchange',
+  'training',
+  'screens',
+];
 const AU_DESSOUS = {
   core: [],
   platform: ['core'],
   presentation: ['core'],
-  access: ['core', 'platform', 'presentation'],
-  documents: ['core', 'platform', 'presentation', 'access'],
-  exchange: ['core', 'platform', 'presentation', 'access', 'documents'],
-  training: ['core', 'platform', 'presentation', 'access', 'documents'],
-  screens: ['core', 'platform', 'presentation', 'access', 'documents', 'exchange', 'training'],
+  widgets: ['core', 'presentation'],
+  access: ['core', 'platform', 'presentation', 'widgets'],
+  documents: ['core', 'platform', 'presentation', 'widgets', 'access'],
+  exchange: ['core', 'platform', 'presentation', 'widgets', 'access', 'documents'],
+  training: ['core', 'platform', 'presentation', 'widgets', 'access', 'documents'],
+  screens: ['core', 'platform', 'presentation', 'widgets', 'access', 'documents', 'exchange', 'training'],
 };
 
 export default tseslint.config(

@@ -7,11 +7,12 @@ import {
   lireBrouillon,
   validerInitialisation,
 } from './initialisation';
-import { nettoyerChampPin } from './champPin';
 import { marquerPremierEcran } from './premierEcran';
 import { PAYS_DEVISES, type Structure, libelleOptionPays } from './structure';
 import { stockageLocal } from '../platform/stockage';
 import { NOM_PRODUIT } from '../platform/produit';
+import { BoutonOccupe } from '../widgets/BoutonOccupe';
+import { ChampSecret } from '../widgets/ChampSecret';
 import './acces.css';
 
 const CHAMPS_STRUCTURE = [
@@ -94,14 +95,13 @@ export function EcranInitialisation({ creer }: Props) {
             </label>
             <label>
               <span>Code PIN personnel (6 chiffres) *</span>
-              <input
-                type="password"
-                data-testid="champ-pin"
-                inputMode="numeric"
+              <ChampSecret
+                genre="pin"
+                testid="champ-pin"
                 autocomplete="new-password"
-                value={pin}
-                onInput={(e) => {
-                  setPin(nettoyerChampPin(e.currentTarget));
+                valeur={pin}
+                changer={(v) => {
+                  setPin(v);
                   setErreur('');
                 }}
               />
@@ -154,15 +154,9 @@ export function EcranInitialisation({ creer }: Props) {
               Précédent
             </button>
           )}
-          <button
-            type="submit"
-            class="korvel-bouton-principal"
-            data-testid="bouton-creer-proprietaire"
-            disabled={enCours}
-            aria-busy={enCours}
-          >
+          <BoutonOccupe classe="korvel-bouton-principal" testid="bouton-creer-proprietaire" occupe={enCours}>
             Créer le compte et démarrer
-          </button>
+          </BoutonOccupe>
         </div>
       </form>
     </main>

@@ -1,9 +1,10 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { BORNES_TITRE_VERROUILLAGE, ajusterElementTitre } from '../presentation';
 import { type Compte, comptesActifs, identifiantInitial } from './comptes';
-import { nettoyerChampPin } from './champPin';
 import { marquerPremierEcran } from './premierEcran';
 import { MESSAGE_PIN_INCORRECT, etatSaisiePin, preparerDeverrouillage } from './session';
+import { BoutonOccupe } from '../widgets/BoutonOccupe';
+import { ChampSecret } from '../widgets/ChampSecret';
 import './acces.css';
 import { NOM_PRODUIT } from '../platform/produit';
 
@@ -118,16 +119,15 @@ export function EcranVerrouillage({ comptes, raison, dernierCompteId, verifierPi
             </label>
             <label>
               <span>Code PIN (6 chiffres) *</span>
-              <input
-                ref={champPin}
-                type="password"
-                data-testid="login-pin"
-                inputMode="numeric"
+              <ChampSecret
+                champ={champPin}
+                genre="pin"
+                testid="login-pin"
                 autocomplete="current-password"
                 placeholder="••••••"
-                value={pin}
-                onInput={(e) => {
-                  setPin(nettoyerChampPin(e.currentTarget));
+                valeur={pin}
+                changer={(v) => {
+                  setPin(v);
                   setErreur('');
                 }}
               />
@@ -149,15 +149,14 @@ export function EcranVerrouillage({ comptes, raison, dernierCompteId, verifierPi
             </p>
           )}
 
-          <button
-            type="submit"
-            class="korvel-bouton-principal korvel-bouton-large"
-            data-testid="bouton-deverrouiller"
-            disabled={verification}
-            aria-busy={verification}
+          <BoutonOccupe
+            classe="korvel-bouton-principal korvel-bouton-large"
+            testid="bouton-deverrouiller"
+            occupe={verification}
+            texteOccupe="Vérification..."
           >
-            {verification ? 'Vérification...' : "Déverrouiller l'application"}
-          </button>
+            Déverrouiller l'application
+          </BoutonOccupe>
         </form>
       </main>
     </div>

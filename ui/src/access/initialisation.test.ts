@@ -5,7 +5,6 @@ import {
   ecrireBrouillon,
   formulaireParDefaut,
   lireBrouillon,
-  nettoyerPin,
   validerInitialisation,
 } from './initialisation';
 import { fusionnerStructure, libelleOptionPays, paysParCode } from './structure';
@@ -14,15 +13,6 @@ function memoire(texte?: string) {
   const d = new Map<string, string>(texte === undefined ? [] : [[CLE_BROUILLON, texte]]);
   return { d, getItem: (k: string) => d.get(k) ?? null, setItem: (k: string, v: string) => void d.set(k, v) };
 }
-
-describe('PIN entry', () => {
-  it.each([
-    ['12a3 4-5', '12345'],
-    ['٣12345', '12345'],
-    ['1234567890', '123456'],
-    ['abc', ''],
-  ])('%j keeps %j', (saisie, attendu) => expect(nettoyerPin(saisie)).toBe(attendu));
-});
 
 describe('validation', () => {
   it.each([

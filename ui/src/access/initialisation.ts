@@ -28,11 +28,6 @@ export function formulaireParDefaut(): FormulaireInitialisation {
   };
 }
 
-/** Digits only, at most six: what the PIN fields keep of anything typed or pasted. */
-export function nettoyerPin(saisie: string): string {
-  return saisie.replace(/\D/g, '').slice(0, 6);
-}
-
 /** Restores each field whose stored value has the right type; anything unreadable is ignored. */
 export function lireBrouillon(st: Stockage): FormulaireInitialisation {
   const form = formulaireParDefaut();

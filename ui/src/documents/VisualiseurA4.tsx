@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { useFocusOuverture, useTouches } from '../presentation/ouverture';
+import { Dialogue, type Voile } from '../widgets/Dialogue';
 import type { DescriptionDocument } from './description';
 import { FeuilleA4 } from './FeuilleA4';
 import { imprimer } from './impression';
@@ -43,6 +43,9 @@ export interface ProprietesVisualiseur {
   partagerFiche?: () => void;
 }
 
+// A click on the dark surround closes the viewer, as its two buttons do.
+const VOILE_VISUALISEUR: Voile = { classe: 'visualiseur-voile', fermerAu: 'clic' };
+
 export function VisualiseurA4(p: ProprietesVisualiseur) {
   const [orientation, setOrientation] = useState<Orientation>(p.orientationInitiale);
   const [zoom, setZoom] = useState(1);
@@ -76,13 +79,6 @@ export function VisualiseurA4(p: ProprietesVisualiseur) {
     setMode('width');
   }, [orientation, description.titre]);
 
-  useFocusOuverture(() => fermerBouton.current);
-  useTouches(true, (e) => {
-    if (e.key === 'Escape') {
-      e.preventDefault();
-      p.onFermer();
-    }
-  });
   useEffect(
     () => () => {
       generation.current++;
@@ -182,196 +178,195 @@ export function VisualiseurA4(p: ProprietesVisualiseur) {
   const classeMode = (m: ModeAjustement) => `doc-btn${mode === m ? ' actif' : ''}`;
 
   return (
-    <div class="visualiseur-voile" onClick={(e) => e.target === e.currentTarget && p.onFermer()}>
-      <div
-        class={`visualiseur-a4${pleinEcran ? ' plein-ecran' : ''}`}
-        role="dialog"
-        aria-modal="true"
-        aria-label={`Visualiseur PDF A4 : ${description.titre}`}
-        data-testid="visualiseur-a4-interne"
-        data-pdf-source="a4-proportionnel"
-      >
-        <div class="barre-doc" data-testid="barre-doc-superieure">
+    <Dialogue
+      voile={VOILE_VISUALISEUR}
+      classe={`visualiseur-a4${pleinEcran ? ' plein-ecran' : ''}`}
+      nom={`Visualiseur PDF A4 : ${description.titre}`}
+      testid="visualiseur-a4-interne"
+      donnees={{ 'data-pdf-source': 'a4-proportionnel' }}
+      fermer={p.onFermer}
+      focus={() => fermerBouton.current}
+    >
+      <div class="barre-doc" data-testid="barre-doc-superieure">
+        <button
+          type="button"
+          class="doc-btn"
+          data-testid="doc-btn-retour"
+          aria-label="Retour à l'écran précédent"
+          onClick={p.onFermer}
+        >
+          Retour
+        </button>
+        <h2 class="doc-titre" title={description.titre}>
+          {description.titre}
+        </h2>
+        <button
+          ref={fermerBouton}
+          type="button"
+          class="doc-btn"
+          data-testid="fermer-apercu"
+          aria-label="Fermer le visualiseur documentaire"
+          onClick={p.onFermer}
+        >
+          Fermer
+        </button>
+      </div>
+      <div class="barre-doc barre-doc-zoom" data-testid="barre-doc-zoom">
+        <div class="doc-groupe" role="group" aria-label="Orientation A4">
+          {(['portrait', 'landscape'] as const).map((o) => (
+            <button
+              key={o}
+              type="button"
+              class={`doc-btn${orientation === o ? ' actif' : ''}`}
+              aria-pressed={orientation === o}
+              data-testid={`orientation-apercu-${o}`}
+              onClick={() => changerOrientation(o)}
+            >
+              {motOrientation(o)}
+            </button>
+          ))}
+        </div>
+        <div class="doc-groupe" role="group" aria-label="Zoom">
           <button
             type="button"
             class="doc-btn"
-            data-testid="doc-btn-retour"
-            aria-label="Retour à l'écran précédent"
-            onClick={p.onFermer}
-          >
-            Retour
-          </button>
-          <h2 class="doc-titre" title={description.titre}>
-            {description.titre}
-          </h2>
-          <button
-            ref={fermerBouton}
-            type="button"
-            class="doc-btn"
-            data-testid="fermer-apercu"
-            aria-label="Fermer le visualiseur documentaire"
-            onClick={p.onFermer}
-          >
-            Fermer
-          </button>
-        </div>
-        <div class="barre-doc barre-doc-zoom" data-testid="barre-doc-zoom">
-          <div class="doc-groupe" role="group" aria-label="Orientation A4">
-            {(['portrait', 'landscape'] as const).map((o) => (
-              <button
-                key={o}
-                type="button"
-                class={`doc-btn${orientation === o ? ' actif' : ''}`}
-                aria-pressed={orientation === o}
-                data-testid={`orientation-apercu-${o}`}
-                onClick={() => changerOrientation(o)}
-              >
-                {motOrientation(o)}
-              </button>
-            ))}
-          </div>
-          <div class="doc-groupe" role="group" aria-label="Zoom">
-            <button
-              type="button"
-              class="doc-btn"
-              data-testid="doc-zoom-moins"
-              aria-label="Zoom arrière"
-              onClick={() => {
-                setMode('manual');
-                setZoom((z) => zoomPas(z, -1));
-              }}
-            >
-              −
-            </button>
-            <span class="doc-zoom-pct" data-testid="doc-zoom-pct">
-              {pourcentageZoom(zoom)}
-            </span>
-            <button
-              type="button"
-              class="doc-btn"
-              data-testid="doc-zoom-plus"
-              aria-label="Zoom avant"
-              onClick={() => {
-                setMode('manual');
-                setZoom((z) => zoomPas(z, 1));
-              }}
-            >
-              +
-            </button>
-            <button
-              type="button"
-              class={classeMode('width')}
-              aria-pressed={mode === 'width'}
-              data-testid="doc-zoom-fit"
-              title="Ajuster à la largeur"
-              onClick={() => setMode('width')}
-            >
-              Largeur
-            </button>
-            <button
-              type="button"
-              class={classeMode('page')}
-              aria-pressed={mode === 'page'}
-              data-testid="doc-zoom-page"
-              title="Ajuster à la page entière"
-              onClick={() => setMode('page')}
-            >
-              Page
-            </button>
-            <button
-              type="button"
-              class={`doc-btn${pleinEcran ? ' actif' : ''}`}
-              aria-pressed={pleinEcran}
-              data-testid="doc-plein-ecran"
-              onClick={() => setPleinEcran((v) => !v)}
-            >
-              {pleinEcran ? 'Réduire' : 'Plein écran'}
-            </button>
-          </div>
-          <div class="doc-groupe" role="group" aria-label="Pages">
-            <button
-              type="button"
-              class="doc-btn"
-              data-testid="doc-page-prec"
-              disabled={pageSure === 0}
-              onClick={() => setPage(pageSure - 1)}
-            >
-              Préc.
-            </button>
-            <span data-testid="doc-page-ind">
-              Page {pageSure + 1} / {total}
-            </span>
-            <button
-              type="button"
-              class="doc-btn"
-              data-testid="doc-page-suiv"
-              disabled={pageSure >= total - 1}
-              onClick={() => setPage(pageSure + 1)}
-            >
-              Suiv.
-            </button>
-          </div>
-        </div>
-        <div class="doc-scene" ref={scene} tabIndex={0} role="region" aria-label="Page A4 du document">
-          <div
-            class="doc-cadre"
-            style={{
-              width: `${Math.ceil(taille.largeur * zoom)}px`,
-              height: `${Math.ceil(Math.max(taille.hauteur, hauteurFeuille) * zoom)}px`,
+            data-testid="doc-zoom-moins"
+            aria-label="Zoom arrière"
+            onClick={() => {
+              setMode('manual');
+              setZoom((z) => zoomPas(z, -1));
             }}
           >
-            <div
-              ref={feuille}
-              class="apercu-feuille"
-              data-testid="apercu-feuille-a4"
-              data-orientation={orientation}
-              style={{
-                width: `${taille.largeur}px`,
-                minHeight: `${taille.hauteur}px`,
-                transform: `scale(${zoom})`,
-              }}
-            >
-              <FeuilleA4
-                description={description}
-                debut={debut}
-                fin={debut + lignes.length}
-                page={pageSure + 1}
-                total={total}
-              />
-            </div>
-          </div>
+            −
+          </button>
+          <span class="doc-zoom-pct" data-testid="doc-zoom-pct">
+            {pourcentageZoom(zoom)}
+          </span>
+          <button
+            type="button"
+            class="doc-btn"
+            data-testid="doc-zoom-plus"
+            aria-label="Zoom avant"
+            onClick={() => {
+              setMode('manual');
+              setZoom((z) => zoomPas(z, 1));
+            }}
+          >
+            +
+          </button>
+          <button
+            type="button"
+            class={classeMode('width')}
+            aria-pressed={mode === 'width'}
+            data-testid="doc-zoom-fit"
+            title="Ajuster à la largeur"
+            onClick={() => setMode('width')}
+          >
+            Largeur
+          </button>
+          <button
+            type="button"
+            class={classeMode('page')}
+            aria-pressed={mode === 'page'}
+            data-testid="doc-zoom-page"
+            title="Ajuster à la page entière"
+            onClick={() => setMode('page')}
+          >
+            Page
+          </button>
+          <button
+            type="button"
+            class={`doc-btn${pleinEcran ? ' actif' : ''}`}
+            aria-pressed={pleinEcran}
+            data-testid="doc-plein-ecran"
+            onClick={() => setPleinEcran((v) => !v)}
+          >
+            {pleinEcran ? 'Réduire' : 'Plein écran'}
+          </button>
         </div>
-        <div class="barre-doc barre-doc-inferieure" data-testid="barre-doc-inferieure">
-          <p class="doc-statut" role="status" aria-live="polite">
-            {ligneStatut}
-          </p>
-          <div class="doc-actions">
-            <button type="button" class="doc-btn" data-testid="apercu-imprimer" onClick={() => void imprimerDoc()}>
-              Imprimer
-            </button>
-            <button
-              type="button"
-              class="doc-btn doc-btn-principal"
-              data-testid="apercu-telecharger-pdf"
-              onClick={() => void exporter(false)}
-            >
-              Enregistrer PDF
-            </button>
-            <button type="button" class="doc-btn" data-testid="apercu-partager" onClick={partager}>
-              Partager
-            </button>
-            <button
-              type="button"
-              class="doc-btn"
-              data-testid="apercu-ouvrir-externe"
-              title="Ouvrir dans une application PDF externe (facultatif)"
-              onClick={() => void exporter(true)}
-            >
-              Externe
-            </button>
+        <div class="doc-groupe" role="group" aria-label="Pages">
+          <button
+            type="button"
+            class="doc-btn"
+            data-testid="doc-page-prec"
+            disabled={pageSure === 0}
+            onClick={() => setPage(pageSure - 1)}
+          >
+            Préc.
+          </button>
+          <span data-testid="doc-page-ind">
+            Page {pageSure + 1} / {total}
+          </span>
+          <button
+            type="button"
+            class="doc-btn"
+            data-testid="doc-page-suiv"
+            disabled={pageSure >= total - 1}
+            onClick={() => setPage(pageSure + 1)}
+          >
+            Suiv.
+          </button>
+        </div>
+      </div>
+      <div class="doc-scene" ref={scene} tabIndex={0} role="region" aria-label="Page A4 du document">
+        <div
+          class="doc-cadre"
+          style={{
+            width: `${Math.ceil(taille.largeur * zoom)}px`,
+            height: `${Math.ceil(Math.max(taille.hauteur, hauteurFeuille) * zoom)}px`,
+          }}
+        >
+          <div
+            ref={feuille}
+            class="apercu-feuille"
+            data-testid="apercu-feuille-a4"
+            data-orientation={orientation}
+            style={{
+              width: `${taille.largeur}px`,
+              minHeight: `${taille.hauteur}px`,
+              transform: `scale(${zoom})`,
+            }}
+          >
+            <FeuilleA4
+              description={description}
+              debut={debut}
+              fin={debut + lignes.length}
+              page={pageSure + 1}
+              total={total}
+            />
           </div>
         </div>
       </div>
-    </div>
+      <div class="barre-doc barre-doc-inferieure" data-testid="barre-doc-inferieure">
+        <p class="doc-statut" role="status" aria-live="polite">
+          {ligneStatut}
+        </p>
+        <div class="doc-actions">
+          <button type="button" class="doc-btn" data-testid="apercu-imprimer" onClick={() => void imprimerDoc()}>
+            Imprimer
+          </button>
+          <button
+            type="button"
+            class="doc-btn doc-btn-principal"
+            data-testid="apercu-telecharger-pdf"
+            onClick={() => void exporter(false)}
+          >
+            Enregistrer PDF
+          </button>
+          <button type="button" class="doc-btn" data-testid="apercu-partager" onClick={partager}>
+            Partager
+          </button>
+          <button
+            type="button"
+            class="doc-btn"
+            data-testid="apercu-ouvrir-externe"
+            title="Ouvrir dans une application PDF externe (facultatif)"
+            onClick={() => void exporter(true)}
+          >
+            Externe
+          </button>
+        </div>
+      </div>
+    </Dialogue>
   );
 }

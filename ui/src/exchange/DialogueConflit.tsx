@@ -1,9 +1,9 @@
 // The conflict dialog over the whole shell: the first queued item side by side, and the two
 // choices. It takes items from any source; a package item is settled here, others by the
 // resolver their source registered.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
 import type { Magasin } from '../core';
-import { useFocusOuverture } from '../presentation/ouverture';
+import { Dialogue } from '../widgets/Dialogue';
 import {
   badgeSource,
   fileConflits,
@@ -28,9 +28,11 @@ export interface PropsDialogueConflit {
   file?: FileConflits;
 }
 
+// Subscribed at the commit: a change made before the first paint (an item settled or put off
+// with the first key) is not missed.
 function useFile(file: FileConflits) {
   const [, setTour] = useState(0);
-  useEffect(() => file.abonner(() => setTour((n) => n + 1)), [file]);
+  useLayoutEffect(() => file.abonner(() => setTour((n) => n + 1)), [file]);
   return file.lire();
 }
 
@@ -39,7 +41,6 @@ export function DialogueConflit({ file = fileConflits, ...props }: PropsDialogue
   const item = items[0];
   const [enCours, setEnCours] = useState(false);
   const [erreur, setErreur] = useState('');
-  const boite = useRef<HTMLDivElement>(null);
   const ouvert = item !== undefined;
 
   useEffect(() => {
@@ -49,12 +50,6 @@ export function DialogueConflit({ file = fileConflits, ...props }: PropsDialogue
       return true;
     });
   }, [ouvert, file]);
-
-  // Focus goes into the dialog for each item, on the primary choice, so Escape works at once.
-  useFocusOuverture(
-    () => boite.current?.querySelector<HTMLButtonElement>('[data-testid="conflit-garder-local"]'),
-    item,
-  );
 
   if (!item) return null;
 
@@ -83,99 +78,97 @@ export function DialogueConflit({ file = fileConflits, ...props }: PropsDialogue
   const lignes = lignesComparaison(item);
   const suppression = texteSuppression(item);
   return (
-    <div class="korvel-voile-dialogue non-imprimable">
-      <div
-        ref={boite}
-        class="korvel-dialogue korvel-dialogue-conflit"
-        role="dialog"
-        aria-modal="true"
-        aria-label="Résolution de conflit de synchronisation"
-        aria-describedby="texte-conflit"
-        data-testid="modal-conflits-sync"
-        onKeyDown={(e) => {
-          if (e.key === 'Escape' && !enCours) file.vider();
-        }}
-      >
-        <div class="korvel-conflit-entete">
-          <h2>{titreConflits(items.length)}</h2>
-          <button
-            type="button"
-            class="korvel-bouton korvel-bouton-secondaire korvel-bouton-reporter"
-            data-testid="conflit-reporter"
-            disabled={enCours}
-            onClick={() => file.vider()}
-          >
-            <svg viewBox="0 0 24 24" width="16" height="16" aria-hidden="true">
-              <path d="M6 6l12 12M18 6L6 18" stroke="currentColor" stroke-width="2.2" stroke-linecap="round" />
-            </svg>
-            Reporter
-          </button>
-        </div>
-        <p class="korvel-conflit-ligne">
-          {`Module : ${nomModuleDeTable(item.table)} · Fiche ${item.id.slice(0, 12)} · `}
-          <span class={`korvel-badge-conflit ${item.source}`}>{badgeSource(item.source)}</span>
-        </p>
-        <p id="texte-conflit">
-          Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la
-          version à conserver : aucune donnée n'est écrasée silencieusement.
-          {item.source === 'wifi' &&
-            " « Reporter » garde votre version sur cet appareil : elle vous sera proposée à nouveau à la prochaine ouverture de l'application."}
-        </p>
-        {suppression && (
-          <p class="korvel-conflit-suppression" data-testid="conflit-suppression">
-            {suppression}
-          </p>
-        )}
-        <div class="korvel-conflit-table" tabIndex={0} aria-label="Comparaison des deux versions">
-          <table data-testid="table-conflit">
-            <thead>
-              <tr>
-                <th scope="col">Champ</th>
-                <th scope="col">{`Ma version locale (v${versionDe(item.local)})`}</th>
-                <th scope="col">
-                  {item.suppression
-                    ? 'Version distante / Maître (supprimée)'
-                    : `Version distante / Maître (v${versionDe(item.distant)})`}
-                </th>
-              </tr>
-            </thead>
-            <tbody>
-              {lignes.map((l) => (
-                <tr key={l.cle} class={l.differente ? 'differente' : undefined}>
-                  <th scope="row">{l.libelle}</th>
-                  <td>{l.local}</td>
-                  <td>{l.distant}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
-        {erreur && (
-          <p class="korvel-erreur-dialogue" role="alert">
-            {erreur}
-          </p>
-        )}
-        <div class="korvel-dialogue-actions">
-          <button
-            type="button"
-            class="korvel-bouton korvel-bouton-secondaire"
-            data-testid="conflit-prendre-distant"
-            disabled={enCours}
-            onClick={() => void choisir('distant')}
-          >
-            Prendre la version distante
-          </button>
-          <button
-            type="button"
-            class="korvel-bouton korvel-bouton-principal"
-            data-testid="conflit-garder-local"
-            disabled={enCours}
-            onClick={() => void choisir('local')}
-          >
-            Garder ma version locale
-          </button>
-        </div>
+    <Dialogue
+      classe="korvel-dialogue korvel-dialogue-conflit"
+      nom="Résolution de conflit de synchronisation"
+      decritPar="texte-conflit"
+      testid="modal-conflits-sync"
+      fermer={() => {
+        if (!enCours) file.vider();
+      }}
+      // The focus goes to the primary choice again for each item.
+      focus={(boite) => boite.querySelector<HTMLElement>('[data-testid="conflit-garder-local"]')}
+      cleFocus={item}
+    >
+      <div class="korvel-conflit-entete">
+        <h2>{titreConflits(items.length)}</h2>
+        <button
+          type="button"
+          class="korvel-bouton korvel-bouton-secondaire korvel-bouton-reporter"
+          data-testid="conflit-reporter"
+          disabled={enCours}
+          onClick={() => file.vider()}
+        >
+          <svg viewBox="0 0 24 24" width="16" height="16" aria-hidden="true">
+            <path d="M6 6l12 12M18 6L6 18" stroke="currentColor" stroke-width="2.2" stroke-linecap="round" />
+          </svg>
+          Reporter
+        </button>
       </div>
-    </div>
+      <p class="korvel-conflit-ligne">
+        {`Module : ${nomModuleDeTable(item.table)} · Fiche ${item.id.slice(0, 12)} · `}
+        <span class={`korvel-badge-conflit ${item.source}`}>{badgeSource(item.source)}</span>
+      </p>
+      <p id="texte-conflit">
+        Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la
+        version à conserver : aucune donnée n'est écrasée silencieusement.
+        {item.source === 'wifi' &&
+          " « Reporter » garde votre version sur cet appareil : elle vous sera proposée à nouveau à la prochaine ouverture de l'application."}
+      </p>
+      {suppression && (
+        <p class="korvel-conflit-suppression" data-testid="conflit-suppression">
+          {suppression}
+        </p>
+      )}
+      <div class="korvel-conflit-table" tabIndex={0} aria-label="Comparaison des deux versions">
+        <table data-testid="table-conflit">
+          <thead>
+            <tr>
+              <th scope="col">Champ</th>
+              <th scope="col">{`Ma version locale (v${versionDe(item.local)})`}</th>
+              <th scope="col">
+                {item.suppression
+                  ? 'Version distante / Maître (supprimée)'
+                  : `Version distante / Maître (v${versionDe(item.distant)})`}
+              </th>
+            </tr>
+          </thead>
+          <tbody>
+            {lignes.map((l) => (
+              <tr key={l.cle} class={l.differente ? 'differente' : undefined}>
+                <th scope="row">{l.libelle}</th>
+                <td>{l.local}</td>
+                <td>{l.distant}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
+      {erreur && (
+        <p class="korvel-erreur-dialogue" role="alert">
+          {erreur}
+        </p>
+      )}
+      <div class="korvel-dialogue-actions">
+        <button
+          type="button"
+          class="korvel-bouton korvel-bouton-secondaire"
+          data-testid="conflit-prendre-distant"
+          disabled={enCours}
+          onClick={() => void choisir('distant')}
+        >
+          Prendre la version distante
+        </button>
+        <button
+          type="button"
+          class="korvel-bouton korvel-bouton-principal"
+          data-testid="conflit-garder-local"
+          disabled={enCours}
+          onClick={() => void choisir('local')}
+        >
+          Garder ma version locale
+        </button>
+      </div>
+    </Dialogue>
   );
 }

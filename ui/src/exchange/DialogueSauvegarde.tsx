@@ -2,7 +2,8 @@
 // come from the screen, so this file needs nothing from the frame.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { enregistrerFichier } from '../documents/partage/enregistrerFichier';
-import { useFocusOuverture } from '../presentation/ouverture';
+import { ChampSecret } from '../widgets/ChampSecret';
+import { Dialogue } from '../widgets/Dialogue';
 import { lireFichierTexte, messageErreur, octetsVersBase64 } from './fichiers';
 import {
   LONGUEUR_MIN_PHRASE,
@@ -125,8 +126,6 @@ function DialogueSauvegarde({ mode, fichierTexte, operations, fermer }: PropsDia
     if (ouverte) avertissement.current?.focus();
   }, [ouverte]);
 
-  // In the box from the first frame: the passphrase is typed, or Escape pressed, at once.
-  useFocusOuverture(() => champ.current);
   useEffect(
     () =>
       operations.intercepterRetour(() => {
@@ -184,109 +183,105 @@ function DialogueSauvegarde({ mode, fichierTexte, operations, fermer }: PropsDia
   };
 
   return (
-    <div class="korvel-voile-dialogue non-imprimable">
-      <div
-        class="korvel-dialogue korvel-dialogue-sauvegarde"
-        role="dialog"
-        aria-modal="true"
-        aria-label="Sauvegarde chiffrée AES-256-GCM"
-        data-testid="modal-sauvegarde"
-        onKeyDown={(e) => {
-          if (e.key === 'Escape' && !enCours) fermer();
-        }}
-      >
-        <form onSubmit={(e) => void soumettre(e)}>
-          <h2>{textes.titre}</h2>
-          <p>
-            Chiffrement local AES-256-GCM (PBKDF2 600 000 itérations). Conservez soigneusement cette phrase secrète.
-          </p>
+    <Dialogue
+      classe="korvel-dialogue korvel-dialogue-sauvegarde"
+      nom="Sauvegarde chiffrée AES-256-GCM"
+      testid="modal-sauvegarde"
+      fermer={() => {
+        if (!enCours) fermer();
+      }}
+      // In the box from the first frame: the passphrase is typed at once.
+      focus={() => champ.current}
+    >
+      <form onSubmit={(e) => void soumettre(e)}>
+        <h2>{textes.titre}</h2>
+        <p>Chiffrement local AES-256-GCM (PBKDF2 600 000 itérations). Conservez soigneusement cette phrase secrète.</p>
+        <label class="korvel-champ-phrase">
+          <span>Phrase secrète *</span>
+          <ChampSecret
+            champ={champ}
+            genre="phrase"
+            autocomplete={mode === 'export' ? 'new-password' : 'current-password'}
+            testid="input-phrase-sauvegarde"
+            placeholder="6 caractères minimum"
+            valeur={phrase}
+            invalide={erreur !== ''}
+            decritPar={erreur ? 'erreur-sauvegarde' : undefined}
+            changer={(v) => {
+              setPhrase(v);
+              setOuverte(null);
+              setErreur('');
+            }}
+          />
+        </label>
+        {mode === 'export' && (
           <label class="korvel-champ-phrase">
-            <span>Phrase secrète *</span>
-            <input
-              ref={champ}
-              type="password"
-              autocomplete={mode === 'export' ? 'new-password' : 'current-password'}
-              data-testid="input-phrase-sauvegarde"
-              placeholder="6 caractères minimum"
-              value={phrase}
-              aria-invalid={erreur !== ''}
-              aria-describedby={erreur ? 'erreur-sauvegarde' : undefined}
-              onInput={(e) => {
-                setPhrase(e.currentTarget.value);
-                setOuverte(null);
+            <span>Confirmer la phrase secrète *</span>
+            <ChampSecret
+              genre="phrase"
+              autocomplete="new-password"
+              testid="input-phrase-sauvegarde-confirmation"
+              valeur={confirmation}
+              invalide={erreur !== ''}
+              decritPar={erreur ? 'erreur-sauvegarde' : undefined}
+              changer={(v) => {
+                setConfirmation(v);
                 setErreur('');
               }}
             />
           </label>
-          {mode === 'export' && (
-            <label class="korvel-champ-phrase">
-              <span>Confirmer la phrase secrète *</span>
-              <input
-                type="password"
-                autocomplete="new-password"
-                data-testid="input-phrase-sauvegarde-confirmation"
-                value={confirmation}
-                aria-invalid={erreur !== ''}
-                aria-describedby={erreur ? 'erreur-sauvegarde' : undefined}
-                onInput={(e) => {
-                  setConfirmation(e.currentTarget.value);
-                  setErreur('');
-                }}
-              />
-            </label>
-          )}
-          {ouverte && (
-            <p
-              ref={avertissement}
-              tabIndex={-1}
-              class="korvel-avertissement-remplacement"
-              role="status"
-              data-testid="texte-remplacement-sauvegarde"
+        )}
+        {ouverte && (
+          <p
+            ref={avertissement}
+            tabIndex={-1}
+            class="korvel-avertissement-remplacement"
+            role="status"
+            data-testid="texte-remplacement-sauvegarde"
+          >
+            {messageRemplacement(ouverte)}
+          </p>
+        )}
+        {erreur && (
+          <p id="erreur-sauvegarde" class="korvel-erreur-dialogue" role="alert" data-testid="erreur-sauvegarde">
+            {erreur}
+          </p>
+        )}
+        {enCours && (
+          <p class="korvel-progression" role="status">
+            {mode === 'export'
+              ? 'Chiffrement en cours…'
+              : ouverte
+                ? 'Remplacement des données en cours…'
+                : 'Déchiffrement et vérification en cours…'}
+          </p>
+        )}
+        <div class="korvel-dialogue-actions">
+          <button type="button" class="korvel-bouton korvel-bouton-secondaire" disabled={enCours} onClick={fermer}>
+            Annuler
+          </button>
+          {ouverte ? (
+            <button
+              type="button"
+              class="korvel-bouton korvel-bouton-danger"
+              data-testid="confirmer-remplacement-sauvegarde"
+              disabled={enCours}
+              onClick={() => void remplacer()}
             >
-              {messageRemplacement(ouverte)}
-            </p>
-          )}
-          {erreur && (
-            <p id="erreur-sauvegarde" class="korvel-erreur-dialogue" role="alert" data-testid="erreur-sauvegarde">
-              {erreur}
-            </p>
-          )}
-          {enCours && (
-            <p class="korvel-progression" role="status">
-              {mode === 'export'
-                ? 'Chiffrement en cours…'
-                : ouverte
-                  ? 'Remplacement des données en cours…'
-                  : 'Déchiffrement et vérification en cours…'}
-            </p>
-          )}
-          <div class="korvel-dialogue-actions">
-            <button type="button" class="korvel-bouton korvel-bouton-secondaire" disabled={enCours} onClick={fermer}>
-              Annuler
+              Remplacer mes données
             </button>
-            {ouverte ? (
-              <button
-                type="button"
-                class="korvel-bouton korvel-bouton-danger"
-                data-testid="confirmer-remplacement-sauvegarde"
-                disabled={enCours}
-                onClick={() => void remplacer()}
-              >
-                Remplacer mes données
-              </button>
-            ) : (
-              <button
-                type="submit"
-                class="korvel-bouton korvel-bouton-principal"
-                data-testid="confirmer-sauvegarde"
-                disabled={enCours}
-              >
-                {textes.bouton}
-              </button>
-            )}
-          </div>
-        </form>
-      </div>
-    </div>
+          ) : (
+            <button
+              type="submit"
+              class="korvel-bouton korvel-bouton-principal"
+              data-testid="confirmer-sauvegarde"
+              disabled={enCours}
+            >
+              {textes.bouton}
+            </button>
+          )}
+        </div>
+      </form>
+    </Dialogue>
   );
 }

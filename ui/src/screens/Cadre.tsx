@@ -166,10 +166,10 @@ export function CadrePrincipal(props: Props) {
     proposerConflitsGardes(magasin).catch((e: unknown) => console.warn(e));
   }, [magasin, appareilRejoint, droits.peutEcrire]);
 
-  // Escape closes what Back would close first (menus, the frame dialog).
+  // Escape closes the open menus, as Back would (a dialog takes the key itself, before this).
   useTouches(true, (e) => {
     const n = navRef.current;
-    if (e.key === 'Escape' && (n.menuModulesOuvert || n.menuPlusOuvert || n.enAttente)) retour();
+    if (e.key === 'Escape' && (n.menuModulesOuvert || n.menuPlusOuvert)) retour();
   });
 
   // On-screen keyboard guess for phones.

@@ -1,5 +1,6 @@
 import { useState } from 'preact/hooks';
 import { messageVerification, verifierJournal } from '../core';
+import { BoutonOccupe } from '../widgets/BoutonOccupe';
 import { Icone } from './Icone';
 import { useCadre } from './contexte';
 import { useJournalRecent } from './journalRecent';
@@ -28,17 +29,15 @@ export function EcranJournal() {
     <section class="korvel-ecran" data-testid="ecran-journal">
       <div class="korvel-ecran-tete">
         <h2 class="korvel-titre-ecran">Journal d'audit chaîné (SHA-256)</h2>
-        <button
-          type="button"
-          class="korvel-bouton korvel-bouton-principal"
-          data-testid="btn-verifier-journal"
-          disabled={enCours}
-          aria-busy={enCours}
+        <BoutonOccupe
+          classe="korvel-bouton korvel-bouton-principal"
+          testid="btn-verifier-journal"
+          occupe={enCours}
           onClick={verifier}
         >
           <Icone nom="verifier" taille={18} />
           Vérifier l'intégrité SHA-256
-        </button>
+        </BoutonOccupe>
       </div>
       {resultat && (
         <p class="korvel-info" role="status" data-testid="resultat-journal">

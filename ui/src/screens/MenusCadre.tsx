@@ -1,7 +1,6 @@
 // The frame's menu entries, its two menus and its unsaved-input dialog.
 
-import { useRef } from 'preact/hooks';
-import { useFocusOuverture } from '../presentation/ouverture';
+import { Dialogue } from '../widgets/Dialogue';
 import { Icone } from './Icone';
 import { type ActionMenu, type EntreeMenu, type SectionMenu, estActif } from './menus';
 import type { EtatNavigation } from './navigation';
@@ -58,43 +57,33 @@ export function Menu({ testid, libelle, classe, sections, nav, executer, fermer 
   );
 }
 
+// Escape stays on the form, as Back does.
 export function DialogueQuitterFormulaire({ continuer, quitter }: { continuer(): void; quitter(): void }) {
-  const premier = useRef<HTMLButtonElement>(null);
-  useFocusOuverture(() => premier.current);
   return (
-    <div class="korvel-voile-dialogue">
-      <div
-        class="korvel-dialogue"
-        role="dialog"
-        aria-modal="true"
-        aria-label="Quitter le formulaire en cours"
-        data-testid="modal-protection-nav"
-      >
-        <h2>Modifications non enregistrées</h2>
-        <p>
-          Un formulaire en cours comporte des modifications non enregistrées. Voulez-vous rester sur ce formulaire ou
-          quitter sans enregistrer ?
-        </p>
-        <div class="korvel-dialogue-actions">
-          <button
-            type="button"
-            ref={premier}
-            class="korvel-bouton korvel-bouton-secondaire"
-            data-testid="btn-continuer-saisie"
-            onClick={continuer}
-          >
-            Continuer la saisie
-          </button>
-          <button
-            type="button"
-            class="korvel-bouton korvel-bouton-danger"
-            data-testid="btn-quitter-sans-enregistrer"
-            onClick={quitter}
-          >
-            Quitter sans enregistrer
-          </button>
-        </div>
+    <Dialogue nom="Quitter le formulaire en cours" testid="modal-protection-nav" fermer={continuer}>
+      <h2>Modifications non enregistrées</h2>
+      <p>
+        Un formulaire en cours comporte des modifications non enregistrées. Voulez-vous rester sur ce formulaire ou
+        quitter sans enregistrer ?
+      </p>
+      <div class="korvel-dialogue-actions">
+        <button
+          type="button"
+          class="korvel-bouton korvel-bouton-secondaire"
+          data-testid="btn-continuer-saisie"
+          onClick={continuer}
+        >
+          Continuer la saisie
+        </button>
+        <button
+          type="button"
+          class="korvel-bouton korvel-bouton-danger"
+          data-testid="btn-quitter-sans-enregistrer"
+          onClick={quitter}
+        >
+          Quitter sans enregistrer
+        </button>
       </div>
-    </div>
+    </Dialogue>
   );
 }

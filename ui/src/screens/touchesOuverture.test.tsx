@@ -2,7 +2,11 @@
 // A key pressed as soon as a dialog or popover shows: no frame is let through between the
 // opening and the key (no act(), no timer), as a quick user or a test driver would press it.
 import { render } from 'preact';
+import type { Fiche } from '../core';
 import { afterEach, describe, expect, it } from 'vitest';
+import { BoutonsSauvegarde } from '../exchange/DialogueSauvegarde';
+import { DialogueConflit } from '../exchange/DialogueConflit';
+import { FileConflits } from '../exchange/conflits';
 import { DialogueTitre } from '../training/DialogueTitre';
 import { SaisieDate } from './module/SaisieDate';
 import { type Cadre, ContexteCadre } from './contexte';
@@ -64,6 +68,75 @@ const cas = [
   },
 ];
 
+const fiche = (version: number): Fiche => ({
+  id: 'a',
+  op_uuid: `o${version}`,
+  version_enregistrement: version,
+  cree_le: '2027-01-01T00:00:00.000Z',
+  modifie_le: '2027-01-01T00:00:00.000Z',
+  est_exemple: false,
+});
+
+// Already queued when drawn: the dialog shows on its first render.
+function Conflit() {
+  const file = new FileConflits();
+  file.ajouter([
+    {
+      id: 'a',
+      table: 'budget_depenses_perso',
+      local: fiche(2),
+      distant: fiche(3),
+      source: 'wifi',
+    },
+  ]);
+  return (
+    <DialogueConflit
+      file={file}
+      magasin={null}
+      utilisateur="awa"
+      rafraichirCompteurs={async () => undefined}
+      intercepterRetour={() => () => undefined}
+    />
+  );
+}
+
+const sauvegarde = () => (
+  <BoutonsSauvegarde
+    preparer={async () => ({ nomFichier: 'x.json', octets: new Uint8Array() })}
+    ouvrir={async () => {
+      throw new Error('non');
+    }}
+    restaurer={async () => {
+      throw new Error('non');
+    }}
+    signaler={() => undefined}
+    intercepterRetour={() => () => undefined}
+  />
+);
+
+// The focus left the box (a press on the veil, a click on the text): the top dialog still
+// takes Escape, and the screens behind it never see that key.
+const modaux = [
+  {
+    nom: 'the title dialog',
+    dessiner: () => <Titre />,
+    bouton: '[data-testid="ouvrir"]',
+    ouvert: '[data-testid="dialogue-titre"]',
+  },
+  {
+    nom: 'the conflict dialog',
+    dessiner: () => <Conflit />,
+    bouton: null,
+    ouvert: '[data-testid="modal-conflits-sync"]',
+  },
+  {
+    nom: 'the backup dialog',
+    dessiner: sauvegarde,
+    bouton: '[data-testid="btn-exporter-sauvegarde"]',
+    ouvert: '[data-testid="modal-sauvegarde"]',
+  },
+];
+
 describe('dialog keys from the first frame', () => {
   it.each(cas)('Escape pressed right after opening closes $nom', async ({ dessiner, bouton, ouvert }) => {
     render(dessiner(), hote);
@@ -77,4 +150,27 @@ describe('dialog keys from the first frame', () => {
     await dessin();
     expect(hote.querySelector(ouvert)).toBeNull();
   });
+
+  it.each(modaux)(
+    'Escape closes $nom with the focus outside it, and goes no further',
+    async ({ dessiner, bouton, ouvert }) => {
+      let derriere = 0;
+      const ecouter = (e: KeyboardEvent) => void (e.key === 'Escape' && derriere++);
+      window.addEventListener('keydown', ecouter);
+      try {
+        render(dessiner(), hote);
+        if (bouton) hote.querySelector<HTMLButtonElement>(bouton)!.click();
+        await dessin();
+        expect(hote.querySelector(ouvert)).not.toBeNull();
+        (document.activeElement as HTMLElement | null)?.blur();
+        expect(hote.querySelector(ouvert)!.contains(document.activeElement)).toBe(false);
+        echap(document.body);
+        await dessin();
+        expect(hote.querySelector(ouvert)).toBeNull();
+        expect(derriere).toBe(0);
+      } finally {
+        window.removeEventListener('keydown', ecouter);
+      }
+    },
+  );
 });

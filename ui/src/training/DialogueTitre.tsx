@@ -1,5 +1,6 @@
-import { useRef, useState } from 'preact/hooks';
-import { useFocusOuverture } from '../presentation/ouverture';
+import { useState } from 'preact/hooks';
+import { Dialogue } from '../widgets/Dialogue';
+import { BoutonOccupe } from '../widgets/BoutonOccupe';
 import { EDITEUR } from './identite';
 import { phraseTitreApercu, telechargerTitre, type TitreFormation } from './titrePdf';
 
@@ -7,8 +8,6 @@ import { phraseTitreApercu, telechargerTitre, type TitreFormation } from './titr
 export function DialogueTitre({ titre, fermer }: { titre: TitreFormation; fermer(): void }) {
   const [message, setMessage] = useState('');
   const [occupe, setOccupe] = useState(false);
-  const boite = useRef<HTMLDivElement>(null);
-  useFocusOuverture(() => boite.current?.querySelector<HTMLButtonElement>('button'));
   const e = EDITEUR;
   const diplome = titre.typeTitre === 'diplome';
 
@@ -23,75 +22,64 @@ export function DialogueTitre({ titre, fermer }: { titre: TitreFormation; fermer
   };
 
   return (
-    <div class="korvel-voile-dialogue non-imprimable">
-      <div
-        ref={boite}
-        class="korvel-dialogue korvel-dialogue-titre"
-        role="dialog"
-        aria-modal="true"
-        aria-label="Titre officiel KORVEL"
-        data-testid="dialogue-titre"
-        onKeyDown={(ev) => ev.key === 'Escape' && fermer()}
-      >
-        <div class="korvel-dialogue-titre-tete">
-          <h2>{diplome ? 'Diplôme officiel KORVEL' : 'Certificat de réussite KORVEL'}</h2>
-          <button type="button" class="korvel-bouton-secondaire" onClick={fermer}>
-            Fermer
-          </button>
-        </div>
-        <div class="korvel-apercu-titre-officiel" data-testid="apercu-titre">
-          <div class="korvel-titre-bande" />
-          <div class="korvel-titre-entete">
-            <div>
-              <strong class="korvel-titre-marque">{e.marque}</strong>
-              <em>{e.slogan}</em>
-              <span>WhatsApp officiel : {e.whatsapp}</span>
-            </div>
-            <img src={e.medias.logo} alt="Logo officiel KORVEL" />
-            <div class="korvel-titre-refs">
-              <strong>Réf. : {titre.reference}</strong>
-              <span>Réussite : {titre.dateReussite}</span>
-              <span>Délivré le : {titre.dateDelivrance}</span>
-            </div>
+    <Dialogue
+      classe="korvel-dialogue korvel-dialogue-titre"
+      nom="Titre officiel KORVEL"
+      testid="dialogue-titre"
+      fermer={fermer}
+    >
+      <div class="korvel-dialogue-titre-tete">
+        <h2>{diplome ? 'Diplôme officiel KORVEL' : 'Certificat de réussite KORVEL'}</h2>
+        <button type="button" class="korvel-bouton-secondaire" onClick={fermer}>
+          Fermer
+        </button>
+      </div>
+      <div class="korvel-apercu-titre-officiel" data-testid="apercu-titre">
+        <div class="korvel-titre-bande" />
+        <div class="korvel-titre-entete">
+          <div>
+            <strong class="korvel-titre-marque">{e.marque}</strong>
+            <em>{e.slogan}</em>
+            <span>WhatsApp officiel : {e.whatsapp}</span>
           </div>
-          <p class="korvel-titre-intitule">
-            {diplome ? 'DIPLÔME OFFICIEL KORVEL DE FIN DE FORMATION' : 'CERTIFICAT OFFICIEL DE RÉUSSITE DE MODULE'}
-          </p>
-          <p class="korvel-titre-apprenant">{titre.apprenant}</p>
-          <p class="korvel-titre-phrase">{phraseTitreApercu(titre)}</p>
-          <div class="korvel-titre-signature">
-            <span class="korvel-editeur-pour">POUR {e.marque}</span>
-            <strong>{e.titreManager}</strong>
-            <div class="korvel-editeur-images">
-              <img
-                class="korvel-editeur-paraphe"
-                src={e.medias.signature}
-                alt="Signature officielle du Manager KORVEL"
-              />
-              <img class="korvel-editeur-cachet" src={e.medias.cachet} alt="Cachet circulaire officiel KORVEL" />
-            </div>
-            <div class="korvel-editeur-filet" />
-            <span class="korvel-editeur-nom">{e.manager}</span>
+          <img src={e.medias.logo} alt="Logo officiel KORVEL" />
+          <div class="korvel-titre-refs">
+            <strong>Réf. : {titre.reference}</strong>
+            <span>Réussite : {titre.dateReussite}</span>
+            <span>Délivré le : {titre.dateDelivrance}</span>
           </div>
         </div>
-        {message && (
-          <p class="korvel-info" role="status" data-testid="message-titre">
-            {message}
-          </p>
-        )}
-        <div class="korvel-dialogue-actions">
-          <button
-            type="button"
-            class="korvel-bouton-principal"
-            data-testid="telecharger-titre-pdf"
-            disabled={occupe}
-            aria-busy={occupe}
-            onClick={() => void telecharger()}
-          >
-            Télécharger en PDF officiel
-          </button>
+        <p class="korvel-titre-intitule">
+          {diplome ? 'DIPLÔME OFFICIEL KORVEL DE FIN DE FORMATION' : 'CERTIFICAT OFFICIEL DE RÉUSSITE DE MODULE'}
+        </p>
+        <p class="korvel-titre-apprenant">{titre.apprenant}</p>
+        <p class="korvel-titre-phrase">{phraseTitreApercu(titre)}</p>
+        <div class="korvel-titre-signature">
+          <span class="korvel-editeur-pour">POUR {e.marque}</span>
+          <strong>{e.titreManager}</strong>
+          <div class="korvel-editeur-images">
+            <img class="korvel-editeur-paraphe" src={e.medias.signature} alt="Signature officielle du Manager KORVEL" />
+            <img class="korvel-editeur-cachet" src={e.medias.cachet} alt="Cachet circulaire officiel KORVEL" />
+          </div>
+          <div class="korvel-editeur-filet" />
+          <span class="korvel-editeur-nom">{e.manager}</span>
         </div>
       </div>
-    </div>
+      {message && (
+        <p class="korvel-info" role="status" data-testid="message-titre">
+          {message}
+        </p>
+      )}
+      <div class="korvel-dialogue-actions">
+        <BoutonOccupe
+          classe="korvel-bouton-principal"
+          testid="telecharger-titre-pdf"
+          occupe={occupe}
+          onClick={() => void telecharger()}
+        >
+          Télécharger en PDF officiel
+        </BoutonOccupe>
+      </div>
+    </Dialogue>
   );
 }

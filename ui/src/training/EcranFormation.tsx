@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useState } from 'preact/hooks';
 import { catalogueModules, dateDuJour, type DefinitionModule, type Magasin } from '../core';
+import { BoutonOccupe } from '../widgets/BoutonOccupe';
 import { DialogueTitre } from './DialogueTitre';
 import { EDITEUR, SEUIL_REUSSITE } from './identite';
 import { questionsQuiz, referenceCertificat, referenceDiplome, type ResultatFormation } from './quiz';
@@ -155,15 +156,9 @@ export function EcranFormation({ magasin, apprenant, demarrerFormation }: PropsE
             >
               Annuler
             </button>
-            <button
-              type="submit"
-              class="korvel-bouton-principal"
-              data-testid="soumettre-quiz-formation"
-              disabled={occupe}
-              aria-busy={occupe}
-            >
+            <BoutonOccupe classe="korvel-bouton-principal" testid="soumettre-quiz-formation" occupe={occupe}>
               Corriger et noter (/20)
-            </button>
+            </BoutonOccupe>
           </div>
         </form>
       )}

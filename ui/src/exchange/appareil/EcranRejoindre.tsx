@@ -1,7 +1,8 @@
 // The join and login screen of a device: an invitation code first, then the collaborator's login
 // (with the compulsory personalisation of a first access). Hashing happens here, on the device.
 import { useState } from 'preact/hooks';
-import { nettoyerChampPin } from '../../access/champPin';
+import { BoutonOccupe } from '../../widgets/BoutonOccupe';
+import { ChampSecret } from '../../widgets/ChampSecret';
 import type { SessionAppareilRejoint } from '../../access/reseau';
 import { NOM_PRODUIT } from '../../platform/produit';
 import * as api from './api';
@@ -215,25 +216,23 @@ export function EcranRejoindre({ client, detection, libelle, surConnexion }: Pro
               </p>
               <label>
                 <span>Code d'invitation à 6 chiffres *</span>
-                <input
-                  type="text"
-                  data-testid="wifi-input-code"
-                  inputMode="numeric"
+                <ChampSecret
+                  genre="code"
+                  testid="wifi-input-code"
                   autocomplete="one-time-code"
                   placeholder="000000"
-                  value={code}
-                  onInput={(e) => setCode(nettoyerChampPin(e.currentTarget))}
+                  valeur={code}
+                  changer={setCode}
                 />
               </label>
-              <button
-                type="submit"
-                class="korvel-bouton-principal korvel-bouton-large"
-                data-testid="btn-verifier-invitation-wifi"
-                disabled={occupe}
-                aria-busy={occupe}
+              <BoutonOccupe
+                classe="korvel-bouton-principal korvel-bouton-large"
+                testid="btn-verifier-invitation-wifi"
+                occupe={occupe}
+                texteOccupe="Vérification en cours..."
               >
-                {occupe ? 'Vérification en cours...' : "Valider le code d'invitation"}
-              </button>
+                Valider le code d'invitation
+              </BoutonOccupe>
             </form>
           ) : (
             <form data-testid="form-connexion-collaborateur" class="korvel-champs" onSubmit={seConnecter} noValidate>
@@ -258,24 +257,23 @@ export function EcranRejoindre({ client, detection, libelle, surConnexion }: Pro
                   <span>
                     {premierAcces ? 'Mot de passe initial (remis par le Propriétaire) *' : 'Mot de passe personnel *'}
                   </span>
-                  <input
-                    type="password"
-                    data-testid="wifi-login-mdp"
+                  <ChampSecret
+                    genre="phrase"
+                    testid="wifi-login-mdp"
                     autocomplete="current-password"
-                    value={saisie.motDePasse}
-                    onInput={(e) => changer({ motDePasse: e.currentTarget.value })}
+                    valeur={saisie.motDePasse}
+                    changer={(v) => changer({ motDePasse: v })}
                   />
                 </label>
               )}
               <label>
                 <span>{premierAcces ? 'Code PIN initial à 6 chiffres *' : 'Code PIN personnel à 6 chiffres *'}</span>
-                <input
-                  type="password"
-                  data-testid="wifi-login-pin"
-                  inputMode="numeric"
+                <ChampSecret
+                  genre="pin"
+                  testid="wifi-login-pin"
                   placeholder="••••••"
-                  value={saisie.pin}
-                  onInput={(e) => changer({ pin: nettoyerChampPin(e.currentTarget) })}
+                  valeur={saisie.pin}
+                  changer={(v) => changer({ pin: v })}
                 />
               </label>
               {premierAcces && (
@@ -283,59 +281,52 @@ export function EcranRejoindre({ client, detection, libelle, surConnexion }: Pro
                   <legend>Premier accès — Personnalisation obligatoire</legend>
                   <label>
                     <span>Nouveau mot de passe personnel (6+ car.) *</span>
-                    <input
-                      type="password"
-                      data-testid="wifi-new-mdp"
+                    <ChampSecret
+                      genre="phrase"
+                      testid="wifi-new-mdp"
                       autocomplete="new-password"
-                      value={saisie.nouveauMdp}
-                      onInput={(e) => changer({ nouveauMdp: e.currentTarget.value })}
+                      valeur={saisie.nouveauMdp}
+                      changer={(v) => changer({ nouveauMdp: v })}
                     />
                   </label>
                   <label>
                     <span>Confirmer le nouveau mot de passe *</span>
-                    <input
-                      type="password"
-                      data-testid="wifi-new-mdp-confirm"
+                    <ChampSecret
+                      genre="phrase"
+                      testid="wifi-new-mdp-confirm"
                       autocomplete="new-password"
-                      value={saisie.confirmationMdp}
-                      onInput={(e) => changer({ confirmationMdp: e.currentTarget.value })}
+                      valeur={saisie.confirmationMdp}
+                      changer={(v) => changer({ confirmationMdp: v })}
                     />
                   </label>
                   <label>
                     <span>Nouveau PIN (6 chiffres) *</span>
-                    <input
-                      type="password"
-                      data-testid="wifi-new-pin"
-                      inputMode="numeric"
-                      value={saisie.nouveauPin}
-                      onInput={(e) => changer({ nouveauPin: nettoyerChampPin(e.currentTarget) })}
+                    <ChampSecret
+                      genre="pin"
+                      testid="wifi-new-pin"
+                      valeur={saisie.nouveauPin}
+                      changer={(v) => changer({ nouveauPin: v })}
                     />
                   </label>
                   <label>
                     <span>Confirmer le nouveau PIN *</span>
-                    <input
-                      type="password"
-                      data-testid="wifi-new-pin-confirm"
-                      inputMode="numeric"
-                      value={saisie.confirmationPin}
-                      onInput={(e) => changer({ confirmationPin: nettoyerChampPin(e.currentTarget) })}
+                    <ChampSecret
+                      genre="pin"
+                      testid="wifi-new-pin-confirm"
+                      valeur={saisie.confirmationPin}
+                      changer={(v) => changer({ confirmationPin: v })}
                     />
                   </label>
                 </fieldset>
               )}
-              <button
-                type="submit"
-                class="korvel-bouton-principal korvel-bouton-large"
-                data-testid="btn-connexion-collaborateur-wifi"
-                disabled={occupe}
-                aria-busy={occupe}
+              <BoutonOccupe
+                classe="korvel-bouton-principal korvel-bouton-large"
+                testid="btn-connexion-collaborateur-wifi"
+                occupe={occupe}
+                texteOccupe="Authentification sécurisée..."
               >
-                {occupe
-                  ? 'Authentification sécurisée...'
-                  : premierAcces
-                    ? "Enregistrer mes accès et ouvrir l'application"
-                    : "Se connecter à l'équipe"}
-              </button>
+                {premierAcces ? "Enregistrer mes accès et ouvrir l'application" : "Se connecter à l'équipe"}
+              </BoutonOccupe>
             </form>
           )}
         </div>

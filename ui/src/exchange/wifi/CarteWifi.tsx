@@ -3,6 +3,7 @@
 
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { libelleRole } from '../../access/roles';
+import { BoutonOccupe } from '../../widgets/BoutonOccupe';
 import type { HoteWifi } from './hote';
 import { type SessionWifi, type StatutWifi, heureLocale } from './statut';
 import './wifi.css';
@@ -53,16 +54,14 @@ export function CommandesWifi({ hote, utilisateur, signaler }: PropsCarteWifi) {
       >
         {statut.actif ? `Actif · ${statut.url_base}` : 'Serveur Wi-Fi arrêté'}
       </span>
-      <button
-        type="button"
-        class={`korvel-bouton ${statut.actif ? 'korvel-bouton-danger' : 'korvel-bouton-principal'}`}
-        data-testid="btn-toggle-wifi"
-        disabled={occupe}
-        aria-busy={occupe}
+      <BoutonOccupe
+        classe={`korvel-bouton ${statut.actif ? 'korvel-bouton-danger' : 'korvel-bouton-principal'}`}
+        testid="btn-toggle-wifi"
+        occupe={occupe}
         onClick={basculer}
       >
         {statut.actif ? 'Arrêter le partage Wi-Fi' : 'Activer le partage Wi-Fi local'}
-      </button>
+      </BoutonOccupe>
     </div>
   );
 }

@@ -2,6 +2,7 @@ import { useState } from 'preact/hooks';
 import { libelleRole } from '../../access/roles';
 import { paysParCode } from '../../access/structure';
 import { catalogueModules, genererExemples } from '../../core';
+import { BoutonOccupe } from '../../widgets/BoutonOccupe';
 import { Icone } from '../Icone';
 import { useCompteurs } from '../compteurs';
 import { useCadre } from '../contexte';
@@ -52,17 +53,15 @@ export function EcranAccueil() {
         {(exemplesPossibles || guide) && (
           <div class="korvel-accueil-actions">
             {exemplesPossibles && (
-              <button
-                type="button"
-                class="korvel-bouton korvel-bouton-principal"
-                data-testid="charger-exemples-accueil"
-                disabled={enCours}
-                aria-busy={enCours}
+              <BoutonOccupe
+                classe="korvel-bouton korvel-bouton-principal"
+                testid="charger-exemples-accueil"
+                occupe={enCours}
                 onClick={chargerExemples}
               >
                 <Icone nom="exemples" taille={18} />
                 Charger des exemples (5 modules)
-              </button>
+              </BoutonOccupe>
             )}
             {guide && (
               <button

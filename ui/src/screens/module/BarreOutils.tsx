@@ -1,6 +1,7 @@
 // A row of the module screen's tools (actions/outils.ts). Draws nothing while no tool is offered.
 
 import { useState } from 'preact/hooks';
+import { BoutonOccupe } from '../../widgets/BoutonOccupe';
 import { type ContexteOutil, type OutilModule, type PlaceOutil, outilsOfferts } from './actions/outils';
 import { unSeulAppui } from './actions/unSeulAppui';
 
@@ -28,17 +29,15 @@ export function BarreOutils({ place, contexte }: { place: PlaceOutil; contexte: 
   return (
     <div class="korvel-barre-outils non-imprimable" data-testid={`barre-outils-${place}-${contexte.module.id}`}>
       {outils.map((o) => (
-        <button
-          type="button"
+        <BoutonOccupe
           key={o.id}
-          class="korvel-bouton-secondaire"
-          data-testid={o.testid(contexte.module.id)}
-          disabled={occupe}
-          aria-busy={occupe}
+          classe="korvel-bouton-secondaire"
+          testid={o.testid(contexte.module.id)}
+          occupe={occupe}
           onClick={() => void lancer(executer(o))}
         >
           {o.libelle}
-        </button>
+        </BoutonOccupe>
       ))}
     </div>
   );

@@ -1,38 +1,34 @@
 // The module screen's own dialogs: deletion confirmation and the record form's leave dialog.
 import type { ComponentChildren } from 'preact';
-import { useRef } from 'preact/hooks';
-import { useFocusOuverture } from '../../presentation/ouverture';
+import { Dialogue } from '../../widgets/Dialogue';
 import { IconePoubelle } from './Icones';
 
-interface PropsDialogue {
+interface PropsDialogueModule {
   testid: string;
-  nom: string;
   titre: string;
+  /** Escape: the choice that leaves things as they were. */
+  fermer(): void;
   children: ComponentChildren;
   actions: ComponentChildren;
 }
 
-function Dialogue({ testid, nom, titre, children, actions }: PropsDialogue) {
-  const boite = useRef<HTMLDivElement>(null);
-  // Focus moves into the dialog so keyboard users act on it, not on the page behind.
-  useFocusOuverture(() => boite.current?.querySelector<HTMLButtonElement>('button'));
+// Named by its title; the focus goes to the first button, the one that changes nothing.
+function DialogueModule({ testid, titre, fermer, children, actions }: PropsDialogueModule) {
   return (
-    <div class="korvel-voile-dialogue non-imprimable">
-      <div ref={boite} class="korvel-dialogue" role="dialog" aria-modal="true" aria-label={nom} data-testid={testid}>
-        <h2>{titre}</h2>
-        {children}
-        <div class="korvel-dialogue-actions">{actions}</div>
-      </div>
-    </div>
+    <Dialogue testid={testid} nom={titre} fermer={fermer}>
+      <h2>{titre}</h2>
+      {children}
+      <div class="korvel-dialogue-actions">{actions}</div>
+    </Dialogue>
   );
 }
 
 export function DialogueConfirmation(props: { libelle: string; annuler(): void; confirmer(): void; occupe: boolean }) {
   return (
-    <Dialogue
+    <DialogueModule
       testid="dialogue-suppression"
-      nom="Confirmer la suppression"
       titre="Confirmer la suppression"
+      fermer={props.annuler}
       actions={
         <>
           <button type="button" class="korvel-bouton-secondaire" onClick={props.annuler}>
@@ -55,16 +51,16 @@ export function DialogueConfirmation(props: { libelle: string; annuler(): void; 
         Voulez-vous supprimer définitivement <strong>{props.libelle}</strong> ? Cette opération est enregistrée dans le
         journal d'audit SHA-256.
       </p>
-    </Dialogue>
+    </DialogueModule>
   );
 }
 
 export function DialogueQuitterSaisie(props: { continuer(): void; abandonner(): void; enregistrer(): void }) {
   return (
-    <Dialogue
+    <DialogueModule
       testid="modal-protection-saisie"
-      nom="Modifications non enregistrées"
       titre="Modifications non enregistrées"
+      fermer={props.continuer}
       actions={
         <>
           <button
@@ -98,6 +94,6 @@ export function DialogueQuitterSaisie(props: { continuer(): void; abandonner(): 
         Vous avez commencé à renseigner ce formulaire. Souhaitez-vous enregistrer avant de quitter ou abandonner vos
         modifications ?
       </p>
-    </Dialogue>
+    </DialogueModule>
   );
 }

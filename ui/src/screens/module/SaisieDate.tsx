@@ -11,7 +11,7 @@ import {
   MESSAGE_DATE_OBLIGATOIRE,
   NOMS_MOIS,
 } from '../../core';
-import { useTouches } from '../../presentation/ouverture';
+import { Dialogue } from '../../widgets/Dialogue';
 import { Icone } from '../Icone';
 import { useCadre } from '../contexte';
 import { ANNEE_MAX, ANNEE_MIN, JOURS_SEMAINE, dateChoisie, grilleMois, jourDans, moisAffiche } from './calendrier';
@@ -66,16 +66,6 @@ export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire
       retirer();
     };
   }, [ouvert]);
-  // Escape closes the calendar and goes no further (the frame would act on it too).
-  useTouches(
-    ouvert,
-    (e) => {
-      if (e.key !== 'Escape') return;
-      e.stopPropagation();
-      setOuvert(false);
-    },
-    true,
-  );
 
   const saisir = (e: Event) => {
     const champ = e.currentTarget as HTMLInputElement;
@@ -178,11 +168,14 @@ export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire
         </p>
       )}
       {ouvert && (
-        <div
-          class="korvel-calendrier"
-          role="dialog"
-          aria-label={`Calendrier ${libelle}`}
-          data-testid={`calendrier-popover-${cle}`}
+        // A popover: no veil, the focus stays where it was, and Escape closes it alone.
+        <Dialogue
+          voile={null}
+          focus={false}
+          classe="korvel-calendrier"
+          nom={`Calendrier ${libelle}`}
+          testid={`calendrier-popover-${cle}`}
+          fermer={fermer}
         >
           <div class="korvel-calendrier-tete">
             <button
@@ -265,7 +258,7 @@ export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire
               Fermer
             </button>
           </div>
-        </div>
+        </Dialogue>
       )}
     </div>
   );
