@@ -263,6 +263,10 @@ void Scruteur::attendre(std::vector<Evenement>& evenements, int delaiMs) {
       ids.push_back(0);
     }
     for (const auto& [s, interet] : m_interne->sockets) {
+      // A socket watched for nothing is left out: WSAPoll would still report its peer's close
+      // (POLLHUP), level-triggered, at every wait until a worker is done with it. Its failure is
+      // found by the worker's own write instead.
+      if (!interet.lecture && !interet.ecriture) continue;
       const SHORT masque =
           static_cast<SHORT>((interet.lecture ? POLLRDNORM : 0) | (interet.ecriture ? POLLWRNORM : 0));
       surveilles.push_back(WSAPOLLFD{sk(s), masque, 0});

@@ -157,22 +157,30 @@ TEST(PlateformeScruteur, ReveilLectureEcritureEtRetrait) {
   s.attendre(evs, 5000);
   EXPECT_TRUE(contient(evs, 8, false, true)) << "an idle connection is writable";
   EXPECT_EQ(pf::ecrire(p.serveur, "ok", 2), 2);
+  ASSERT_EQ(test::systeme::attendreLisible(p.client, 5000), 1);
+  EXPECT_EQ(::recv(p.client, tampon, sizeof tampon, 0), 2);  // read: closing it later sends no reset
 
   s.retirer(p.serveur);
   ASSERT_TRUE(test::envoyer(p.client, "encore"));
   s.attendre(evs, 50);
   EXPECT_FALSE(contient(evs, 8, false, false)) << "a removed socket still reported";
 
-  // The peer's half-close is readable, then reads as the end of the stream: not an error.
-  s.ajouter(p.serveur, 9, true, false);
-  ::shutdown(p.client, SHUT_WR);
+  // A socket watched for nothing (a worker has it) is not reported when its peer closes: a
+  // level-triggered report would wake the loop again and again until the worker is done.
+  s.ajouter(p.serveur, 9, false, false);
+  test::systeme::fermerSocket(p.client);
+  p.client = -1;
+  s.attendre(evs, 100);
+  EXPECT_FALSE(contient(evs, 9, false, false)) << "a close reported on a socket watched for nothing";
+  // Watched for reading, the close is readable, then reads as the end of the stream: not an error.
+  s.modifier(p.serveur, 9, true, false);
   bool fin = false;
   for (int i = 0; i < 10 && !fin; ++i) {
     s.attendre(evs, 1000);
     for (const auto& e : evs)
       if (e.id == 9) {
         EXPECT_TRUE(e.lecture);
-        EXPECT_FALSE(e.erreur) << "a half-close is not an error";
+        EXPECT_FALSE(e.erreur) << "a close is not an error";
         long n;
         while ((n = pf::lire(p.serveur, tampon, sizeof tampon)) > 0) {
         }
