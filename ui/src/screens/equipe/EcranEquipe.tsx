@@ -1,10 +1,11 @@
 // The owner's team screen: Wi-Fi sharing card with the message line, collaborator form,
-// invitation block with its QR code, manual code check, accounts table, package buttons.
+// invitation block with its QR code, manual code check, accounts table, package buttons. The
+// screen holds what the blocks share (accounts, the invitation shown, the message line) and runs
+// their actions one at a time.
 
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import type { Compte } from '../../access/comptes';
-import { BoutonOccupe } from '../../widgets/BoutonOccupe';
-import { ChampSecret } from '../../widgets/ChampSecret';
+import { nettoyerChampPin } from '../../access/champPin';
 import { chargerInvitations } from '../../access/equipe/depotInvitations';
 import {
   type Acteur,
@@ -12,22 +13,19 @@ import {
   basculerAcces,
   creerCollaborateur,
   inviterCollaborateur,
-  lignesComptes,
   MESSAGES_EQUIPE,
   verifierCodeInvitation,
 } from '../../access/equipe/equipe';
 import { type Invitation, lienInvitation } from '../../access/equipe/invitations';
-import { messageInvitation } from '../../access/equipe/message';
-import { codeQrSvg } from '../../access/qr/codeQr';
 import { trierComptes } from '../../access/session';
 import { paysParCode } from '../../access/structure';
 import { type Magasin, TABLE_COMPTES } from '../../core';
-import { NOM_PRODUIT } from '../../documents/partage/editeur';
-import { ouvrirWhatsApp } from '../../documents/partage/ouvrirWhatsApp';
 import { BlocPaquetSync } from '../../exchange/BlocPaquetSync';
-import { AppareilsWifi, CommandesWifi } from '../../exchange/wifi/CarteWifi';
 import { hoteWifi } from '../../exchange/wifi/hote';
 import { useCadre } from '../contexte';
+import { BlocInvitation } from './BlocInvitation';
+import { CartePartage } from './CartePartage';
+import { TableComptes } from './TableComptes';
 import './equipe.css';
 
 const OPTIONS_ROLE: readonly [string, string][] = [
@@ -35,29 +33,6 @@ const OPTIONS_ROLE: readonly [string, string][] = [
   ['operateur', 'Opérateur (saisie, sans suppression)'],
   ['lecteur', 'Lecteur (consultation seule)'],
 ];
-
-async function copier(texte: string): Promise<boolean> {
-  try {
-    await navigator.clipboard.writeText(texte);
-    return true;
-  } catch {
-    // No clipboard API here (or refused): the selection copy still works in most web views.
-  }
-  const zone = document.createElement('textarea');
-  zone.value = texte;
-  zone.setAttribute('readonly', '');
-  zone.style.position = 'fixed';
-  zone.style.opacity = '0';
-  document.body.append(zone);
-  zone.select();
-  try {
-    return document.execCommand('copy');
-  } catch {
-    return false;
-  } finally {
-    zone.remove();
-  }
-}
 
 function adresseBase(): string {
   return hoteWifi.adresseServeur() ?? window.location.origin;
@@ -85,12 +60,6 @@ export function EcranEquipe() {
   const [telephone, setTelephone] = useState(() => `${paysParCode(structure.paysCode).indicatif} `);
   const [nomWifi, setNomWifi] = useState('Wi-Fi Équipe');
   const [code, setCode] = useState('');
-  const ligneMessage = useRef<HTMLDivElement>(null);
-
-  // The line sits at the top of the screen; an action far below it brings it into view.
-  useEffect(() => {
-    if (message) ligneMessage.current?.scrollIntoView?.({ block: 'nearest', behavior: 'smooth' });
-  }, [message]);
 
   async function relireComptes() {
     if (magasin) setComptes(trierComptes(await magasin.lireTout<Compte>(TABLE_COMPTES)));
@@ -184,41 +153,11 @@ export function EcranEquipe() {
       return r;
     });
 
-  const copierTexte = (texte: string, reussite: string) =>
-    agir(async () => {
-      // A failed copy is not reported, but never announced as done either.
-      return (await copier(texte)) ? { ok: true, message: reussite } : null;
-    });
-
   const affichee = invitation ? invitationAffichee(invitation) : null;
-  const texteInvitation = affichee ? messageInvitation(NOM_PRODUIT, affichee, nomWifi, compte.nom_complet) : '';
-  // Drawn once per link, not at every keystroke in the form above it.
-  const lienAffiche = affichee?.lien_local ?? '';
-  const imageQr = useMemo(() => (lienAffiche ? codeQrSvg(lienAffiche, 200) : null), [lienAffiche]);
 
   return (
     <section class="korvel-ecran korvel-equipe" data-testid="ecran-equipe">
-      <section class="korvel-carte" aria-labelledby="titre-partage-wifi">
-        <div class="korvel-equipe-tete">
-          <h2 id="titre-partage-wifi" class="korvel-sous-titre">
-            Partage Wi-Fi local multi-appareils
-          </h2>
-          <CommandesWifi hote={hoteWifi} utilisateur={compte.identifiant} signaler={setMessage} />
-        </div>
-        <p class="korvel-equipe-intro">
-          Transformez cet appareil maître en serveur Wi-Fi local (zéro cloud). Vos collaborateurs se connectent via leur
-          navigateur ou QR Code sur le même réseau Wi-Fi.
-        </p>
-        {message && (
-          <div class="korvel-message" role="status" data-testid="message-equipe" ref={ligneMessage}>
-            <span>{message}</span>
-            <button type="button" class="korvel-bouton korvel-bouton-secondaire" onClick={() => setMessage('')}>
-              Fermer
-            </button>
-          </div>
-        )}
-        <AppareilsWifi hote={hoteWifi} utilisateur={compte.identifiant} signaler={setMessage} />
-      </section>
+      <CartePartage utilisateur={compte.identifiant} message={message} signaler={setMessage} />
 
       <section class="korvel-carte" aria-labelledby="titre-creer-collab">
         <h2 id="titre-creer-collab" class="korvel-sous-titre">
@@ -249,18 +188,26 @@ export function EcranEquipe() {
           </label>
           <label>
             <span>Mot de passe *</span>
-            <ChampSecret
-              genre="phrase"
-              testid="collab-mdp"
+            <input
+              type="password"
+              data-testid="collab-mdp"
               autocomplete="new-password"
               placeholder="6 caractères min."
-              valeur={motDePasse}
-              changer={setMotDePasse}
+              value={motDePasse}
+              onInput={(e) => setMotDePasse(e.currentTarget.value)}
             />
           </label>
           <label>
             <span>PIN (6 chiffres) *</span>
-            <ChampSecret genre="pin" testid="collab-pin" autocomplete="off" valeur={pin} changer={setPin} />
+            <input
+              type="password"
+              data-testid="collab-pin"
+              inputMode="numeric"
+              autocomplete="off"
+              maxLength={6}
+              value={pin}
+              onInput={(e) => setPin(nettoyerChampPin(e.currentTarget))}
+            />
           </label>
           <label class="korvel-equipe-role">
             <span>Rôle</span>
@@ -286,82 +233,27 @@ export function EcranEquipe() {
             <input type="text" autocomplete="off" value={nomWifi} onInput={(e) => setNomWifi(e.currentTarget.value)} />
           </label>
           <div class="korvel-rangee-boutons korvel-equipe-envoi">
-            <BoutonOccupe classe="korvel-bouton korvel-bouton-principal" testid="btn-creer-collab" occupe={occupe}>
+            <button
+              type="submit"
+              class="korvel-bouton korvel-bouton-principal"
+              data-testid="btn-creer-collab"
+              disabled={occupe}
+              aria-busy={occupe}
+            >
               Créer collaborateur &amp; invitation 15 min
-            </BoutonOccupe>
+            </button>
           </div>
         </form>
       </section>
 
       {affichee && (
-        <section class="korvel-carte korvel-invitation" data-testid="bloc-invitation" aria-label="Invitation">
-          <div class="korvel-invitation-texte">
-            <p>
-              Code d'invitation 15 minutes :{' '}
-              <strong class="korvel-mono korvel-invitation-code" data-testid="code-invitation-genere">
-                {affichee.code}
-              </strong>
-            </p>
-            <p class="korvel-coupe">
-              Lien exact :{' '}
-              <span class="korvel-mono" data-testid="lien-invitation-genere">
-                {affichee.lien_local}
-              </span>
-            </p>
-            <pre class="korvel-invitation-message" data-testid="message-invitation" tabIndex={0}>
-              {texteInvitation}
-            </pre>
-            <div class="korvel-rangee-boutons">
-              <button
-                type="button"
-                class="korvel-bouton korvel-bouton-secondaire"
-                data-testid="btn-copier-lien"
-                onClick={() =>
-                  copierTexte(affichee.lien_local, "Lien d'invitation exact copié dans le presse-papiers.")
-                }
-              >
-                Copier le lien
-              </button>
-              <button
-                type="button"
-                class="korvel-bouton korvel-bouton-secondaire"
-                data-testid="btn-copier-invitation"
-                onClick={() => copierTexte(texteInvitation, "Message d'invitation copié dans le presse-papiers.")}
-              >
-                Copier l'invitation
-              </button>
-              <button
-                type="button"
-                class="korvel-bouton korvel-bouton-principal"
-                data-testid="btn-whatsapp-invitation"
-                onClick={() =>
-                  agir(async () => {
-                    const r = await ouvrirWhatsApp(texteInvitation, affichee.telephone_whatsapp, structure.paysCode);
-                    return { ok: r.ok, message: r.message };
-                  })
-                }
-              >
-                Envoyer sur WhatsApp
-              </button>
-            </div>
-          </div>
-          {imageQr && !imageQr.ok ? (
-            <p class="korvel-invitation-qr" role="status" data-testid="qr-invitation-refus">
-              {imageQr.message}
-            </p>
-          ) : (
-            <figure class="korvel-invitation-qr">
-              <img
-                src={imageQr?.valeur ?? ''}
-                width={176}
-                height={176}
-                alt={`QR Code invitation ${affichee.code}`}
-                data-testid="qr-invitation-wifi"
-              />
-              <figcaption>Scanner pour rejoindre</figcaption>
-            </figure>
-          )}
-        </section>
+        <BlocInvitation
+          affichee={affichee}
+          nomWifi={nomWifi}
+          signataire={compte.nom_complet}
+          paysCode={structure.paysCode}
+          agir={(action) => void agir(action)}
+        />
       )}
 
       <section class="korvel-carte" aria-labelledby="titre-verifier-code">
@@ -369,15 +261,17 @@ export function EcranEquipe() {
           Vérifier un code d'invitation (15 minutes)
         </h2>
         <form class="korvel-equipe-verification" onSubmit={verifier} noValidate>
-          <ChampSecret
-            genre="code"
-            classe="korvel-equipe-code"
-            testid="input-rejoindre-code"
+          <input
+            type="text"
+            class="korvel-equipe-code"
+            data-testid="input-rejoindre-code"
+            inputMode="numeric"
             autocomplete="off"
+            maxLength={6}
             placeholder="Code à 6 chiffres"
-            nom="Code d'invitation à 6 chiffres"
-            valeur={code}
-            changer={setCode}
+            aria-label="Code d'invitation à 6 chiffres"
+            value={code}
+            onInput={(e) => setCode(nettoyerChampPin(e.currentTarget))}
           />
           <button
             type="submit"
@@ -390,82 +284,7 @@ export function EcranEquipe() {
         </form>
       </section>
 
-      <section class="korvel-carte" aria-labelledby="titre-comptes">
-        <h2 id="titre-comptes" class="korvel-sous-titre">
-          Comptes de l'équipe
-        </h2>
-        <div class="korvel-journal-cadre">
-          <table class="korvel-journal-table korvel-equipe-comptes" data-testid="table-comptes">
-            <thead>
-              <tr>
-                <th>Identifiant</th>
-                <th>Nom</th>
-                <th>Rôle</th>
-                <th>Premier accès</th>
-                <th>Statut</th>
-                <th>Actions</th>
-              </tr>
-            </thead>
-            <tbody>
-              {lignesComptes(comptes).map((l) => (
-                <tr key={l.compte.id} data-testid={`compte-${l.compte.identifiant}`}>
-                  <td class="korvel-coupe" data-libelle="Identifiant">
-                    {l.compte.identifiant}
-                  </td>
-                  <td class="korvel-coupe" data-libelle="Nom">
-                    {l.compte.nom_complet}
-                  </td>
-                  <td data-libelle="Rôle">{l.role}</td>
-                  <td data-libelle="Premier accès">
-                    {l.premierAcces === null ? (
-                      '—'
-                    ) : (
-                      <span
-                        class={`korvel-pastille ${l.premierAcces === 'Personnalisé' ? 'korvel-pastille-verte' : 'korvel-pastille-ambre'}`}
-                      >
-                        {l.premierAcces}
-                      </span>
-                    )}
-                  </td>
-                  <td data-libelle="Statut">
-                    <span class={`korvel-pastille ${l.actif ? 'korvel-pastille-verte' : 'korvel-pastille-rouge'}`}>
-                      {l.actif ? 'Actif' : 'Révoqué'}
-                    </span>
-                  </td>
-                  <td data-libelle="Actions">
-                    {l.proprietaire ? (
-                      'Maître'
-                    ) : (
-                      <div class="korvel-equipe-actions">
-                        {l.actif && (
-                          <button
-                            type="button"
-                            class="korvel-bouton korvel-bouton-secondaire"
-                            data-testid={`btn-inviter-${l.compte.identifiant}`}
-                            disabled={occupe}
-                            onClick={() => inviter(l.compte)}
-                          >
-                            Inviter (15 min)
-                          </button>
-                        )}
-                        <button
-                          type="button"
-                          class={`korvel-bouton ${l.actif ? 'korvel-bouton-danger' : 'korvel-bouton-secondaire'}`}
-                          data-testid={`btn-${l.actif ? 'revoquer' : 'reactiver'}-${l.compte.identifiant}`}
-                          disabled={occupe}
-                          onClick={() => basculer(l.compte)}
-                        >
-                          {l.actif ? 'Révoquer' : 'Réactiver'}
-                        </button>
-                      </div>
-                    )}
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
-      </section>
+      <TableComptes comptes={comptes} occupe={occupe} inviter={inviter} basculer={basculer} />
 
       <BlocPaquetSync
         magasin={magasin}
