@@ -106,7 +106,7 @@ struct Paire {
     if (!e) return;
     ecoute = e.valeur();
     const std::uint16_t port = pf::portLocal(ecoute).valeur();
-    pf::rendreNonBloquant(ecoute);
+    if (!pf::rendreNonBloquant(ecoute)) return;
     client = test::connecterBoucle(port);
     std::uint32_t pair = 0, locale = 0;
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -124,7 +124,7 @@ std::optional<std::string> sortieCommande(const std::string& ligne) {
   char tampon[4096];
   for (std::size_t n; (n = std::fread(tampon, 1, sizeof tampon, f)) > 0;) sortie.append(tampon, n);
   const int etat = ::_pclose(f);
-  if (etat == 9009 || etat == 1 && sortie.empty()) return std::nullopt;  // cmd: command not found
+  if (etat == 9009 || (etat == 1 && sortie.empty())) return std::nullopt;  // cmd: command not found
   return sortie;
 }
 
