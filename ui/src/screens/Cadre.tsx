@@ -11,7 +11,7 @@ import { droitsDuRole } from '../access/roles';
 import { type Structure, fusionnerStructure } from '../access/structure';
 import { type Magasin, catalogueModules } from '../core';
 import { BORNES_TITRE_ENTETE, ajusterElementTitre } from '../presentation';
-import { useTouches } from '../presentation/ouverture';
+import { useTouches } from '../widgets/ouverture';
 import { DialogueConflit } from '../exchange/DialogueConflit';
 import { proposerConflitsGardes } from '../exchange/conflits';
 import { Icone } from './Icone';

@@ -2,7 +2,7 @@
 // Escape key, all live from the frame the dialog first shows in (see ouverture.ts).
 import type { ComponentChildren } from 'preact';
 import { useLayoutEffect, useRef } from 'preact/hooks';
-import { useFocusOuverture, useTouches } from '../presentation/ouverture';
+import { useFocusOuverture, useTouches } from './ouverture';
 
 /** What lies behind the box: its class, and whether a press on it closes the dialog. */
 export interface Voile {

@@ -14,7 +14,6 @@ import {
   PERIODE_TOUS,
 } from '../../core';
 import { libelleSelection, referenceFiche, texteCompte } from '../../presentation';
-import { useTouches } from '../../presentation/ouverture';
 import { stockageLocal } from '../../platform/stockage';
 import { OutilsCsv } from '../../documents/csv/OutilsCsv';
 import { partagerRecapitulatif } from '../../documents/partage/recapitulatif';
@@ -32,13 +31,7 @@ import { BarreOutils } from './BarreOutils';
 import { nouvelleMemoireLargeurs } from './largeursTable';
 import { cleBrouillon } from './brouillon';
 import { DialogueConfirmation, DialogueQuitterSaisie } from './Dialogues';
-import {
-  dialogueOuvert,
-  etatModuleInitial,
-  transitionModule,
-  type EtatModule,
-  type EvenementModule,
-} from './etatModule';
+import { etatModuleInitial, transitionModule, type EtatModule, type EvenementModule } from './etatModule';
 import { FicheDetail } from './FicheDetail';
 import { FormulaireFiche } from './FormulaireFiche';
 import { ListeModule } from './ListeModule';
@@ -158,18 +151,13 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const [enregistrerUneFois] = useState(() => unSeulAppui((c: ContexteAction) => enregistrer(c), false));
   const [confirmerUneFois] = useState(() => unSeulAppui((c: ContexteAction) => confirmerSuppression(c), false));
 
-  const retour = useCadreModule({
+  useCadreModule({
     ctx,
     apercu: { ouvert: docs.apercuOuvert, fermer: docs.fermerApercu },
     adopter: (r) => {
       etatRef.current = r;
       setEtatModule(r);
     },
-  });
-
-  // Escape closes this screen's dialogs, as Back does (not the form or sheet themselves).
-  useTouches(dialogueOuvert(etatModule), (e) => {
-    if (e.key === 'Escape') retour();
   });
 
   const outils: ContexteOutil = {
