@@ -5,7 +5,8 @@
 
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { Compte } from '../../access/comptes';
-import { nettoyerChampPin } from '../../access/champPin';
+import { BoutonOccupe } from '../../widgets/BoutonOccupe';
+import { ChampSecret } from '../../widgets/ChampSecret';
 import { chargerInvitations } from '../../access/equipe/depotInvitations';
 import {
   type Acteur,
@@ -188,26 +189,18 @@ export function EcranEquipe() {
           </label>
           <label>
             <span>Mot de passe *</span>
-            <input
-              type="password"
-              data-testid="collab-mdp"
+            <ChampSecret
+              genre="phrase"
+              testid="collab-mdp"
               autocomplete="new-password"
               placeholder="6 caractères min."
-              value={motDePasse}
-              onInput={(e) => setMotDePasse(e.currentTarget.value)}
+              valeur={motDePasse}
+              changer={setMotDePasse}
             />
           </label>
           <label>
             <span>PIN (6 chiffres) *</span>
-            <input
-              type="password"
-              data-testid="collab-pin"
-              inputMode="numeric"
-              autocomplete="off"
-              maxLength={6}
-              value={pin}
-              onInput={(e) => setPin(nettoyerChampPin(e.currentTarget))}
-            />
+            <ChampSecret genre="pin" testid="collab-pin" autocomplete="off" valeur={pin} changer={setPin} />
           </label>
           <label class="korvel-equipe-role">
             <span>Rôle</span>
@@ -233,15 +226,9 @@ export function EcranEquipe() {
             <input type="text" autocomplete="off" value={nomWifi} onInput={(e) => setNomWifi(e.currentTarget.value)} />
           </label>
           <div class="korvel-rangee-boutons korvel-equipe-envoi">
-            <button
-              type="submit"
-              class="korvel-bouton korvel-bouton-principal"
-              data-testid="btn-creer-collab"
-              disabled={occupe}
-              aria-busy={occupe}
-            >
+            <BoutonOccupe classe="korvel-bouton korvel-bouton-principal" testid="btn-creer-collab" occupe={occupe}>
               Créer collaborateur &amp; invitation 15 min
-            </button>
+            </BoutonOccupe>
           </div>
         </form>
       </section>
@@ -261,17 +248,15 @@ export function EcranEquipe() {
           Vérifier un code d'invitation (15 minutes)
         </h2>
         <form class="korvel-equipe-verification" onSubmit={verifier} noValidate>
-          <input
-            type="text"
-            class="korvel-equipe-code"
-            data-testid="input-rejoindre-code"
-            inputMode="numeric"
+          <ChampSecret
+            genre="code"
+            classe="korvel-equipe-code"
+            testid="input-rejoindre-code"
             autocomplete="off"
-            maxLength={6}
             placeholder="Code à 6 chiffres"
-            aria-label="Code d'invitation à 6 chiffres"
-            value={code}
-            onInput={(e) => setCode(nettoyerChampPin(e.currentTarget))}
+            nom="Code d'invitation à 6 chiffres"
+            valeur={code}
+            changer={setCode}
           />
           <button
             type="submit"
