@@ -15,8 +15,8 @@ interface Parametres {
   adopter(etat: EtatModule): void;
 }
 
-/** Answers the screen's Back, for the keys that close its dialogs too. */
-export function useCadreModule({ ctx, apercu, adopter }: Parametres): () => boolean {
+/** Takes the frame's Back first while the module screen shows (its dialogs take their own Escape). */
+export function useCadreModule({ ctx, apercu, adopter }: Parametres): void {
   const cadre = useCadre();
   const cadreRef = useRef(cadre);
   cadreRef.current = cadre;
@@ -48,5 +48,4 @@ export function useCadreModule({ ctx, apercu, adopter }: Parametres): () => bool
     return true;
   };
   useEffect(() => cadreRef.current.intercepterRetour('module', () => retour.current()), []);
-  return () => retour.current();
 }
