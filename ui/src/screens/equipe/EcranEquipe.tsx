@@ -5,12 +5,11 @@
 
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { Compte } from '../../access/comptes';
-import { BoutonOccupe } from '../../widgets/BoutonOccupe';
-import { ChampSecret } from '../../widgets/ChampSecret';
 import { chargerInvitations } from '../../access/equipe/depotInvitations';
 import {
   type Acteur,
   type ResultatEquipe,
+  type SaisieCollaborateur,
   basculerAcces,
   creerCollaborateur,
   inviterCollaborateur,
@@ -19,21 +18,16 @@ import {
 } from '../../access/equipe/equipe';
 import { type Invitation, lienInvitation } from '../../access/equipe/invitations';
 import { trierComptes } from '../../access/session';
-import { paysParCode } from '../../access/structure';
 import { type Magasin, TABLE_COMPTES } from '../../core';
 import { BlocPaquetSync } from '../../exchange/BlocPaquetSync';
 import { hoteWifi } from '../../exchange/wifi/hote';
 import { useCadre } from '../contexte';
 import { BlocInvitation } from './BlocInvitation';
 import { CartePartage } from './CartePartage';
+import { FormulaireCollaborateur } from './FormulaireCollaborateur';
 import { TableComptes } from './TableComptes';
+import { VerificationCode } from './VerificationCode';
 import './equipe.css';
-
-const OPTIONS_ROLE: readonly [string, string][] = [
-  ['gestionnaire', 'Gestionnaire (écriture + suppression + audit)'],
-  ['operateur', 'Opérateur (saisie, sans suppression)'],
-  ['lecteur', 'Lecteur (consultation seule)'],
-];
 
 function adresseBase(): string {
   return hoteWifi.adresseServeur() ?? window.location.origin;
@@ -53,14 +47,7 @@ export function EcranEquipe() {
   const occupeRef = useRef(false);
   const [invitation, setInvitation] = useState<Invitation | null>(null);
 
-  const [nom, setNom] = useState('');
-  const [identifiant, setIdentifiant] = useState('');
-  const [motDePasse, setMotDePasse] = useState('');
-  const [pin, setPin] = useState('');
-  const [role, setRole] = useState('operateur');
-  const [telephone, setTelephone] = useState(() => `${paysParCode(structure.paysCode).indicatif} `);
   const [nomWifi, setNomWifi] = useState('Wi-Fi Équipe');
-  const [code, setCode] = useState('');
 
   async function relireComptes() {
     if (magasin) setComptes(trierComptes(await magasin.lireTout<Compte>(TABLE_COMPTES)));
@@ -101,40 +88,27 @@ export function EcranEquipe() {
     await hoteWifi.apresChangementEquipe({ collecter });
   };
 
-  const creer = (e: Event) => {
-    e.preventDefault();
+  /** `effacer` empties the form's fields once the account exists. */
+  const creer = (saisie: SaisieCollaborateur, effacer: () => void) =>
     void agir(async (m, acteur) => {
-      const r = await creerCollaborateur(m, acteur, {
-        nomComplet: nom,
-        identifiant,
-        motDePasse,
-        pin,
-        role,
-        telephone,
-      });
+      const r = await creerCollaborateur(m, acteur, saisie);
       if (r.ok) {
         setInvitation(r.invitation ?? null);
-        setNom('');
-        setIdentifiant('');
-        setMotDePasse('');
-        setPin('');
+        effacer();
         await apresChangement(m, false);
       }
       return r;
     });
-  };
 
-  const verifier = (e: Event) => {
-    e.preventDefault();
+  const verifier = (code: string, effacer: () => void) =>
     void agir(async (m, acteur) => {
       const r = await verifierCodeInvitation(m, acteur, code);
       if (r.ok) {
-        setCode('');
+        effacer();
         await chargerInvitations(m);
       }
       return r;
     });
-  };
 
   const inviter = (c: Compte) =>
     agir(async (m, acteur) => {
@@ -160,78 +134,13 @@ export function EcranEquipe() {
     <section class="korvel-ecran korvel-equipe" data-testid="ecran-equipe">
       <CartePartage utilisateur={compte.identifiant} message={message} signaler={setMessage} />
 
-      <section class="korvel-carte" aria-labelledby="titre-creer-collab">
-        <h2 id="titre-creer-collab" class="korvel-sous-titre">
-          Créer un collaborateur &amp; générer son invitation (15 min)
-        </h2>
-        <form class="korvel-champs korvel-equipe-formulaire" onSubmit={creer} noValidate>
-          <label>
-            <span>Nom complet *</span>
-            <input
-              type="text"
-              data-testid="collab-nom"
-              autocomplete="off"
-              value={nom}
-              onInput={(e) => setNom(e.currentTarget.value)}
-            />
-          </label>
-          <label>
-            <span>Identifiant *</span>
-            <input
-              type="text"
-              data-testid="collab-id"
-              autocomplete="off"
-              autocapitalize="none"
-              spellcheck={false}
-              value={identifiant}
-              onInput={(e) => setIdentifiant(e.currentTarget.value)}
-            />
-          </label>
-          <label>
-            <span>Mot de passe *</span>
-            <ChampSecret
-              genre="phrase"
-              testid="collab-mdp"
-              autocomplete="new-password"
-              placeholder="6 caractères min."
-              valeur={motDePasse}
-              changer={setMotDePasse}
-            />
-          </label>
-          <label>
-            <span>PIN (6 chiffres) *</span>
-            <ChampSecret genre="pin" testid="collab-pin" autocomplete="off" valeur={pin} changer={setPin} />
-          </label>
-          <label class="korvel-equipe-role">
-            <span>Rôle</span>
-            <select data-testid="collab-role" value={role} onChange={(e) => setRole(e.currentTarget.value)}>
-              {OPTIONS_ROLE.map(([valeur, libelle]) => (
-                <option key={valeur} value={valeur}>
-                  {libelle}
-                </option>
-              ))}
-            </select>
-          </label>
-          <label>
-            <span>N° WhatsApp</span>
-            <input
-              type="tel"
-              autocomplete="off"
-              value={telephone}
-              onInput={(e) => setTelephone(e.currentTarget.value)}
-            />
-          </label>
-          <label>
-            <span>Nom Wi-Fi</span>
-            <input type="text" autocomplete="off" value={nomWifi} onInput={(e) => setNomWifi(e.currentTarget.value)} />
-          </label>
-          <div class="korvel-rangee-boutons korvel-equipe-envoi">
-            <BoutonOccupe classe="korvel-bouton korvel-bouton-principal" testid="btn-creer-collab" occupe={occupe}>
-              Créer collaborateur &amp; invitation 15 min
-            </BoutonOccupe>
-          </div>
-        </form>
-      </section>
+      <FormulaireCollaborateur
+        paysCode={structure.paysCode}
+        occupe={occupe}
+        nomWifi={nomWifi}
+        changerNomWifi={setNomWifi}
+        creer={creer}
+      />
 
       {affichee && (
         <BlocInvitation
@@ -243,31 +152,7 @@ export function EcranEquipe() {
         />
       )}
 
-      <section class="korvel-carte" aria-labelledby="titre-verifier-code">
-        <h2 id="titre-verifier-code" class="korvel-sous-titre">
-          Vérifier un code d'invitation (15 minutes)
-        </h2>
-        <form class="korvel-equipe-verification" onSubmit={verifier} noValidate>
-          <ChampSecret
-            genre="code"
-            classe="korvel-equipe-code"
-            testid="input-rejoindre-code"
-            autocomplete="off"
-            placeholder="Code à 6 chiffres"
-            nom="Code d'invitation à 6 chiffres"
-            valeur={code}
-            changer={setCode}
-          />
-          <button
-            type="submit"
-            class="korvel-bouton korvel-bouton-principal"
-            data-testid="btn-valider-code"
-            disabled={occupe}
-          >
-            Valider l'invitation
-          </button>
-        </form>
-      </section>
+      <VerificationCode occupe={occupe} verifier={verifier} />
 
       <TableComptes comptes={comptes} occupe={occupe} inviter={inviter} basculer={basculer} />
 
