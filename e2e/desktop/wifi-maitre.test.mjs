@@ -24,6 +24,7 @@ import {
   deverrouiller,
   envoyer,
   finDeCycle,
+  lireBase,
   lireMagasin,
   maitreAvecAppareil,
   messageEquipe,
@@ -128,6 +129,35 @@ async function tuerProgramme({ pilote, binaire }) {
     }
   };
   assert.ok(!programmes.some(enVie), "the program is still running");
+}
+
+/**
+ * From the commit of the next write to the module's table on, the window behaves as a killed
+ * program would: every later write transaction throws (the cycle's next lot, its one-by-one
+ * retries, the refusal it would write after repeated failures) and no call reaches the host
+ * (nothing is confirmed, the cycle waits for good). Only this window: a restarted program runs
+ * without it.
+ */
+async function arreterApresUnLot(session) {
+  await session.executer(
+    `
+    const [table] = arguments;
+    const fini = arguments[arguments.length - 1];
+    const ouvrir = IDBDatabase.prototype.transaction;
+    let arrete = false;
+    IDBDatabase.prototype.transaction = function (noms, mode, ...reste) {
+      if (arrete && mode === 'readwrite') throw new DOMException('Programme arrêté.', 'InvalidStateError');
+      const tx = ouvrir.call(this, noms, mode, ...reste);
+      if (mode === 'readwrite' && [].concat(noms).includes(table))
+        tx.addEventListener('complete', () => { arrete = true; });
+      return tx;
+    };
+    // The bridge's page side hands each call to the host as an event on the document: caught
+    // before it, the call is never answered.
+    window.addEventListener('korvel-pont-appel', (e) => { if (arrete) e.stopImmediatePropagation(); }, true);
+    fini(true);`,
+    [TABLE_BUDGET],
+  );
 }
 
 /**
@@ -305,7 +335,11 @@ test(
         assert.equal(entrees(m, "CREATION", "r-lait").length, 1);
         assert.equal(m.fiches.find((f) => f.id === "r-lait").version, 1);
 
-        // Now a batch, killed while the owner is applying it.
+        // Now a batch, killed while the owner is applying it: after its first lot is stored, before
+        // the next one and before anything is confirmed. A kill sent when the first lot shows
+        // lands wherever the machine has got to by then (on a fast one, past the whole batch), so
+        // the window is stopped at that point first and killed afterwards.
+        await arreterApresUnLot(session);
         const N = 300;
         const ids = Array.from({ length: N }, (_, i) => `r-lot-${i}`);
         for (let i = 0; i < N; i += 20) {
@@ -333,9 +367,10 @@ test(
 
         session = await ouvrirSession(pilote, binaire);
         await deverrouiller(session, ...PROPRIETAIRE);
-        const avant = (await lire(session)).fiches.filter((f) =>
-          f.id.startsWith("r-lot-"),
-        ).length;
+        const stockes = (await lire(session)).fiches
+          .map((f) => f.id)
+          .filter((id) => id.startsWith("r-lot-"));
+        const avant = stockes.length;
         console.log(
           `# batch of ${N}: ${vus} seen applied before the kill, ${avant} stored after it`,
         );
@@ -343,6 +378,13 @@ test(
           avant < N,
           `the kill came after the whole batch (${avant}/${N}): not a halfway case`,
         );
+        assert.equal(avant, vus, "nothing stored after the stop");
+        // Stored and never confirmed: each keeps its mark, by which the next pull knows it.
+        const marques = (await lireBase(session, { cles: ["meta"] })).cles.meta
+          .map(String)
+          .filter((k) => k.startsWith("op_distante:op-r-lot-"))
+          .map((k) => k.slice("op_distante:op-".length));
+        assert.deepEqual(marques.sort(), [...stockes].sort());
         await ouvrirEquipe(session);
         ({ base } = await activerServeur(session));
         const apres = await attendreFiches(
