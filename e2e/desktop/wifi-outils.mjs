@@ -1,5 +1,6 @@
 // Shared by the local-network suites and benchmarks that drive the real desktop window: the owner's
 // steps in the window, a device simulated by plain HTTP requests, and reading the owner's store.
+import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import { setTimeout as pause } from "node:timers/promises";
 import { attendre } from "./webdriver.mjs";
@@ -229,24 +230,22 @@ export async function maitreAvecAppareil(
   return { base, jeton };
 }
 
-/** The server's revision, asked through the bridge: it grows at the end of every pull cycle. */
-export async function revisionServeur(session) {
-  const etat = JSON.parse(
-    await session.executer(`
-      const fini = arguments[arguments.length - 1];
-      window.korvelPont.postMessage(JSON.stringify({ commande: 'etat_serveur_wifi', arguments: {} }))
-        .then(fini, (e) => fini('{"erreur":' + JSON.stringify(String(e)) + '}'));`),
+/** Pull cycles the window has ended, as its Wi-Fi card counts them (the team screen is open). */
+async function cyclesTermines(session) {
+  return session.executer(
+    `arguments[arguments.length - 1](document.querySelector('[data-tirages]')?.dataset.tirages ?? null);`,
   );
-  return etat.revision;
 }
 
 /**
- * Returns once a pull cycle has ended (the revision moved), asking every 50 ms, `essais` times at
- * most: what follows then starts right after a cycle, with the most time before the next one.
+ * Returns once a pull cycle has ended, asking every 50 ms, `essais` times at most: what follows
+ * then starts right after a cycle, with the most time before the next one. The revision is no
+ * sign of it: a cycle with nothing to push leaves it as it is. Needs the team screen.
  */
 export async function finDeCycle(session, essais = 100) {
-  const r0 = await revisionServeur(session);
-  for (let i = 0; i < essais && (await revisionServeur(session)) === r0; i++)
+  const n0 = await cyclesTermines(session);
+  assert.notEqual(n0, null, "the team screen's Wi-Fi card is not shown");
+  for (let i = 0; i < essais && (await cyclesTermines(session)) === n0; i++)
     await pause(50);
 }
 

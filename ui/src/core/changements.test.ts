@@ -1,7 +1,7 @@
 import { IDBFactory } from 'fake-indexeddb';
 import { describe, expect, it } from 'vitest';
 import { catalogueModules } from './catalogue';
-import { ecouterChangements, type Changement } from './changements';
+import { ecouterChangements, ecouterEcritures, regrouperChangements, type Changement } from './changements';
 import { etatListeInitial } from './etatListe';
 import { effacerExemples, genererExemples } from './exemples';
 import { creerFiches, enregistrerFiche, supprimerFiches } from './fiches';
@@ -172,6 +172,34 @@ describe('lists and counts follow committed writes without reading again', () =>
     await enregistrerFiche(m, budget.table, { id: 'b' }, 'u');
     expect(entendus).toEqual([]);
     expect([...(recus[0]?.get(budget.table)?.fiches.keys() ?? [])]).toEqual(['b']);
+  });
+
+  it('name every table a committed transaction wrote, not those it only read, nor a failed one', async () => {
+    const m = await magasinEssai();
+    const recus: string[][] = [];
+    ecouterEcritures(m, (tables) => recus.push([...tables].sort()));
+    await m.transaction([budget.table, 'meta', 'comptes'], async (p) => {
+      await p.lire('comptes', 'x');
+      await p.mettre('meta', { cle: 'x', valeur: 1 });
+      await p.supprimer(budget.table, 'absent');
+    });
+    await m.lireTout('meta');
+    await expect(
+      m.transaction(['parametres'], async (p) => {
+        await p.mettre('parametres', { cle: 'y', valeur: 2 });
+        throw new Error('refus');
+      }),
+    ).rejects.toThrow('refus');
+    // A writer of several transactions is heard once, at its end.
+    await regrouperChangements(m, async () => {
+      await m.mettre('parametres', { cle: 'z', valeur: 3 });
+      expect(recus).toHaveLength(1);
+      await m.vider(epargne.table);
+    });
+    expect(recus).toEqual([
+      [budget.table, 'meta'],
+      [epargne.table, 'parametres'],
+    ]);
   });
 
   it('announce examples loaded or cleared once, when every module is done', async () => {

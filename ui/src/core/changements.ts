@@ -29,6 +29,39 @@ export function ecouterChangements(magasin: object, ecouteur: EcouteurChangement
 type Lot = Map<string, { videe: boolean; fiches: Map<string, Fiche | null> }>;
 const lots = new WeakMap<object, Lot>();
 
+export type EcouteurEcritures = (tables: ReadonlySet<string>) => void;
+
+const ecouteursEcritures = new WeakMap<object, Set<EcouteurEcritures>>();
+const ecritesDuLot = new WeakMap<object, Set<string>>();
+
+/**
+ * Calls `ecouteur` after every committed transaction of `magasin` that wrote, with the tables it
+ * wrote (any table, module or not): for whoever keeps a copy of more than the records, such as
+ * the accounts or the settings. Returns the unsubscribe.
+ */
+export function ecouterEcritures(magasin: object, ecouteur: EcouteurEcritures): () => void {
+  let liste = ecouteursEcritures.get(magasin);
+  if (!liste) ecouteursEcritures.set(magasin, (liste = new Set()));
+  liste.add(ecouteur);
+  return () => void liste.delete(ecouteur);
+}
+
+export function annoncerEcritures(magasin: object, tables: ReadonlySet<string>): void {
+  if (tables.size === 0) return;
+  const lot = ecritesDuLot.get(magasin);
+  if (lot) {
+    for (const t of tables) lot.add(t);
+    return;
+  }
+  for (const ecouteur of [...(ecouteursEcritures.get(magasin) ?? [])]) {
+    try {
+      ecouteur(tables);
+    } catch (e) {
+      console.error(e);
+    }
+  }
+}
+
 function ajouterAuLot(lot: Lot, changement: Changement): void {
   for (const [table, t] of changement) {
     let cumul = lot.get(table);
@@ -44,12 +77,16 @@ function ajouterAuLot(lot: Lot, changement: Changement): void {
 export async function regrouperChangements<R>(magasin: object, travail: () => Promise<R>): Promise<R> {
   if (lots.has(magasin)) return travail();
   const lot: Lot = new Map();
+  const ecrites = new Set<string>();
   lots.set(magasin, lot);
+  ecritesDuLot.set(magasin, ecrites);
   try {
     return await travail();
   } finally {
     lots.delete(magasin);
+    ecritesDuLot.delete(magasin);
     annoncerChangement(magasin, lot);
+    annoncerEcritures(magasin, ecrites);
   }
 }
 

@@ -163,6 +163,8 @@ export { maintenantIso } from './horloge';
 export {
   ecouterChangements,
   annoncerChangement,
+  ecouterEcritures,
+  type EcouteurEcritures,
   type Changement,
   type ChangementTable,
   type EcouteurChangement,

@@ -1,6 +1,6 @@
 // The store seam over IndexedDB, through idb. Tests pass fake-indexeddb's factory.
 import { wrap, type IDBPDatabase, type IDBPTransaction } from 'idb';
-import { annoncerChangement, SuiviChangements } from '../changements';
+import { annoncerChangement, annoncerEcritures, SuiviChangements } from '../changements';
 import { tablesModules } from '../modules';
 import type { Fiche } from '../types';
 import type { CleMagasin, Magasin, OptionsLectureIndex, Portee } from './magasin';
@@ -64,6 +64,9 @@ async function compterParPlages(table: { count(plage?: IDBKeyRange): Promise<num
 }
 
 class PorteeIdb implements Portee {
+  /** Tables written through this scope, announced once the transaction committed. */
+  readonly ecrites = new Set<string>();
+
   /** `suivi` is null in read-only transactions. */
   constructor(
     private readonly tx: Transaction,
@@ -72,6 +75,11 @@ class PorteeIdb implements Portee {
   ) {}
 
   private table(nom: string) {
+    return this.tx.objectStore(nom);
+  }
+
+  private aEcrire(nom: string) {
+    this.ecrites.add(nom);
     return this.tx.objectStore(nom);
   }
 
@@ -113,29 +121,29 @@ class PorteeIdb implements Portee {
     return (await this.table(table).get(cle)) as T | undefined;
   }
   async mettre(table: string, valeur: unknown): Promise<void> {
-    await this.table(table).put!(valeur);
+    await this.aEcrire(table).put!(valeur);
     await this.suivreEcritures(table, [valeur]);
   }
   async ajouter(table: string, valeur: unknown): Promise<void> {
-    await this.table(table).add!(valeur);
+    await this.aEcrire(table).add!(valeur);
     await this.suivreEcritures(table, [valeur]);
   }
   async supprimer(table: string, cle: CleMagasin): Promise<void> {
-    await this.table(table).delete!(cle);
+    await this.aEcrire(table).delete!(cle);
     await this.suivreSuppressions(table, [cle]);
   }
   async mettreLot(table: string, valeurs: readonly unknown[]): Promise<void> {
-    const t = this.table(table);
+    const t = this.aEcrire(table);
     await toutesLesRequetes(valeurs, (v) => t.put!(v));
     await this.suivreEcritures(table, valeurs);
   }
   async supprimerLot(table: string, cles: readonly CleMagasin[]): Promise<void> {
-    const t = this.table(table);
+    const t = this.aEcrire(table);
     await toutesLesRequetes(cles, (c) => t.delete!(c));
     await this.suivreSuppressions(table, cles);
   }
   async vider(table: string): Promise<void> {
-    await this.table(table).clear!();
+    await this.aEcrire(table).clear!();
     if (!MODULES.has(table)) return;
     this.suivi?.videe(table);
     if (this.indexFormation) await this.formation().delete!(plageFormation(table));
@@ -217,8 +225,9 @@ class MagasinIdb implements Magasin {
       (e: unknown) => e ?? new Error('Transaction annulée.'),
     );
     let resultat: R;
+    const portee = new PorteeIdb(tx, suivi, this.indexFormation);
     try {
-      resultat = await travail(new PorteeIdb(tx, suivi, this.indexFormation));
+      resultat = await travail(portee);
     } catch (erreur) {
       try {
         tx.abort();
@@ -234,6 +243,7 @@ class MagasinIdb implements Magasin {
     const echec = await fin;
     if (echec) throw echec;
     if (suivi) annoncerChangement(this, suivi.resultat());
+    annoncerEcritures(this, portee.ecrites);
     return resultat;
   }
 

@@ -42,12 +42,20 @@ function useUneAction(): [boolean, (travail: () => Promise<void>) => Promise<voi
   return [occupe, lancer];
 }
 
+/** Pull cycles ended: an idle cycle changes nothing else a test could wait on. */
+function useCyclesTermines(hote: HoteWifi): number {
+  const [n, setN] = useState(() => hote.cyclesTermines());
+  useEffect(() => hote.abonner(() => setN(hote.cyclesTermines())), [hote]);
+  return n;
+}
+
 export function CommandesWifi({ hote, utilisateur, signaler }: PropsCarteWifi) {
   const statut = useStatutWifi(hote);
+  const cycles = useCyclesTermines(hote);
   const [occupe, lancer] = useUneAction();
   const basculer = () => lancer(async () => signaler(await hote.basculer(utilisateur)));
   return (
-    <div class="korvel-wifi-commandes">
+    <div class="korvel-wifi-commandes" data-tirages={cycles}>
       <span
         class={`korvel-pastille ${statut.actif ? 'korvel-pastille-verte' : 'korvel-pastille-grise'} korvel-wifi-badge`}
         data-testid="badge-serveur-wifi"

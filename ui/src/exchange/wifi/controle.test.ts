@@ -15,7 +15,6 @@ function pont(mutations: unknown[]) {
       attente = [];
       return '{"ok":true}';
     },
-    majSnapshot: async () => '{"ok":true}',
   };
 }
 
@@ -47,7 +46,7 @@ describe("what the owner stores of a device's change", () => {
         // An example edited on the device, which keeps calling it one.
         change('op-2', { ...avant, libelle_operation: 'Exemple retouché', est_exemple: true }),
       ]),
-      { instantane: async () => '{}' },
+      { pousser: async () => undefined },
     ).tirerEtAppliquer();
 
     const nouvelle = await m.lire<Fiche>(BUDGET, 'n1');

@@ -30,7 +30,8 @@ class ServeurEssai implements PontTirage {
   invitations_maj: unknown = null;
   tirages = 0;
   confirmations: unknown[] = [];
-  instantanes: string[] = [];
+  /** Each push the cycle asked for: whether the pull had changed the server's copy. */
+  poussees: boolean[] = [];
   /** Set to make the next confirmation fail as a closed window would leave it: never arriving. */
   perdreConfirmation = false;
   private liberer: (() => void) | null = null;
@@ -61,10 +62,6 @@ class ServeurEssai implements PontTirage {
     if (accuse.invitations === 'i-digest') this.invitations_maj = null;
     return JSON.stringify({ ok: true, restantes: this.en_attente.length, revision: 8 });
   }
-  async majSnapshot(s: string): Promise<string> {
-    this.instantanes.push(s);
-    return '{"ok":true,"revision":9}';
-  }
 }
 
 const upsert = (op: string, id: string, libelle: string, table = BUDGET) => ({
@@ -89,7 +86,10 @@ function installation() {
 }
 
 function cycle(m: Magasin, serveur: ServeurEssai, refus: string[] = []) {
-  return new CycleWifi(m, serveur, { instantane: async () => '{}', surRefus: (r) => refus.push(r) });
+  return new CycleWifi(m, serveur, {
+    pousser: async (modifie) => void serveur.poussees.push(modifie),
+    surRefus: (r) => refus.push(r),
+  });
 }
 
 async function journal(m: Magasin): Promise<EntreeJournal[]> {
@@ -137,7 +137,7 @@ describe('owner pull cycle', () => {
     });
     expect((await lireTombstones(m)).map((t) => [t.id, t.deleted_by])).toEqual([['a', 'ben']]);
     expect(serveur.en_attente).toEqual([]);
-    expect(serveur.instantanes).toHaveLength(1);
+    expect(serveur.poussees).toEqual([true]);
     // Confirmed: the marks are gone, the next cycle has nothing to do.
     expect((await m.lireTout<{ cle: string }>(TABLE_META)).filter((l) => l.cle.startsWith('op_distante:'))).toEqual([]);
     expect(await cycle(m, serveur).tirerEtAppliquer()).toEqual({
@@ -147,6 +147,8 @@ describe('owner pull cycle', () => {
       confirmees: 0,
       conflits: 0,
     });
+    // An empty pull left the server's copy as it was.
+    expect(serveur.poussees).toEqual([true, false]);
   });
 
   it('does not start a cycle while the previous one runs', async () => {
@@ -197,7 +199,7 @@ describe('owner pull cycle', () => {
     const m = await ouvrir();
     await expect(cycle(panneALaTransaction(m, 2), serveur).tirerEtAppliquer()).rejects.toThrow('QuotaExceededError');
     expect(serveur.en_attente.map((c) => c.op_uuid)).toEqual(['o2', 'o3']);
-    expect(serveur.instantanes).toHaveLength(1); // the cycle still pushed what it has
+    expect(serveur.poussees).toEqual([true]); // the cycle still pushes what it has
     m.fermer();
 
     const apres = await ouvrir();
@@ -260,7 +262,7 @@ describe('owner pull cycle', () => {
       recu.record.version_enregistrement = versionRecue;
       serveur.en_attente = [recu];
       const conflits: ConflitSync[] = [];
-      const c = new CycleWifi(m, serveur, { instantane: async () => '{}', surConflit: (i) => conflits.push(i) });
+      const c = new CycleWifi(m, serveur, { pousser: async () => undefined, surConflit: (i) => conflits.push(i) });
       expect((await c.tirerEtAppliquer())?.conflits, cas).toBe(conflit ? 1 : 0);
       // The device's save is kept either way (it was told "ok"); the owner's edit is offered back.
       expect((await etat(m)).fiches, cas).toEqual([['x', 'Pain de mie', 3]]);
@@ -377,7 +379,7 @@ describe("the owner's version a device replaced unseen", () => {
     const serveur = new ServeurEssai();
     serveur.en_attente = changements as Record<string, unknown>[];
     await new CycleWifi(m, serveur, {
-      instantane: async () => '{}',
+      pousser: async () => undefined,
       surConflit: (i) => file.garder([i]),
     }).tirerEtAppliquer();
   }

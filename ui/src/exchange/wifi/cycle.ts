@@ -1,5 +1,6 @@
 // The owner's pull cycle: take the changes the server accepted from devices, apply them to the
-// store, tell the server which ones are stored, push a fresh snapshot.
+// store, tell the server which ones are stored, push a fresh snapshot when the server's copy may
+// differ from the store.
 //
 // Nothing a device was told "ok" about is lost and nothing is applied twice: the server keeps each
 // change until it is confirmed, and each change is applied with a mark under its op_uuid in the
@@ -27,16 +28,19 @@ import type { ConflitSync } from '../paquet';
 import type { AccuseTirage, Brut, CorpsConfirmation, ReponseTirage } from '../../platform/apiWifi';
 import type { SessionWifi } from './statut';
 
-/** The three native commands the cycle uses. */
+/** The two native commands the cycle uses. */
 export interface PontTirage {
   tirer(): Promise<string>;
   confirmer(accuseJson: string): Promise<string>;
-  majSnapshot(snapshotJson: string): Promise<string>;
 }
 
 export interface SuiteCycle {
-  /** The snapshot to push at the end of the cycle. */
-  instantane(): Promise<string>;
+  /**
+   * At the end of the cycle: the snapshot for the server, unless it already holds the store as
+   * it stands. `serveurModifie`: the pull brought something, so the server's copy holds what the
+   * devices sent, which the store may have taken otherwise or refused.
+   */
+  pousser(serveurModifie: boolean): Promise<void>;
   /** Records changed: the home counts and open lists read again. */
   apresFiches?(): void | Promise<void>;
   /** Accounts changed in the store. */
@@ -191,7 +195,9 @@ export class CycleWifi {
     }
     if (bilan.appliquees > 0) await this.suite.apresFiches?.();
     this.suite.surStatut?.(tirage.sessions, tirage.revision);
-    await this.pont.majSnapshot(await this.suite.instantane());
+    await this.suite.pousser(
+      tirage.mutations.length > 0 || tirage.accuse.comptes !== null || tirage.accuse.invitations !== null,
+    );
     if (erreur !== null) throw erreur;
     return bilan;
   }

@@ -2,13 +2,18 @@
 // the revocation of a device, the snapshot pushes and the two-second pull cycle. One instance per
 // window (`hoteWifi`); start-up hands it the store and asks the server's status, so a reloaded
 // window finds a running server and resumes the cycle.
+//
+// A snapshot is pushed only when the server's copy may differ from the store: something it
+// carries changed (the store's announcements say so), the pull brought devices' changes, or this
+// window has not pushed yet (a reloaded window does not know what the server holds). A cycle
+// with nothing to do sends nothing across the bridge but its pull.
 
 import type { Structure } from '../../access/structure';
 import { ACTIONS_JOURNAL, type Magasin, UTILISATEUR_SANS_SESSION, journaliser } from '../../core';
 import { invoke, pontDisponible } from '../../platform/pont';
 import { fileConflits } from '../conflits';
 import { type BilanCycle, CycleWifi, type PontTirage } from './cycle';
-import { construireInstantane } from './instantane';
+import { InstantaneSuivi } from './instantane';
 import { type SessionWifi, type StatutWifi, libelleAppareil, lireStatut, statutParDefaut } from './statut';
 
 export const PERIODE_CYCLE_MS = 2000;
@@ -28,6 +33,7 @@ export const MESSAGES_WIFI = {
 /** The native commands of the local-network mode. */
 export interface PontHote extends PontTirage {
   disponible(): boolean;
+  majSnapshot(snapshotJson: string): Promise<string>;
   demarrer(port: number, snapshotJson: string): Promise<string>;
   arreter(): Promise<void>;
   etat(): Promise<string>;
@@ -63,6 +69,13 @@ export class HoteWifi {
   private minuterie: ReturnType<typeof setInterval> | null = null;
   private structureEnMemoire: Structure | undefined;
   private readonly suiveursComptes = new Set<() => void>();
+  /** The snapshot kept between pushes: from the first push until sharing is switched off. */
+  private suivi: InstantaneSuivi | null = null;
+  /** The version of `suivi` the server holds; null when not known (nothing pushed yet). */
+  private versionPoussee: number | null = null;
+  /** Pushes one after the other, so the server is left with the last one built. */
+  private fileEnvoi: Promise<unknown> = Promise.resolve();
+  private cyclesFinis = 0;
   /** The last cycle's failure, kept for the tests and for a person looking at the window. */
   derniereErreur: unknown = null;
 
@@ -92,20 +105,26 @@ export class HoteWifi {
   /** Start-up: the store to work on, then the server's status (a running one resumes its cycle). */
   async reprendre(b: BranchementHote): Promise<void> {
     this.branchement = b;
+    this.oublierInstantane();
     this.cycleCourant = new CycleWifi(b.magasin, this.pont, {
-      instantane: () => this.instantane(),
+      pousser: (serveurModifie) => this.envoyer(serveurModifie),
       apresFiches: b.apresFiches,
       apresComptes: async () => {
         await b.apresComptes?.();
         for (const f of this.suiveursComptes) f();
       },
       surStatut: (sessions, revision) => {
-        if (!this.statutCourant.actif) return;
-        this.changerStatut({
-          ...this.statutCourant,
+        const avant = this.statutCourant;
+        if (!avant.actif) return;
+        const suivant = {
+          ...avant,
           ...(sessions ? { sessions } : {}),
           ...(revision !== undefined ? { revision } : {}),
-        });
+        };
+        // An idle cycle leaves the card as it is.
+        if (suivant.revision === avant.revision && JSON.stringify(suivant.sessions) === JSON.stringify(avant.sessions))
+          return;
+        this.changerStatut(suivant);
       },
       surRefus: (r) => console.warn(r),
       // Settled by the dialog's own road on this store (no network resolver on the owner's window).
@@ -128,32 +147,78 @@ export class HoteWifi {
     return this.pousser();
   }
 
-  instantane(): Promise<string> {
-    if (!this.branchement) return Promise.reject(new Error('Magasin local non ouvert.'));
-    return construireInstantane(this.branchement.magasin, this.structureEnMemoire);
+  /** Pull cycles ended in this window, failed ones included (the card shows it to the test suites). */
+  cyclesTermines(): number {
+    return this.cyclesFinis;
   }
 
   /** One pull cycle now; null when one is already running. */
   async tirerEtAppliquer(): Promise<BilanCycle | null> {
     if (!this.cycleCourant) return null;
+    let bilan: BilanCycle | null;
     try {
-      const bilan = await this.cycleCourant.tirerEtAppliquer();
-      if (bilan) this.derniereErreur = null;
-      return bilan;
+      bilan = await this.cycleCourant.tirerEtAppliquer();
     } catch (e) {
       this.derniereErreur = e;
+      this.cycleTermine();
       throw e;
     }
+    if (bilan) {
+      this.derniereErreur = null;
+      this.cycleTermine();
+    }
+    return bilan;
   }
 
-  /** While the server runs: a fresh snapshot for it. Failures wait for the next cycle's push. */
+  private cycleTermine(): void {
+    this.cyclesFinis++;
+    for (const f of this.abonnes) f(this.statutCourant);
+  }
+
+  /** While the server runs: the snapshot if it changed. Failures wait for the next cycle's push. */
   async pousser(): Promise<void> {
     if (!this.statutCourant.actif || !this.pont.disponible()) return;
+    // Accounts, invitations or settings may have changed in memory alone.
+    this.suivi?.relireParties();
     try {
-      await this.pont.majSnapshot(await this.instantane());
+      await this.envoyer(false);
     } catch {
       // The cycle pushes again within two seconds.
     }
+  }
+
+  private suiviInstantane(): InstantaneSuivi {
+    const m = this.branchement?.magasin;
+    if (!m) throw new Error('Magasin local non ouvert.');
+    this.suivi ??= new InstantaneSuivi(m, () => this.structureEnMemoire);
+    return this.suivi;
+  }
+
+  /** Runs `travail` after the pushes already asked for. */
+  private enFile<R>(travail: () => Promise<R>): Promise<R> {
+    const suite = this.fileEnvoi.then(travail);
+    this.fileEnvoi = suite.catch(() => undefined);
+    return suite;
+  }
+
+  /** Pushes the snapshot unless the server holds it already; `force` pushes it all the same. */
+  private envoyer(force: boolean): Promise<void> {
+    return this.enFile(async () => {
+      // Asked before the stop: a stopped server is fed again by the next start.
+      if (!this.statutCourant.actif) return;
+      const suivi = this.suiviInstantane();
+      const version = await suivi.actualiser();
+      if (!force && version === this.versionPoussee) return;
+      await this.pont.majSnapshot(suivi.texte());
+      if (this.suivi === suivi) this.versionPoussee = version;
+    });
+  }
+
+  /** Sharing off: the copy goes (its memory with it); the next start reads the store again. */
+  private oublierInstantane(): void {
+    this.suivi?.fermer();
+    this.suivi = null;
+    this.versionPoussee = null;
   }
 
   /** After accounts or invitations changed on the team screen. */
@@ -178,6 +243,7 @@ export class HoteWifi {
       if (this.statutCourant.actif) {
         await this.pont.arreter();
         this.changerStatut(statutParDefaut());
+        this.oublierInstantane();
         await journaliser(m, {
           utilisateur: qui,
           action: ACTIONS_JOURNAL.arretWifiLocal,
@@ -186,7 +252,13 @@ export class HoteWifi {
         });
         return MESSAGES_WIFI.arrete;
       }
-      const statut = lireStatut(await this.pont.demarrer(PORT_WIFI, await this.instantane()));
+      const statut = await this.enFile(async () => {
+        const suivi = this.suiviInstantane();
+        const version = await suivi.actualiser();
+        const lu = lireStatut(await this.pont.demarrer(PORT_WIFI, suivi.texte()));
+        this.versionPoussee = version;
+        return lu;
+      });
       this.changerStatut(statut);
       await journaliser(m, {
         utilisateur: qui,
