@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { render } from 'preact';
+import { options, render } from 'preact';
 import { act } from 'preact/test-utils';
 import { describe, expect, it } from 'vitest';
 import { annoncerChangement, catalogueModules, enregistrerFiche, type Fiche, type Magasin } from '../core';
@@ -20,6 +20,10 @@ function magasinLent() {
 }
 
 const [premier, second] = catalogueModules;
+
+// A count answered after a test's last act re-renders outside act, and preact's after-paint fallback
+// (a 35 ms timer that calls cancelAnimationFrame) could then fire once the environment is torn down.
+options.requestAnimationFrame = (suite) => setTimeout(suite);
 
 describe('home counts', () => {
   it('keep the latest count asked for a module when counts end out of order', async () => {
@@ -47,7 +51,8 @@ describe('home counts', () => {
     });
     expect(montres()[premier!.id]).toBe(5);
     expect(montres()[second!.id]).toBe(1);
-    render(null, hote);
+    // Unmounted inside act: effects left for a later frame would run after the environment is gone.
+    act(() => render(null, hote));
   });
 
   it('end exact when a write lands while a large table is counted range by range', async () => {
@@ -77,6 +82,7 @@ describe('home counts', () => {
     const reelles = (await m.lireTout<Fiche>(table)).filter((f) => f.est_formation !== true).length;
     expect(reelles).toBe(3_600);
     expect(montres()[premier!.id]).toBe(reelles);
-    render(null, hote);
+    // Unmounted inside act: effects left for a later frame would run after the environment is gone.
+    act(() => render(null, hote));
   });
 });
