@@ -1,4 +1,5 @@
-# The dependencies Debian does not ship built for Windows, made from sources Debian provides:
+# The dependencies Debian does not ship built for Windows, made from sources Debian provides (zlib it
+# does ship built, below):
 # Brotli from its Debian source package (scripts/windows.sh runs `apt-get source brotli`), GoogleTest
 # from /usr/src/googletest (package googletest), nlohmann/json's headers (header only) from
 # nlohmann-json3-dev. The same target names as the native build, so the rest of the build is shared.
@@ -15,6 +16,13 @@ add_library(korvel_brotli STATIC ${KORVEL_BROTLI_C})
 target_include_directories(korvel_brotli SYSTEM PUBLIC "${KORVEL_BROTLI_SOURCES}/c/include")
 target_compile_options(korvel_brotli PRIVATE -w)  # third-party C: its own warnings are not ours
 add_library(PkgConfig::BROTLI ALIAS korvel_brotli)
+
+# zlib from Debian's libz-mingw-w64-dev, its static archive (each .exe runs alone, no DLL beside it).
+find_library(KORVEL_ZLIB_STATIQUE NAMES libz.a REQUIRED)
+find_path(KORVEL_ZLIB_ENTETES zlib.h REQUIRED)
+add_library(ZLIB::ZLIB STATIC IMPORTED)
+set_target_properties(ZLIB::ZLIB PROPERTIES IMPORTED_LOCATION "${KORVEL_ZLIB_STATIQUE}"
+                                            INTERFACE_INCLUDE_DIRECTORIES "${KORVEL_ZLIB_ENTETES}")
 
 # Only nlohmann's own headers are copied beside the build: /usr/include itself must not reach the
 # cross compiler (it holds the build machine's C library headers).

@@ -20,7 +20,8 @@ esac
 # Tests of the Linux build that do not run under Wine, with the reason. Not built at all:
 # lan/tests/harnais_test.cpp drives the harness with POSIX process calls (posix_spawn, SIGTERM, a tmpfs in
 # a mount namespace); harnais_boucle.py drives the .exe from outside instead. Skipped by the test
-# itself: Serveur.ClientHttpOrdinaire (it runs curl, which Wine does not have).
+# itself: Serveur.ClientHttpOrdinaire and Serveur.ClientOrdinaireDecompresseLeFichierExact (they run curl,
+# which Wine does not have).
 EXCLUS=(
   # $XDG_DATA_HOME, then $HOME/.local/share, is the POSIX rule; on Windows %LOCALAPPDATA% alone counts,
   # and a relative one means no state file (PlateformeFichiers and SansDossierDeDonnees cover it).

@@ -15,6 +15,12 @@ const EntreeMagasin* MagasinFichiers::trouver(std::string_view chemin) const {
 
 bool MagasinFichiers::contient(std::string_view chemin) const { return trouver(chemin) != nullptr; }
 
+std::optional<std::string_view> MagasinFichiers::gzip(std::string_view chemin) const {
+  const EntreeMagasin* entree = trouver(chemin);
+  if (!entree || !entree->gzip) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(entree->gzip), entree->tailleGzip);
+}
+
 std::optional<FichierEmbarque> MagasinFichiers::lire(std::string_view chemin) const {
   const EntreeMagasin* entree = trouver(chemin);
   if (!entree) return std::nullopt;

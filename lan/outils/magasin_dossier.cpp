@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "korvel/gzip.hpp"
+
 namespace korvel::lan {
 
 namespace {
@@ -27,15 +29,18 @@ MagasinEnMemoire::MagasinEnMemoire(const std::map<std::string, std::string>& fic
     : m_magasin(std::span<const EntreeMagasin>{}) {
   m_chemins.reserve(fichiers.size());
   m_compresses.reserve(fichiers.size());
+  m_gzip.reserve(fichiers.size());
   for (const auto& [chemin, octets] : fichiers) {  // std::map: sorted by path, as the store requires
     m_chemins.push_back(chemin);
     m_compresses.push_back(compresser(octets));
+    m_gzip.push_back(copieGzip(octets, 9));
   }
   std::size_t i = 0;
   for (const auto& [chemin, octets] : fichiers) {
-    m_entrees.push_back(EntreeMagasin{m_chemins[i],
-                                      reinterpret_cast<const unsigned char*>(m_compresses[i].data()),
-                                      m_compresses[i].size(), octets.size()});
+    m_entrees.push_back(EntreeMagasin{
+        m_chemins[i], reinterpret_cast<const unsigned char*>(m_compresses[i].data()), m_compresses[i].size(),
+        octets.size(), m_gzip[i].empty() ? nullptr : reinterpret_cast<const unsigned char*>(m_gzip[i].data()),
+        m_gzip[i].size()});
     ++i;
   }
   m_magasin = MagasinFichiers{m_entrees};

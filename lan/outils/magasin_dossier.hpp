@@ -1,6 +1,7 @@
 #pragma once
 // A MagasinFichiers built in memory from a folder (or from given texts): every file is compressed with
-// Brotli as the build tool would, and kept alive by this object. For the harness and the tests.
+// Brotli, with a gzip copy where it is smaller, as the build tool does, and kept alive by this object.
+// For the harness and the tests.
 
 #include <map>
 #include <string>
@@ -25,6 +26,7 @@ class MagasinEnMemoire {
  private:
   std::vector<std::string> m_chemins;
   std::vector<std::string> m_compresses;
+  std::vector<std::string> m_gzip;  // empty: none kept
   std::vector<EntreeMagasin> m_entrees;
   MagasinFichiers m_magasin;
 };

@@ -35,7 +35,8 @@ std::string_view raison(int code) {
   }
 }
 
-std::string octetsReponse(int code, std::string_view typeMedia, std::string_view corps) {
+std::string octetsReponse(int code, std::string_view typeMedia, std::string_view corps,
+                          const EntetesReponse& e) {
   std::string s;
   s.reserve(160 + corps.size());
   s += "HTTP/1.1 ";
@@ -46,14 +47,18 @@ std::string octetsReponse(int code, std::string_view typeMedia, std::string_view
   s += typeMedia;
   s += "\r\nContent-Length: ";
   s += std::to_string(corps.size());
-  s += "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+  if (e.gzip) s += "\r\nContent-Encoding: gzip";
+  s += "\r\nCache-Control: ";
+  s += e.cache;
+  if (e.varie) s += "\r\nVary: Accept-Encoding";
+  s += "\r\nConnection: close\r\n\r\n";
   s += corps;
   return s;
 }
 
-std::string octetsReponse(const Reponse& r) {
-  if (!r.suite) return octetsReponse(r.code, r.typeMedia, r.corps);
-  std::string s = octetsReponse(r.code, r.typeMedia, "");
+std::string octetsReponse(const Reponse& r, const EntetesReponse& e) {
+  if (!r.suite) return octetsReponse(r.code, r.typeMedia, r.corps, e);
+  std::string s = octetsReponse(r.code, r.typeMedia, "", e);
   // Content-Length of the whole body, then the two parts, in one allocation.
   const std::string vide = "Content-Length: 0\r\n";
   const std::string vraie = "Content-Length: " + std::to_string(r.corps.size() + r.suite->size()) + "\r\n";

@@ -1,5 +1,6 @@
 #include "korvel/lan/requete.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -54,7 +55,55 @@ std::size_t prefixeSchema(std::string_view cible) {
   return 0;
 }
 
+// A weight "q=" value: "0" to "1" with at most three decimals; -1 when it does not read.
+int poidsMillieme(std::string_view v) {
+  if (v.empty() || v.size() > 5 || (v[0] != '0' && v[0] != '1')) return -1;
+  int entier = v[0] - '0', fraction = 0, chiffres = 0;
+  if (v.size() > 1) {
+    if (v[1] != '.') return -1;
+    for (char c : v.substr(2)) {
+      if (c < '0' || c > '9') return -1;
+      fraction = fraction * 10 + (c - '0');
+      ++chiffres;
+    }
+  }
+  while (chiffres++ < 3) fraction *= 10;
+  const int poids = entier * 1000 + fraction;
+  return poids > 1000 ? -1 : poids;
+}
+
 }  // namespace
+
+bool gzipAccepte(std::string_view valeur) {
+  int gzip = -2, etoile = -2;  // -2: not named; else the lowest weight given to it (one at 0 refuses)
+  while (!valeur.empty()) {
+    const std::size_t virgule = valeur.find(',');
+    std::string_view element = valeur.substr(0, virgule);
+    valeur = virgule == std::string_view::npos ? std::string_view() : valeur.substr(virgule + 1);
+    const std::size_t pointVirgule = element.find(';');
+    const std::string codage = minusculesAscii(rogner(element.substr(0, pointVirgule)));
+    if (codage.empty()) continue;
+    int poids = 1000;
+    for (std::string_view reste = pointVirgule == std::string_view::npos ? std::string_view()
+                                                                         : element.substr(pointVirgule + 1);
+         !reste.empty();) {
+      const std::size_t fin = reste.find(';');
+      const std::string_view parametre = rogner(reste.substr(0, fin));
+      reste = fin == std::string_view::npos ? std::string_view() : reste.substr(fin + 1);
+      const std::size_t egal = parametre.find('=');
+      if (egal != std::string_view::npos && minusculesAscii(rogner(parametre.substr(0, egal))) == "q")
+        poids = poidsMillieme(rogner(parametre.substr(egal + 1)));
+    }
+    if (poids < 0) continue;
+    if (codage == "gzip" || codage == "x-gzip") {
+      gzip = gzip == -2 ? poids : std::min(gzip, poids);
+    } else if (codage == "*") {
+      etoile = etoile == -2 ? poids : std::min(etoile, poids);
+    }
+  }
+  if (gzip != -2) return gzip > 0;
+  return etoile > 0;
+}
 
 std::uint64_t longueurContenu(std::string_view v) {
   if (!v.empty() && v.front() == '+') v.remove_prefix(1);
@@ -139,6 +188,7 @@ LectureEntete lireEntete(std::string_view tampon) {
     q.requete = std::string(cible.substr(point + 1));
   }
   if (autorite && q.chemin.empty()) q.chemin.push_back('/');
+  std::string codages;  // every Accept-Encoding value, joined
 
   while (ligneSuivante(ligne)) {
     const std::size_t deuxPoints = ligne.find(':');
@@ -162,8 +212,12 @@ LectureEntete lireEntete(std::string_view tampon) {
       q.codageTransfert = true;
     } else if (nom == "expect") {
       q.attendContinuer = minusculesAscii(valeur) == "100-continue";
+    } else if (nom == "accept-encoding") {
+      if (!codages.empty()) codages += ',';
+      codages += valeur;
     }
   }
+  q.accepteGzip = gzipAccepte(codages);
   if (autorite) q.hote = std::move(*autorite);
   r.etat = EtatLecture::Complete;
   return r;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "korvel/gzip.hpp"
 #include "korvel/lan/reponse.hpp"
 #include "korvel/lan/routes.hpp"
 #include "korvel/lan/sessions.hpp"
@@ -17,6 +18,22 @@ namespace {
 constexpr std::string_view kMeta = R"(<meta name="korvel-wifi-host" content="1" />)";
 
 OctetsReponse partager(std::string octets) { return std::make_shared<const std::string>(std::move(octets)); }
+
+constexpr std::string_view kTypeHtml = "text/html; charset=utf-8";
+// Cache keys: a file's absolute path, the marked index page under a key no file has, "#gz" for gzip.
+constexpr const char* kCleIndex = "/index.html#wifi";
+constexpr const char* kCleIndexGzip = "/index.html#wifi#gz";
+constexpr const char* kSuffixeGzip = "#gz";
+// The snapshot is compressed again at each of its versions: a middle level (3.3 MB in ≈ 40 ms).
+constexpr int kNiveauInstantane = 6;
+
+// The index page, or the interface's own navigation paths (no "." in the last segment).
+bool estPageIndex(std::string_view chemin) {
+  if (chemin == "/" || chemin == "/rejoindre-equipe" || chemin.starts_with("/rejoindre-equipe/")) return true;
+  const std::size_t barre = chemin.rfind('/');
+  const std::string_view dernier = barre == std::string_view::npos ? chemin : chemin.substr(barre + 1);
+  return dernier.find('.') == std::string_view::npos;
+}
 
 const OctetsReponse& nonTrouve() {
   static const OctetsReponse r = partager(octetsReponse(404, "text/plain", "Not Found"));
@@ -82,53 +99,71 @@ OctetsReponse FichiersServis::enCache(const std::string& cle,
   return r;
 }
 
-OctetsReponse FichiersServis::pageIndex() {
-  auto construire = [this] {
+OctetsReponse FichiersServis::pageIndex(bool gzip) {
+  auto construire = [this, gzip] {
     auto index = fichierStatique("index.html");
     if (!index) return partager(octetsReponse(404, "text/plain", "index.html introuvable"));
-    return partager(octetsReponse(200, "text/html; charset=utf-8", injecterMetaWifi(index->first)));
+    // Marked when served, so its gzip is made here, once when embedded (a kilobyte: nothing to wait for).
+    const std::string page = injecterMetaWifi(index->first);
+    if (gzip) return partager(octetsReponse(200, kTypeHtml, compresserGzip(page, 9), {true, true}));
+    return partager(octetsReponse(200, kTypeHtml, page, {false, true}));
   };
-  if (m_magasin.contient("/index.html")) return enCache("/index.html#wifi", construire);
+  if (m_magasin.contient("/index.html")) return enCache(gzip ? kCleIndexGzip : kCleIndex, construire);
   return construire();
 }
 
-OctetsReponse FichiersServis::reponseStatique(std::string_view chemin) {
-  if (chemin == "/" || chemin == "/rejoindre-equipe" || chemin.starts_with("/rejoindre-equipe/"))
-    return pageIndex();
-  const std::size_t barre = chemin.rfind('/');
-  const std::string_view dernier = barre == std::string_view::npos ? chemin : chemin.substr(barre + 1);
-  if (dernier.find('.') == std::string_view::npos) return pageIndex();
-
+OctetsReponse FichiersServis::reponseStatique(std::string_view chemin, bool gzip) {
+  if (estPageIndex(chemin)) return pageIndex(gzip);
   std::string_view reste = chemin;
   while (!reste.empty() && reste.front() == '/') reste.remove_prefix(1);
   const std::string absolu = "/" + std::string(reste);
-  auto construire = [&]() -> OctetsReponse {
+  if (reste.find("..") != std::string_view::npos || !m_magasin.contient(absolu)) {
+    // The development copy: read at each request, sent as it is.
     auto f = fichierStatique(chemin);
     if (!f) return nonTrouve();
     return partager(octetsReponse(200, f->second, f->first));
+  }
+  const std::optional<std::string_view> copie = m_magasin.gzip(absolu);
+  const bool enGzip = gzip && copie;
+  auto construire = [&]() -> OctetsReponse {
+    // Vite names what it puts under assets/ by its content: a new build is a new name.
+    const EntetesReponse e{enGzip, copie.has_value(),
+                           absolu.starts_with("/assets/") ? kCacheImmuable : std::string_view("no-store")};
+    if (enGzip) return partager(octetsReponse(200, typeMediaSelonChemin(absolu), *copie, e));
+    auto f = fichierStatique(chemin);
+    if (!f) return nonTrouve();
+    return partager(octetsReponse(200, f->second, f->first, e));
   };
-  if (reste.find("..") == std::string_view::npos && m_magasin.contient(absolu))
-    return enCache(absolu, construire);
-  return construire();
+  return enCache(enGzip ? absolu + kSuffixeGzip : absolu, construire);
 }
 
-OctetsReponse FichiersServis::reponseStatiqueEnCache(std::string_view chemin) {
+OctetsReponse FichiersServis::reponseStatiqueEnCache(std::string_view chemin, bool gzip) {
   std::string cle;
-  if (chemin == "/" || chemin == "/rejoindre-equipe" || chemin.starts_with("/rejoindre-equipe/")) {
-    cle = "/index.html#wifi";
+  if (estPageIndex(chemin)) {
+    cle = gzip ? kCleIndexGzip : kCleIndex;
   } else {
-    const std::size_t barre = chemin.rfind('/');
-    const std::string_view dernier = barre == std::string_view::npos ? chemin : chemin.substr(barre + 1);
-    if (dernier.find('.') == std::string_view::npos) {
-      cle = "/index.html#wifi";
-    } else {
-      while (!chemin.empty() && chemin.front() == '/') chemin.remove_prefix(1);
-      cle = "/" + std::string(chemin);
-    }
+    while (!chemin.empty() && chemin.front() == '/') chemin.remove_prefix(1);
+    cle = "/" + std::string(chemin);
+    if (gzip && m_magasin.gzip(cle)) cle += kSuffixeGzip;
   }
   std::shared_lock lecture(m_verrouCache);
   if (auto it = m_cache.find(cle); it != m_cache.end()) return it->second;
   return nullptr;
+}
+
+OctetsReponse reponseInstantaneGzip(const Reponse& r, InstantaneGzip& cache) {
+  std::shared_ptr<const DeflateFinal> suite;
+  {
+    // One compression per version of the shared part: the devices asking meanwhile wait for it.
+    std::lock_guard<std::mutex> verrou(cache.verrou);
+    if (cache.source != r.suite) {
+      cache.deflate = std::make_shared<const DeflateFinal>(deflaterFinal(*r.suite, kNiveauInstantane));
+      cache.source = r.suite;
+    }
+    suite = cache.deflate;
+  }
+  return partager(
+      octetsReponse(r.code, r.typeMedia, gzipJoint(r.corps, *suite, kNiveauInstantane), {true, true}));
 }
 
 namespace {
@@ -177,7 +212,8 @@ OctetsReponse repondreSansAttendre(const RequeteHttp& q, ContexteRoutage& ctx) {
     }
     return ctx.infoEnCache;
   }
-  if (q.methode == "GET" || q.methode == "HEAD") return ctx.fichiers.reponseStatiqueEnCache(q.chemin);
+  if (q.methode == "GET" || q.methode == "HEAD")
+    return ctx.fichiers.reponseStatiqueEnCache(q.chemin, q.accepteGzip);
   return reponseMethodeInterdite();
 }
 
@@ -191,9 +227,14 @@ OctetsReponse repondre(const RequeteHttp& q, ContexteRoutage& ctx) {
       std::lock_guard<std::mutex> verrou(ctx.verrou);
       r = repondreApi(q, corps, ctx.etat, ctx.horloge());
     }
+    // The snapshot (its shared part) is the one answer large enough to compress; the others stay plain.
+    if (r.suite && r.code == 200) {
+      if (q.accepteGzip) return reponseInstantaneGzip(r, *ctx.instantaneGzip);
+      return partager(octetsReponse(r, {false, true}));
+    }
     return partager(octetsReponse(r));
   }
-  if (q.methode == "GET" || q.methode == "HEAD") return ctx.fichiers.reponseStatique(q.chemin);
+  if (q.methode == "GET" || q.methode == "HEAD") return ctx.fichiers.reponseStatique(q.chemin, q.accepteGzip);
   return reponseMethodeInterdite();
 }
 

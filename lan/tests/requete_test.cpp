@@ -187,5 +187,46 @@ TEST(DecoderComposantUrl, Table) {
   for (const auto& c : cas) EXPECT_EQ(decoderComposantUrl(c.entree), c.attendu) << c.entree;
 }
 
+TEST(AcceptEncoding, GzipNegocieSelonLesPoids) {
+  struct Cas {
+    const char* valeur;
+    bool gzip;
+  } cas[] = {
+      {"gzip, deflate", true},  // what a phone's browser sends over plain HTTP
+      {"GZIP", true},
+      {"x-gzip", true},
+      {"deflate, br", false},
+      {"", false},
+      {"identity", false},
+      {"gzip;q=0", false},
+      {"gzip; q=0.000", false},
+      {"gzip;Q=0.001", true},
+      {"gzip ; q = 0.5 , br", true},
+      {"gzip;q=1.000", true},
+      {"*", true},
+      {"*;q=0", false},
+      {"*;q=0, gzip", true},   // named beats the wildcard
+      {"gzip;q=0, *", false},  // refused by name, whatever the wildcard says
+      {"gzip, gzip;q=0", false},
+      {"gzip;q=1.5", false},  // weights that do not read count for nothing
+      {"gzip;q=abc", false},
+      {"gzip;q=0.5000", false},
+      {"gzip;q=", false},
+      {"gzip;level=9", true},
+      {",,gzip,,", true},
+      {"gzipx, xgzip", false},
+  };
+  for (const auto& c : cas) EXPECT_EQ(gzipAccepte(c.valeur), c.gzip) << c.valeur;
+
+  auto lu = [](const std::string& entetes) {
+    return lireEntete("GET /x.js HTTP/1.1\r\n" + entetes + "\r\n").requete.accepteGzip;
+  };
+  EXPECT_FALSE(lu(""));  // no header: plain, as before
+  EXPECT_TRUE(lu("accept-encoding:  gzip\r\n"));
+  // Several headers are one list.
+  EXPECT_FALSE(lu("Accept-Encoding: gzip\r\nAccept-Encoding: gzip;q=0\r\n"));
+  EXPECT_TRUE(lu("Accept-Encoding: br\r\nAccept-Encoding: gzip\r\n"));
+}
+
 }  // namespace
 }  // namespace korvel::lan

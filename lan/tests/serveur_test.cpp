@@ -3,7 +3,9 @@
 #include "korvel/lan/serveur.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -135,7 +137,8 @@ TEST_F(Serveur, RoutageEtReponsesStatiques) {
   const std::string index =
       octetsReponse(200, "text/html; charset=utf-8",
                     "<!doctype html><html><head><title>K</title><meta name=\"korvel-wifi-host\" "
-                    "content=\"1\" /></head><body>é</body></html>");
+                    "content=\"1\" /></head><body>é</body></html>",
+                    {false, true});
   struct Cas {
     const char* nom;
     std::string requete;
@@ -156,7 +159,8 @@ TEST_F(Serveur, RoutageEtReponsesStatiques) {
       {"icône", "GET /icones/equipe.svg HTTP/1.1\r\n\r\n",
        octetsReponse(200, "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>")},
       {"script", "GET /assets/app.js HTTP/1.1\r\n\r\n",
-       octetsReponse(200, "application/javascript; charset=utf-8", "console.log('korvel');")},
+       octetsReponse(200, "application/javascript; charset=utf-8", "console.log('korvel');",
+                     {false, false, kCacheImmuable})},
       {"deux points consécutifs", "GET /icones/..equipe.svg HTTP/1.1\r\n\r\n",
        octetsReponse(404, "text/plain", "Not Found")},
       {"remontée encodée", "GET /%2e%2e/%2e%2e/etc/passwd.txt HTTP/1.1\r\n\r\n",
@@ -208,7 +212,7 @@ TEST(PageIndex, CopieDeDeveloppement) {
             octetsReponse(200, "application/json; charset=utf-8", "{}"));
   EXPECT_EQ(*fichiers.reponseStatique("/"),
             octetsReponse(200, "text/html; charset=utf-8",
-                          R"(<head><meta name="korvel-wifi-host" content="1" /></head>)"));
+                          R"(<head><meta name="korvel-wifi-host" content="1" /></head>)", {false, true}));
   EXPECT_EQ(*fichiers.reponseStatique("/sub/../sub/F.JSON"), octetsReponse(404, "text/plain", "Not Found"));
 }
 
@@ -282,6 +286,160 @@ TEST_F(Serveur, ClientHttpOrdinaire) {
   auto etrangere = test::echanger(port, "GET http://evil.example:" + std::to_string(port) +
                                             "/api/wifi/info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_EQ(etrangere.code, 403) << etrangere.brut;
+}
+
+// A gzip body as a browser reads it: one member, CRC and length checked, nothing after it.
+std::optional<std::string> degzip(const std::string& gz) {
+  z_stream z{};
+  if (inflateInit2(&z, 16 + 15) != Z_OK) return std::nullopt;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+  z.avail_in = static_cast<uInt>(gz.size());
+  std::string sortie;
+  char tampon[16384];
+  int r;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(tampon);
+    z.avail_out = sizeof tampon;
+    r = inflate(&z, Z_NO_FLUSH);
+    sortie.append(tampon, sizeof tampon - z.avail_out);
+  } while (r == Z_OK);
+  const bool fini = r == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  if (!fini) return std::nullopt;
+  return sortie;
+}
+
+// Interface files as a build lays them out: a hashed script, an icon at the root, an image gzip does not
+// shrink, and an index page.
+std::map<std::string, std::string> fichiersCompressibles() {
+  std::string script, svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">", png = "\x89PNG";
+  for (int i = 0; i < 2000; ++i) script += "export const libelle" + std::to_string(i) + " = 'Dépense';\n";
+  for (int i = 0; i < 50; ++i) svg += "<path d=\"M" + std::to_string(i) + " 0h10v10z\"/>";
+  std::uint32_t x = 7;
+  for (int i = 0; i < 3000; ++i) png.push_back(static_cast<char>((x = x * 1103515245 + 12345) >> 24));
+  return {{"/index.html",
+           "<!doctype html><html><head><title>KORVEL Pécule Pro</title>"
+           "<script type=\"module\" src=\"/assets/index-Ab12.js\"></script></head>"
+           "<body><div id=\"app\"></div></body></html>"},
+          {"/assets/index-Ab12.js", script},
+          {"/icones/equipe.svg", svg + "</svg>"},
+          {"/icon-192.png", png}};
+}
+
+TEST_F(Serveur, GzipNegocieFichiersEtInstantane) {
+  const auto fichiers = fichiersCompressibles();
+  MagasinEnMemoire compressibles{fichiers};
+  rt->horloge = [this] { return maintenant.load(); };
+  auto r =
+      demarrerServeurWifi(*rt, compressibles.magasin(), test::portLibre(), test::instantaneExemple(T).dump());
+  ASSERT_TRUE(r) << r.erreur();
+  port = Json::parse(r.valeur())["port"].get<std::uint16_t>();
+  const std::string page = injecterMetaWifi(fichiers.at("/index.html"));
+  auto demande = [&](const std::string& cible, const std::string& entetes) {
+    return test::echanger(port, "GET " + cible + " HTTP/1.1\r\n" + entetes + "\r\n");
+  };
+
+  struct Cas {
+    const char* nom;
+    std::string cible, entetes;
+    bool gzip;
+    std::string type, cache, vary, attendu;  // vary: "" when absent
+  } cas[] = {
+      {"script en gzip", "/assets/index-Ab12.js", "Accept-Encoding: gzip, deflate\r\n", true,
+       "application/javascript; charset=utf-8", std::string(kCacheImmuable), "Accept-Encoding",
+       fichiers.at("/assets/index-Ab12.js")},
+      {"script sans gzip offert", "/assets/index-Ab12.js", "Accept-Encoding: deflate, br\r\n", false,
+       "application/javascript; charset=utf-8", std::string(kCacheImmuable), "Accept-Encoding",
+       fichiers.at("/assets/index-Ab12.js")},
+      {"gzip refusé par son poids", "/assets/index-Ab12.js", "Accept-Encoding: gzip;q=0, *\r\n", false,
+       "application/javascript; charset=utf-8", std::string(kCacheImmuable), "Accept-Encoding",
+       fichiers.at("/assets/index-Ab12.js")},
+      {"icône hors assets/", "/icones/equipe.svg", "Accept-Encoding: gzip\r\n", true, "image/svg+xml",
+       "no-store", "Accept-Encoding", fichiers.at("/icones/equipe.svg")},
+      {"image que gzip n'allège pas", "/icon-192.png", "Accept-Encoding: gzip\r\n", false, "image/png",
+       "no-store", "", fichiers.at("/icon-192.png")},
+      {"page d'index marquée, en gzip", "/", "Accept-Encoding: gzip\r\n", true, "text/html; charset=utf-8",
+       "no-store", "Accept-Encoding", page},
+      {"navigation de l'interface", "/budget", "", false, "text/html; charset=utf-8", "no-store",
+       "Accept-Encoding", page},
+  };
+  for (int tour = 0; tour < 2; ++tour) {  // the second round is answered from the built answers
+    for (const auto& c : cas) {
+      auto a = demande(c.cible, c.entetes);
+      ASSERT_EQ(a.code, 200) << c.nom;
+      EXPECT_EQ(a.entetes["Content-Length"], std::to_string(a.corps.size())) << c.nom;
+      EXPECT_EQ(a.entetes["Content-Type"], c.type) << c.nom;
+      EXPECT_EQ(a.entetes["Cache-Control"], c.cache) << c.nom;
+      EXPECT_EQ(a.entetes.count("Vary") ? a.entetes["Vary"] : "", c.vary) << c.nom;
+      EXPECT_EQ(a.entetes.count("Content-Encoding") ? a.entetes["Content-Encoding"] : "",
+                c.gzip ? "gzip" : "")
+          << c.nom;
+      if (c.gzip) {
+        EXPECT_EQ(degzip(a.corps), c.attendu) << c.nom;
+        if (c.attendu.size() > 1000) {
+          EXPECT_LT(a.corps.size() * 2, c.attendu.size()) << c.nom;
+        }
+      } else {
+        EXPECT_EQ(a.corps, c.attendu) << c.nom;
+      }
+    }
+  }
+
+  // The API: plain, no-store, whatever is offered; the snapshot alone is compressed.
+  auto info = demande("/api/wifi/info", "Accept-Encoding: gzip\r\n");
+  EXPECT_EQ(info.code, 200);
+  EXPECT_EQ(info.entetes.size(), 4u) << info.brut.substr(0, 300);
+  EXPECT_EQ(info.entetes["Cache-Control"], "no-store");
+  auto jeton = [&](const char* identifiant, const char* pin) {
+    return Json::parse(test::post(port, "/api/wifi/login",
+                                  Json{{"identifiant", identifiant}, {"pin_hash_hex", pin}}.dump())
+                           .corps)["token"]
+        .get<std::string>();
+  };
+  const std::string awa = jeton("awa", "pin-awa"), lea = jeton("lea", "pin-lea");
+  auto instantanes = [&](const std::string& j) {
+    auto brut = demande("/api/wifi/snapshot", "Authorization: Bearer " + j + "\r\n");
+    auto gz = demande("/api/wifi/snapshot", "Authorization: Bearer " + j + "\r\nAccept-Encoding: gzip\r\n");
+    EXPECT_EQ(brut.code, 200) << brut.brut.substr(0, 300);
+    EXPECT_EQ(gz.entetes["Content-Encoding"], "gzip");
+    EXPECT_EQ(gz.entetes["Content-Length"], std::to_string(gz.corps.size()));
+    EXPECT_EQ(brut.entetes.count("Content-Encoding"), 0u);
+    for (auto* a : {&brut, &gz}) {
+      EXPECT_EQ(a->entetes["Vary"], "Accept-Encoding");
+      EXPECT_EQ(a->entetes["Cache-Control"], "no-store");
+    }
+    EXPECT_EQ(degzip(gz.corps), brut.corps);
+    return Json::parse(brut.corps);
+  };
+  // Two accounts share the compressed tables, each with its own head.
+  EXPECT_EQ(instantanes(awa)["compte"]["identifiant"], "awa");
+  EXPECT_EQ(instantanes(lea)["compte"]["identifiant"], "lea");
+  // A change is a new version: the compressed copy follows it.
+  auto m = test::post(
+      port, "/api/wifi/mutate",
+      R"({"type":"upsert","table":"budget_depenses_perso","op_uuid":"g-1","record":{"id":"gz1","libelle":"Riz"}})",
+      awa);
+  ASSERT_EQ(m.code, 200) << m.brut;
+  const Json apres = instantanes(lea);
+  const auto& lignes = apres["tables"]["budget_depenses_perso"];
+  EXPECT_TRUE(std::any_of(lignes.begin(), lignes.end(), [](const Json& l) { return l["id"] == "gz1"; }));
+}
+
+// curl as a person would use it: what --compressed writes is exactly the stored file.
+TEST_F(Serveur, ClientOrdinaireDecompresseLeFichierExact) {
+  if (!curl("--version")) GTEST_SKIP() << "curl is not installed";
+  const auto fichiers = fichiersCompressibles();
+  MagasinEnMemoire compressibles{fichiers};
+  rt->horloge = [this] { return maintenant.load(); };
+  auto r =
+      demarrerServeurWifi(*rt, compressibles.magasin(), test::portLibre(), test::instantaneExemple(T).dump());
+  ASSERT_TRUE(r) << r.erreur();
+  port = Json::parse(r.valeur())["port"].get<std::uint16_t>();
+  const std::string sortie =
+      *curl("--compressed -H 'Accept-Encoding: gzip' http://127.0.0.1:" + std::to_string(port) +
+            "/assets/index-Ab12.js");
+  EXPECT_NE(sortie.find("\r\nContent-Encoding: gzip\r\n"), std::string::npos) << sortie.substr(0, 300);
+  EXPECT_EQ(corpsFinal(sortie), fichiers.at("/assets/index-Ab12.js"));
 }
 
 TEST_F(Serveur, EnteteRefuseeFermeeSansReponseNiDelai) {

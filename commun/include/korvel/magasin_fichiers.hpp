@@ -1,7 +1,7 @@
 #pragma once
 // The interface files kept Brotli-compressed inside the executable, keyed by absolute path
-// ("/index.html", "/assets/index-….js"). The window's scheme handler and the local-network
-// server read the same store.
+// ("/index.html", "/assets/index-….js"), most with a gzip copy beside for the network's phones. The
+// window's scheme handler and the local-network server read the same store.
 
 #include <cstddef>
 #include <optional>
@@ -22,6 +22,9 @@ struct EntreeMagasin {
   const unsigned char* compresse;
   std::size_t tailleCompressee;
   std::size_t tailleOriginale;
+  // The whole gzip body of the same bytes, or null where gzip would not make it smaller (images).
+  const unsigned char* gzip = nullptr;
+  std::size_t tailleGzip = 0;
 };
 
 class MagasinFichiers {
@@ -33,6 +36,8 @@ class MagasinFichiers {
   // does not decompress to the recorded size.
   std::optional<FichierEmbarque> lire(std::string_view chemin) const;
   bool contient(std::string_view chemin) const;
+  // The stored gzip body of the file, or nothing (not embedded, or kept without a gzip copy).
+  std::optional<std::string_view> gzip(std::string_view chemin) const;
   std::size_t taille() const { return m_entrees.size(); }
   std::span<const EntreeMagasin> entrees() const { return m_entrees; }
 

@@ -24,10 +24,21 @@ struct Reponse {
 // 413, 415, 429, 503; "Internal Server Error" otherwise.
 std::string_view raison(int code);
 
+// What an answer says beyond its type and length: its coding, whether it depends on Accept-Encoding,
+// how long it may be kept.
+struct EntetesReponse {
+  bool gzip = false;   // Content-Encoding: gzip (the body is the gzip bytes)
+  bool varie = false;  // Vary: Accept-Encoding (the same path has a gzip answer and a plain one)
+  std::string_view cache = "no-store";
+};
+inline constexpr std::string_view kCacheImmuable = "public, max-age=31536000, immutable";
+
 // The whole answer as it goes on the wire: "HTTP/1.1 <code> <reason>", Content-Type, Content-Length,
-// Cache-Control: no-store, Connection: close, blank line, body. No other header is ever sent.
-std::string octetsReponse(int code, std::string_view typeMedia, std::string_view corps);
-std::string octetsReponse(const Reponse& r);
+// [Content-Encoding: gzip,] Cache-Control (no-store unless said), [Vary: Accept-Encoding,]
+// Connection: close, blank line, body. No other header is ever sent.
+std::string octetsReponse(int code, std::string_view typeMedia, std::string_view corps,
+                          const EntetesReponse& entetes = {});
+std::string octetsReponse(const Reponse& r, const EntetesReponse& entetes = {});
 
 // `repondreJson`: compact JSON, content type "application/json; charset=utf-8". Invalid UTF-8 in a text
 // (never produced by the server, which only stores parsed JSON and decoded texts) is replaced.

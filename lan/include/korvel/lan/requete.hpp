@@ -30,6 +30,7 @@ struct RequeteHttp {
   // the length is what bounds it; "Expect: 100-continue" gets its interim answer before the body.
   bool codageTransfert = false;  // a Transfer-Encoding header was present
   bool attendContinuer = false;  // "Expect: 100-continue" (any case)
+  bool accepteGzip = false;      // Accept-Encoding offers gzip (gzipAccepte over every such header)
   // Filled by the listener from the connection, not from the bytes:
   std::uint32_t adressePair = 0;    // peer IPv4 address, host byte order
   std::uint32_t adresseLocale = 0;  // the local IPv4 address the peer reached, host byte order
@@ -60,6 +61,11 @@ std::uint64_t longueurContenu(std::string_view valeur);
 // Bearer token of an Authorization value, or nothing (returns false) when it is not of the form
 // "Bearer x" / "bearer x".
 bool jetonPorteur(std::string_view valeur, std::string& jeton);
+
+// Whether an Accept-Encoding value (several headers joined by ",") lets the answer be gzip: "gzip" or
+// "x-gzip" (any case) with a weight above 0, or else "*" above 0; any gzip element weighted 0 refuses it
+// (as "*;q=0" does when gzip is not named), and an element whose weight does not read counts for nothing.
+bool gzipAccepte(std::string_view valeur);
 
 // `decoderComposantUrl`: "+" → space, "%HH" → byte, other bytes copied; then UTF-8 with replacement.
 std::string decoderComposantUrl(std::string_view texte);

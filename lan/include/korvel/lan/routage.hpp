@@ -12,8 +12,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "korvel/gzip.hpp"
 #include "korvel/lan/admission.hpp"
 #include "korvel/lan/etat_serveur.hpp"
+#include "korvel/lan/reponse.hpp"
 #include "korvel/lan/requete.hpp"
 #include "korvel/magasin_fichiers.hpp"
 
@@ -28,7 +30,10 @@ std::string injecterMetaWifi(std::string_view html);
 // The interface files of the server: embedded store first, then the development copy in `dossierDev`
 // (none unless given: only Debug builds set "../dist"; a file reached through a link that leaves the
 // folder is not served). Answers for embedded files (and the index page when
-// embedded) are built once and shared; the development copy is read at each request.
+// embedded) are built once and shared; the development copy is read at each request and sent plain.
+// With `gzip` (the request offers it), an embedded file with a gzip copy is answered with that copy, and
+// the index page with its gzip made when first asked; both forms then say Vary: Accept-Encoding. Files
+// under /assets/ (named by their content) may be kept a year; the rest stays no-store.
 class FichiersServis {
  public:
   explicit FichiersServis(const MagasinFichiers& magasin, std::string dossierDev = "");
@@ -36,11 +41,11 @@ class FichiersServis {
   // `fichierStatique`: bytes and media type of the file named by `chemin`, or nothing.
   std::optional<std::pair<std::string, std::string>> fichierStatique(std::string_view chemin) const;
   // `pageIndexWifi` answered: 200 with the meta tag, or 404 "index.html introuvable".
-  OctetsReponse pageIndex();
+  OctetsReponse pageIndex(bool gzip = false);
   // The static answer of a GET or HEAD.
-  OctetsReponse reponseStatique(std::string_view chemin);
+  OctetsReponse reponseStatique(std::string_view chemin, bool gzip = false);
   // The same answer when it is already built, else nothing (no file is read or decompressed).
-  OctetsReponse reponseStatiqueEnCache(std::string_view chemin);
+  OctetsReponse reponseStatiqueEnCache(std::string_view chemin, bool gzip = false);
 
  private:
   OctetsReponse enCache(const std::string& cle, const std::function<OctetsReponse()>& construire);
@@ -49,6 +54,17 @@ class FichiersServis {
   std::shared_mutex m_verrouCache;                         // guards m_cache only
   std::unordered_map<std::string, OctetsReponse> m_cache;  // embedded path → whole answer
 };
+
+// The snapshot's shared part (Reponse::suite) compressed once per version, for the devices that take gzip.
+struct InstantaneGzip {
+  std::mutex verrou;  // held while compressing: one compression per version
+  std::shared_ptr<const std::string> source;
+  std::shared_ptr<const DeflateFinal> deflate;
+};
+
+// The snapshot answer `r` in gzip: its own head compressed here, the shared part taken from `cache`
+// (compressed first when it is a new version). Takes the cache's lock, never the state lock.
+OctetsReponse reponseInstantaneGzip(const Reponse& r, InstantaneGzip& cache);
 
 // What the server needs to answer a request. `verrou` guards `etat` (WifiRuntime::verrou).
 struct ContexteRoutage {
@@ -59,6 +75,7 @@ struct ContexteRoutage {
   OctetsReponse infoEnCache;       // last answer of GET /api/wifi/info; guarded by `verrou`
   std::uint64_t revisionInfo = 0;  // the revision it was built at; guarded by `verrou`
   NomsServeur noms;                // set at start, before any request; read without lock
+  std::shared_ptr<InstantaneGzip> instantaneGzip = std::make_shared<InstantaneGzip>();
 };
 
 // Routes one request and returns the whole answer. Takes `verrou` for API routes only (after parsing
