@@ -176,7 +176,7 @@ export async function ouvrirSession(pilote, binaire) {
         console.log(
           `# session opened at attempt ${essai} after: ${raisons.join("; ")}`,
         );
-      return sessionOuverte(pilote, valeur.sessionId);
+      return sessionOuverte(pilote, valeur.sessionId, binaire);
     } catch (e) {
       raisons.push(`${e.name}: ${e.message}`);
       echecs.push(`${e.name}: ${e.message}\n${pilote.journal()}`);
@@ -188,48 +188,68 @@ export async function ouvrirSession(pilote, binaire) {
   );
 }
 
-function sessionOuverte(pilote, sessionId) {
+// A session the driver no longer knows. The driver deletes it when the page's web process ends
+// ("page crash or hang") as well as when the program is gone; the error says which it was, and
+// what the driver and the program printed.
+const SESSION_PERDUE = /invalid session id|session deleted|page crash/i;
+
+function sessionOuverte(pilote, sessionId, binaire) {
   const url = `${pilote.base}/session/${sessionId}`;
+  const appel = (...a) =>
+    requete(...a).catch((e) => {
+      if (SESSION_PERDUE.test(e.message)) {
+        let programme;
+        try {
+          programme =
+            pilote.programmes(binaire).length > 0
+              ? "the program still runs: its page's web process ended"
+              : "the program is no longer running";
+        } catch {
+          programme = "the program's file is gone";
+        }
+        e.message += `\n# ${programme}; driver and program output:\n${pilote.journal().slice(-6000)}`;
+      }
+      throw e;
+    });
   return {
     executer: (script, args = []) =>
-      requete("POST", `${url}/execute/async`, { script, args }),
-    adresse: () => requete("GET", `${url}/url`),
+      appel("POST", `${url}/execute/async`, { script, args }),
+    adresse: () => appel("GET", `${url}/url`),
     // Resolves once the driver saw the navigation end, loaded or refused. A refused one may never
     // end for the driver: the wait is then bounded by `attenteMs`, after which it rejects.
     naviguer: async (adresse, attenteMs = 5000) => {
-      await requete("POST", `${url}/timeouts`, { pageLoad: attenteMs });
+      await appel("POST", `${url}/timeouts`, { pageLoad: attenteMs });
       try {
-        return await requete("POST", `${url}/url`, { url: adresse });
+        return await appel("POST", `${url}/url`, { url: adresse });
       } finally {
-        await requete("POST", `${url}/timeouts`, { pageLoad: 300_000 });
+        await appel("POST", `${url}/timeouts`, { pageLoad: 300_000 });
       }
     },
-    titre: () => requete("GET", `${url}/title`),
-    rectangle: () => requete("GET", `${url}/window/rect`),
+    titre: () => appel("GET", `${url}/title`),
+    rectangle: () => appel("GET", `${url}/window/rect`),
     redimensionner: (width, height) =>
-      requete("POST", `${url}/window/rect`, { width, height }),
-    capture: () => requete("GET", `${url}/screenshot`),
+      appel("POST", `${url}/window/rect`, { width, height }),
+    capture: () => appel("GET", `${url}/screenshot`),
     // Elements by CSS selector; typing and clicks go through the window's real input events.
     element: async (css) =>
       Object.values(
-        await requete("POST", `${url}/element`, {
+        await appel("POST", `${url}/element`, {
           using: "css selector",
           value: css,
         }),
       )[0],
     saisir: (element, texte) =>
-      requete("POST", `${url}/element/${element}/value`, { text: texte }),
+      appel("POST", `${url}/element/${element}/value`, { text: texte }),
     // Select all, then delete, from the keyboard: the page sees an input event as for a person.
     // The driver's own clear fires only change, so a field whose state follows input kept its
     // old value and drew it back at its next drawing.
     effacer: (element) =>
-      requete("POST", `${url}/element/${element}/value`, {
+      appel("POST", `${url}/element/${element}/value`, {
         text: "\uE009a\uE009\uE003",
       }),
-    cliquer: (element) =>
-      requete("POST", `${url}/element/${element}/click`, {}),
-    texte: (element) => requete("GET", `${url}/element/${element}/text`),
-    fermer: () => requete("DELETE", url),
+    cliquer: (element) => appel("POST", `${url}/element/${element}/click`, {}),
+    texte: (element) => appel("GET", `${url}/element/${element}/text`),
+    fermer: () => appel("DELETE", url),
   };
 }
 
@@ -246,6 +266,8 @@ export async function attendre(session, condition, delaiMs = 15000) {
       )
         return;
     } catch (e) {
+      // Asking again cannot bring a lost session back.
+      if (SESSION_PERDUE.test(e.message)) throw e;
       derniere = e;
     }
     await pause(150);
