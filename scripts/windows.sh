@@ -100,4 +100,7 @@ fi
 
 etape "Windows tests under Wine (excluded: ${EXCLUS[*]})"
 exclus="^($(IFS='|'; echo "${EXCLUS[*]}"))\$"
-ctest --test-dir "$CONSTRUCTION_WINDOWS" -j4 --output-on-failure -E "$exclus"
+# A test that timed out runs once more, and only such a one: seen here with two Wine prefixes busy at
+# once, a test program printed its PASSED line and then took over 60 s to exit inside Wine. A failed
+# assertion is never run again.
+ctest --test-dir "$CONSTRUCTION_WINDOWS" -j4 --output-on-failure --repeat after-timeout:2 -E "$exclus"

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "korvel/lan/plateforme.hpp"
+#include "korvel/texte_windows.hpp"
 
 namespace korvel::lan::plateforme {
 
@@ -29,23 +30,8 @@ struct Scruteur::Interne {
 
 namespace {
 
-std::wstring large(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring r(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), r.data(), n);
-  return r;
-}
-
-std::string etroit(const std::wstring& texte) {
-  if (texte.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), nullptr, 0,
-                                      nullptr, nullptr);
-  std::string r(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), r.data(), n, nullptr,
-                        nullptr);
-  return r;
-}
+using korvel::windows::etroit;
+using korvel::windows::large;
 
 std::string messageSysteme(DWORD code) {
   wchar_t* texte = nullptr;

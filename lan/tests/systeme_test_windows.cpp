@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "korvel/texte_windows.hpp"
 #include "systeme_test.hpp"
 
 namespace korvel::lan::test::systeme {
@@ -18,23 +19,8 @@ const bool kModesPosix = false;
 
 namespace {
 
-std::wstring large(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring r(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), r.data(), n);
-  return r;
-}
-
-std::string etroit(const std::wstring& texte) {
-  if (texte.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), nullptr, 0,
-                                      nullptr, nullptr);
-  std::string r(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), r.data(), n, nullptr,
-                        nullptr);
-  return r;
-}
+using korvel::windows::etroit;
+using korvel::windows::large;
 
 // The server starts Winsock on its first socket; a test may open one before any server exists.
 void winsock() {

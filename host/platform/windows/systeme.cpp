@@ -5,19 +5,14 @@
 #include <optional>
 
 #include "../plateforme.hpp"
+#include "korvel/texte_windows.hpp"
 #include "ligne_commande.hpp"
 
 namespace korvel::plateforme {
 
 namespace {
 
-std::wstring large(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring r(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), r.data(), n);
-  return r;
-}
+using korvel::windows::large;
 
 std::string messageSysteme(DWORD code) {
   wchar_t* texte = nullptr;
