@@ -94,9 +94,7 @@ async function mesurer(pids, duree) {
 }
 
 const detail = (m) =>
-  m.parProcessus
-    .map((p) => `${p.nom} ${pourcent(p.part)} %`)
-    .join(", ");
+  m.parProcessus.map((p) => `${p.nom} ${pourcent(p.part)} %`).join(", ");
 
 async function revision(session) {
   const etat = JSON.parse(
