@@ -97,6 +97,7 @@ describe("conflit de version sur un appareil rejoint", () => {
       .locator(`${id("message-info-module")} span`)
       .filter({ hasText: /^Conflit reporté/ })
       .waitFor();
+    await formulaire.waitFor({ state: "visible" });
     assert.equal(await formulaire.count(), 1);
     assert.equal(
       await page.locator(id("champ-libelle_operation")).inputValue(),

@@ -335,6 +335,9 @@ describe("encrypted backup from the settings card", () => {
     await verifierAxe(page, id("modal-sauvegarde"));
     await capture(page, "sauvegarde-remplacement.png");
     const remplacer = page.locator(id("confirmer-remplacement-sauvegarde"));
+    await remplacer
+      .filter({ hasText: /^Remplacer mes données$/ })
+      .waitFor({ state: "visible" });
     assert.equal(await remplacer.textContent(), "Remplacer mes données");
     await remplacer.click();
     await page
