@@ -7,20 +7,7 @@ installer_outils
 construire_harnais
 export WRK_CONNEXIONS="${WRK_CONNEXIONS:-4}"
 
-python3 - "$TRAVAIL/snapshot.json" <<'PY'
-import json, sys
-def fiche(t, i):
-    return {"id": f"{t}-{i:05d}-7d3f9a2c-4b1e", "op_uuid": f"b2c1d9e8-{i:04d}-4f3a-8e21-5c6d7e8f9a0b",
-            "version_enregistrement": 3, "cree_le": "2026-03-14T09:26:53.589Z", "modifie_le": "2026-11-02T17:45:12.004Z",
-            "est_exemple": False, "est_formation": False, "date": "14/03/2026", "libelle": f"Dépense n° {i} du foyer",
-            "categorie": "Alimentation", "montant": 185000 + i, "statut": "Payé"}
-tables = {f"module{t}": [fiche(t, i) for i in range(2000)] for t in range(1, 6)}
-comptes = [{"id": "c1", "identifiant": "awa", "nom_complet": "Awa Diallo", "role": "operateur", "actif": True,
-            "premier_acces": False, "sel_hex": "00", "pin_hash_hex": "pin", "mot_de_passe_hash_hex": ""}]
-json.dump({"app_nom": "KORVEL Pécule Pro", "app_version": "1.0.1", "identifiant_paquet": "com.korvel.pecule",
-           "structure": {"nomOrganisme": "Famille Diallo"}, "comptes": comptes, "invitations": [],
-           "tables": tables, "tombstones": []}, open(sys.argv[1], "w"), ensure_ascii=False, separators=(",", ":"))
-PY
+ecrire_instantane_bench "$TRAVAIL/snapshot.json"
 
 p_korvel="$(port_libre)"
 demarrer_harnais "$p_korvel" "$TRAVAIL/snapshot.json"
