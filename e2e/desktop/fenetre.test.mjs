@@ -8,7 +8,9 @@ import path from "node:path";
 import { execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import {
+  BINAIRE_CONSTRUIT,
   demarrerPilote,
+  descendants,
   ouvrirSession,
   attendre,
   portLibre,
@@ -16,7 +18,7 @@ import {
 
 const ici = path.dirname(fileURLToPath(import.meta.url));
 const racineProjet = path.resolve(ici, "../..");
-const binaireConstruit = path.join(racineProjet, "build", "korvel-pecule");
+const binaireConstruit = BINAIRE_CONSTRUIT;
 const dossierResultats = path.join(racineProjet, "e2e", "resultats");
 
 let temp, binaire, pilote;
@@ -423,6 +425,43 @@ test("le serveur Wi-Fi démarré par le pont sert l’interface et s’arrête a
     );
   } finally {
     if (!fermee) await session.fermer();
+  }
+});
+
+// The driver's session ends with the page's web process, so what shows the page came back is
+// the window starting a new web process for it by itself.
+test("une page dont le processus web s’arrête est rechargée par la fenêtre", async () => {
+  const session = await ouvrirSession(pilote, binaire);
+  try {
+    await attendre(session, "document.readyState === 'complete'");
+    const [programme] = pilote.programmes(binaire);
+    const processusWeb = () =>
+      descendants(programme).filter((pid) => {
+        try {
+          return fs
+            .readFileSync(`/proc/${pid}/comm`, "utf8")
+            .startsWith("WebKitWebProces");
+        } catch {
+          return false;
+        }
+      });
+    const arretes = processusWeb();
+    assert.ok(arretes.length > 0, "the window's web process was not found");
+    for (const pid of arretes) process.kill(pid, "SIGKILL");
+
+    let nouveaux = [];
+    for (let i = 0; i < 150 && nouveaux.length === 0; i++) {
+      await new Promise((r) => setTimeout(r, 200));
+      nouveaux = processusWeb().filter((pid) => !arretes.includes(pid));
+    }
+    assert.ok(
+      nouveaux.length > 0,
+      "no web process was started again for the page",
+    );
+    assert.deepEqual(pilote.programmes(binaire), [programme]);
+  } finally {
+    // The session may be gone with the killed process.
+    await session.fermer().catch(() => {});
   }
 });
 

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,7 @@ struct Fenetre {
   std::string prefixeApplication;  // "korvel://app/"
   GtkWidget* fenetre = nullptr;
   WebKitWebView* vue = nullptr;
+  std::deque<gint64> reprises{};  // when the page was loaded again after its web process ended
 };
 
 void terminerParErreur(WebKitURISchemeRequest* requete, const std::string& chemin) {
@@ -145,6 +147,33 @@ void surAutomatisation(WebKitWebContext*, WebKitAutomationSession* session, gpoi
   g_signal_connect(session, "create-web-view", G_CALLBACK(surCreationVueAutomatisee), f);
 }
 
+constexpr std::size_t reprisesMax = 3;
+constexpr gint64 fenetreReprisesUs = 60 * G_USEC_PER_SEC;
+
+// A web process that crashed or was stopped for its memory leaves a blank view. The records are
+// in the database, so the page is loaded again (back to the lock screen); a page that ends its
+// process again and again is not reloaded in a loop: the user is told to restart instead.
+void surFinProcessusWeb(WebKitWebView* vue, WebKitWebProcessTerminationReason raison, gpointer donnees) {
+  auto* f = static_cast<Fenetre*>(donnees);
+  g_warning("web process ended (%s)",
+            raison == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash or stop");
+  if (raison == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const gint64 maintenant = g_get_monotonic_time();
+  while (!f->reprises.empty() && maintenant - f->reprises.front() > fenetreReprisesUs)
+    f->reprises.pop_front();
+  if (f->reprises.size() < reprisesMax) {
+    f->reprises.push_back(maintenant);
+    webkit_web_view_load_uri(vue, f->contexte.adresseDemarrage().c_str());
+    return;
+  }
+  GtkWidget* message = gtk_message_dialog_new(
+      GTK_WINDOW(f->fenetre), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
+      "L’affichage s’est arrêté plusieurs fois de suite. Vos fiches sont enregistrées : fermez puis "
+      "rouvrez le programme.");
+  g_signal_connect(message, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(message);
+}
+
 void surFermetureVue(WebKitWebView*, gpointer donnees) {
   auto* f = static_cast<Fenetre*>(donnees);
   if (f->fenetre) gtk_widget_destroy(f->fenetre);
@@ -257,6 +286,7 @@ WebKitWebView* creerVue(Fenetre& f, WebKitWebContext* ctx) {
 
   g_signal_connect(vue, "decide-policy", G_CALLBACK(surDecision), &f);
   g_signal_connect(vue, "close", G_CALLBACK(surFermetureVue), &f);
+  g_signal_connect(vue, "web-process-terminated", G_CALLBACK(surFinProcessusWeb), &f);
   return vue;
 }
 
