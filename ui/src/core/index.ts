@@ -22,6 +22,7 @@ export {
   verifierDateSaisie,
   segmentDate,
   messageDateInexistante,
+  normaliserDate,
   MESSAGE_FORMAT_DATE,
   MESSAGE_MOIS,
   MESSAGE_ANNEE,
@@ -57,10 +58,33 @@ export {
   TABLE_META,
   TABLE_FORMATION,
   TABLE_INDEX_FORMATION,
+  TABLE_VERSEMENTS,
   schemaBase,
 } from './magasin/schema';
 
 export { creerFiches, enregistrerFiche, supprimerFiches } from './fiches';
+export {
+  enregistrerVersement,
+  enregistrerVersementDans,
+  tablesVersement,
+  lireVersements,
+  trierVersements,
+  regleVersement,
+  resteDu,
+  appliquerVersement,
+  lireMontantVersement,
+  verifierDemande,
+  valeursEntreeBudget,
+  sensEntreeBudget,
+  canauxVersement,
+  messageDepassement,
+  LIBELLE_MONTANT_VERSEMENT,
+  MESSAGE_VERSEMENT_FICHE_ABSENTE,
+  type Versement,
+  type DemandeVersement,
+  type ContexteVersement,
+  type ResultatVersement,
+} from './versements';
 export {
   appliquerChangementDistant,
   appliquerChangementsDistants,
@@ -153,6 +177,20 @@ export {
   type Echeance,
   type Objectif,
 } from './apercu';
+export { montantEnLettres, nombreEnLettres, FRANCS_CFA, type UniteMonetaire } from './montantEnLettres';
+export {
+  CLE_BUDGETS,
+  slugCategorie,
+  montantBudget,
+  lireBudgets,
+  budgetsDesParametres,
+  budgetDe,
+  avecBudget,
+  etatBudget,
+  type Budgets,
+  type EtatBudget,
+  type NiveauBudget,
+} from './budgets';
 export { cederAuNavigateur } from './tranches';
 export { etatListeInitial, memoriserEtatListe, rappelerEtatListe } from './etatListe';
 export { basculerSelection, basculerSelectionTout, retirerDeSelection } from './selection';
