@@ -22,7 +22,6 @@ export {
   verifierDateSaisie,
   segmentDate,
   messageDateInexistante,
-  normaliserDate,
   MESSAGE_FORMAT_DATE,
   MESSAGE_MOIS,
   MESSAGE_ANNEE,
@@ -58,33 +57,10 @@ export {
   TABLE_META,
   TABLE_FORMATION,
   TABLE_INDEX_FORMATION,
-  TABLE_VERSEMENTS,
   schemaBase,
 } from './magasin/schema';
 
 export { creerFiches, enregistrerFiche, supprimerFiches } from './fiches';
-export {
-  enregistrerVersement,
-  enregistrerVersementDans,
-  tablesVersement,
-  lireVersements,
-  trierVersements,
-  regleVersement,
-  resteDu,
-  appliquerVersement,
-  lireMontantVersement,
-  verifierDemande,
-  valeursEntreeBudget,
-  sensEntreeBudget,
-  canauxVersement,
-  messageDepassement,
-  LIBELLE_MONTANT_VERSEMENT,
-  MESSAGE_VERSEMENT_FICHE_ABSENTE,
-  type Versement,
-  type DemandeVersement,
-  type ContexteVersement,
-  type ResultatVersement,
-} from './versements';
 export {
   appliquerChangementDistant,
   appliquerChangementsDistants,
@@ -177,7 +153,6 @@ export {
   type Echeance,
   type Objectif,
 } from './apercu';
-export { montantEnLettres, nombreEnLettres, FRANCS_CFA, type UniteMonetaire } from './montantEnLettres';
 export {
   CLE_BUDGETS,
   slugCategorie,
