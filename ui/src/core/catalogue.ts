@@ -13,7 +13,7 @@ import {
   soldeActif,
   somme,
 } from './formules';
-import type { DefinitionChamp, DefinitionModule } from './types';
+import type { DefinitionChamp, DefinitionModule, DefinitionVersement, SensBudget } from './types';
 
 const montantTotal = produitPositif('quantite', 'prix_unitaire');
 const resteAPayer = resteSurProduit('quantite', 'prix_unitaire', 'montant_verse');
@@ -45,6 +45,28 @@ function dateAuto(cle: string, libelle: string): DefinitionChamp {
 }
 function documentA4(id: string, nom: string) {
   return [{ id, nom, format: 'A4', signable: true }] as const;
+}
+
+// A claim repaid comes in; a debt repaid, a deposit and an instalment go out.
+const sortie = (): SensBudget => 'Sortie';
+const selonNature = (f: Parameters<typeof estEntree>[0]): SensBudget => (estEntree(f) ? 'Entrée' : 'Sortie');
+
+function versement(
+  champReference: string,
+  champNom: string,
+  categorieBudget: string,
+  regles: Partial<Pick<DefinitionVersement, 'plafonne' | 'statutPartiel' | 'statutSolde' | 'sensBudget'>> = {},
+): DefinitionVersement {
+  return {
+    champVerse: 'montant_verse',
+    champReste: 'reste_a_payer',
+    plafonne: false,
+    sensBudget: sortie,
+    champReference,
+    champNom,
+    categorieBudget,
+    ...regles,
+  };
 }
 
 function figer<T>(valeur: T): T {
@@ -188,6 +210,9 @@ const module2: DefinitionModule = {
   ],
   documents: documentA4('bilan-epargne-reserves-a4', "Situation consolidée de l'épargne personnelle multi-canaux A4"),
   parametres: [],
+  versement: versement('code_cagnotte', 'intitule_reserve', 'Tontine & Cotisation', {
+    statutSolde: 'Objectif atteint',
+  }),
   exemples: [
     {
       code_cagnotte: 'EPG-PCL-001',
@@ -271,6 +296,7 @@ const module3: DefinitionModule = {
     'Plan personnel de financement biens durables et objectifs 3–10 ans A4',
   ),
   parametres: [],
+  versement: versement('code_projet', 'intitule_projet', 'Santé / Scolarité / Divers'),
   exemples: [
     {
       code_projet: 'PRJ-PCL-001',
@@ -351,6 +377,10 @@ const module4: DefinitionModule = {
     "Tableau d'amortissement et suivi officiel des crédits personnels A4",
   ),
   parametres: [],
+  versement: versement('numero_credit', 'organisme_preteur', 'Santé / Scolarité / Divers', {
+    plafonne: true,
+    statutSolde: 'Soldé',
+  }),
   exemples: [
     {
       numero_credit: 'CRD-PCL-001',
@@ -420,6 +450,12 @@ const module5: DefinitionModule = {
     'État officiel des dettes contractées et créances à recouvrer A4',
   ),
   parametres: [],
+  versement: versement('numero_dossier', 'nom_tiers', 'Obligations sociales / Entraide', {
+    plafonne: true,
+    statutPartiel: 'Partiel',
+    statutSolde: 'Soldé',
+    sensBudget: selonNature,
+  }),
   exemples: [
     {
       numero_dossier: 'CRE-PCL-001',

@@ -57,10 +57,33 @@ export {
   TABLE_META,
   TABLE_FORMATION,
   TABLE_INDEX_FORMATION,
+  TABLE_VERSEMENTS,
   schemaBase,
 } from './magasin/schema';
 
 export { creerFiches, enregistrerFiche, supprimerFiches } from './fiches';
+export {
+  enregistrerVersement,
+  enregistrerVersementDans,
+  tablesVersement,
+  lireVersements,
+  trierVersements,
+  regleVersement,
+  resteDu,
+  appliquerVersement,
+  lireMontantVersement,
+  verifierDemande,
+  valeursEntreeBudget,
+  sensEntreeBudget,
+  canauxVersement,
+  messageDepassement,
+  LIBELLE_MONTANT_VERSEMENT,
+  MESSAGE_VERSEMENT_FICHE_ABSENTE,
+  type Versement,
+  type DemandeVersement,
+  type ContexteVersement,
+  type ResultatVersement,
+} from './versements';
 export {
   appliquerChangementDistant,
   appliquerChangementsDistants,

@@ -69,6 +69,30 @@ export interface DefinitionModule {
   readonly documents: readonly DefinitionDocument[];
   readonly parametres: readonly never[];
   readonly exemples: readonly Valeurs[];
+  /** Absent: the module's records take no payments. */
+  readonly versement?: DefinitionVersement;
+}
+
+export type SensBudget = 'Entrée' | 'Sortie';
+
+/** What a payment against one of the module's records raises, sets and writes to the budget. */
+export interface DefinitionVersement {
+  /** The amount already paid, raised by each payment. */
+  readonly champVerse: string;
+  /** The computed amount still left once the payment counted. */
+  readonly champReste: string;
+  /** A payment may not go past what is left (a debt, a credit); a savings goal may be passed. */
+  readonly plafonne: boolean;
+  /** Set while something is left after a payment. */
+  readonly statutPartiel?: string;
+  /** Set when nothing is left after a payment. */
+  readonly statutSolde?: string;
+  /** Direction of the household budget entry for this record. */
+  readonly sensBudget: (fiche: Valeurs) => SensBudget;
+  readonly categorieBudget: string;
+  readonly champReference: string;
+  /** The record's name or person, in the budget entry's description. */
+  readonly champNom: string;
 }
 
 /** Trace of a deleted record. Tombstones received from another device keep any extra field. */

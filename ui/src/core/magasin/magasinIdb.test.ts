@@ -18,7 +18,7 @@ describe('schema', () => {
       r.onsuccess = () => ok(r.result);
       r.onerror = () => ko(r.error);
     });
-    expect(db.version).toBe(4);
+    expect(db.version).toBe(5);
     const tx = db.transaction([...db.objectStoreNames]);
     const decrire = (nom: string) => {
       const s = tx.objectStore(nom);
@@ -56,7 +56,8 @@ describe('schema', () => {
       ].sort(),
     ]);
     expect(decrire('index_formation')).toEqual([['table', 'id']]);
-    expect(db.objectStoreNames.length).toBe(11);
+    expect(decrire('versements')).toEqual(['id', 'cree_le', 'table_fiche']);
+    expect(db.objectStoreNames.length).toBe(12);
     db.close();
   });
 });
@@ -264,8 +265,8 @@ describe('upgrade of an installed database', () => {
     const apres = await lireStructure(fabrique);
     expect(apres.tables.journal).toContain('utilisateur');
     expect(apres.tables.module_essai).toEqual(['cree_le']);
-    // Nothing of version 1 went missing on the way (the current schema adds index_formation).
-    expect(Object.keys(apres.tables)).toHaveLength(baseV1.tables.length + 2);
+    // Nothing of version 1 went missing on the way (the current schema adds index_formation and versements).
+    expect(Object.keys(apres.tables)).toHaveLength(baseV1.tables.length + 3);
   });
 
   it('names the schema each version stands for: change a table or index, raise VERSION_BASE', () => {
@@ -276,18 +277,29 @@ describe('upgrade of an installed database', () => {
       index: t.index.map((i) => ({ nom: i.nom, chemin: i.chemin })),
     }));
     const v3 = [...v1, { nom: 'index_formation', clePrimaire: ['table', 'id'], index: [] }];
+    const v4 = v3.map((t) =>
+      t.index.some((i) => i.nom === 'est_formation')
+        ? { ...t, index: [...t.index, { nom: 'modifie_le', chemin: 'modifie_le' }] }
+        : t,
+    );
     const parVersion: Record<number, string> = {
       2: descriptionSchema(v1),
       // Version 3 added the list of training records.
       3: descriptionSchema(v3),
       // Version 4 indexed the module tables (those with the training flag) by modification time.
-      4: descriptionSchema(
-        v3.map((t) =>
-          t.index.some((i) => i.nom === 'est_formation')
-            ? { ...t, index: [...t.index, { nom: 'modifie_le', chemin: 'modifie_le' }] }
-            : t,
-        ),
-      ),
+      4: descriptionSchema(v4),
+      // Version 5 added the payments, read by record.
+      5: descriptionSchema([
+        ...v4,
+        {
+          nom: 'versements',
+          clePrimaire: 'id',
+          index: [
+            { nom: 'table_fiche', chemin: ['table', 'fiche_id'] },
+            { nom: 'cree_le', chemin: 'cree_le' },
+          ],
+        },
+      ]),
     };
     expect(descriptionSchema()).toBe(parVersion[VERSION_BASE]);
   });

@@ -11,8 +11,9 @@ export const NOM_BASE = `korvel_${IDENTIFIANT_APPLICATION.replace(/[^A-Za-z0-9]/
  * 1: first release. 2: same tables; opening now adds whatever an older database lacks.
  * 3: "index_formation", which lists the training records of the module tables.
  * 4: "modifie_le" on the module tables, so a list draws its newest records before reading the rest.
+ * 5: "versements", the payments made against records, by record.
  */
-export const VERSION_BASE = 4;
+export const VERSION_BASE = 5;
 
 export const TABLE_COMPTES = 'comptes';
 export const TABLE_PARAMETRES = 'parametres';
@@ -25,6 +26,10 @@ export const TABLE_FORMATION = 'formation';
  * records apart), which lets the home counts come from key counts instead of reading records.
  */
 export const TABLE_INDEX_FORMATION = 'index_formation';
+/** One row per payment against a record: its amount, date, channel, who entered it. */
+export const TABLE_VERSEMENTS = 'versements';
+/** A record's payments: `[table, fiche_id]`. */
+export const INDEX_VERSEMENTS_FICHE = 'table_fiche';
 
 /** Journal reading order: time, then order of writing inside one millisecond. */
 export const INDEX_ORDRE_JOURNAL = 'horodatage_sequence';
@@ -66,6 +71,11 @@ export const schemaBase: readonly DefinitionTable[] = [
   { nom: TABLE_FORMATION, clePrimaire: 'id', index: parNom('apprenant_id', 'module_id', 'etat') },
   ...catalogueModules.map((m) => ({ nom: m.table, clePrimaire: 'id', index: parNom(...indexModule(m)) })),
   { nom: TABLE_INDEX_FORMATION, clePrimaire: ['table', 'id'], index: [] },
+  {
+    nom: TABLE_VERSEMENTS,
+    clePrimaire: 'id',
+    index: [{ nom: INDEX_VERSEMENTS_FICHE, chemin: ['table', 'fiche_id'] }, ...parNom('cree_le')],
+  },
 ];
 
 /** Text naming every table, key and index (sorted): what a version of the schema stands for. */
