@@ -116,11 +116,20 @@ export async function lireFichierTexte(fichier: Blob, max: number, messageTropGr
 const ALPHABET_BASE64 = new TextEncoder().encode('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/');
 const EGAL = 61;
 
+type AvecBase64 = Uint8Array & { toBase64?: () => string };
+
 /**
- * Standard Base64 with padding, written byte by byte into one buffer: backups run to tens of
- * megabytes, where building a binary string for btoa takes seconds.
+ * Standard Base64 with padding. The engine's own encoder when it has one (ten times faster on a
+ * backup's tens of megabytes), else written byte by byte into one buffer: building a binary
+ * string for btoa takes seconds there.
  */
 export function octetsVersBase64(octets: Uint8Array): string {
+  const natif = (octets as AvecBase64).toBase64;
+  return typeof natif === 'function' ? natif.call(octets) : base64ParOctets(octets);
+}
+
+/** The same Base64 without the engine's encoder. */
+export function base64ParOctets(octets: Uint8Array): string {
   const n = octets.length;
   const sortie = new Uint8Array(Math.ceil(n / 3) * 4);
   let j = 0;

@@ -4,7 +4,7 @@ import { createCipheriv, createDecipheriv, pbkdf2Sync, randomBytes } from 'node:
 import { describe, expect, it } from 'vitest';
 import { type EntreeJournal, type Magasin, type Portee, catalogueModules, schemaBase } from '../core';
 import { magasinEssai } from '../core/magasin/magasinEssai';
-import { octetsVersBase64 } from './fichiers';
+import { base64ParOctets, octetsVersBase64 } from './fichiers';
 import {
   MESSAGE_DECHIFFREMENT,
   MESSAGE_PAS_DU_JSON,
@@ -12,6 +12,7 @@ import {
   MESSAGE_PHRASE_SAUVEGARDE_COURTE,
   chiffrerSauvegarde,
   dateExport,
+  octetsFichierSauvegarde,
   messageRemplacement,
   messageRestauration,
   ouvrirSauvegarde,
@@ -19,8 +20,11 @@ import {
   restaurerBase,
   restaurerDepuisFichier,
   restaurerSauvegardeOuverte,
+  type EnveloppeOctets,
   type EnveloppeSauvegarde,
 } from './sauvegarde';
+
+const ENVELOPPE = { version: 1, algorithme: 'AES-256-GCM', kdf: 'PBKDF2-SHA-256', iterations: 600000 };
 
 const [B, E, O, C, D] = catalogueModules.map((m) => m.table) as [string, string, string, string, string];
 const PHRASE = 'tontine été 2026';
@@ -122,7 +126,32 @@ describe('file bytes', () => {
     const grand = randomBytes(100_001);
     for (const o of [0, 1, 2, 3, 4, 5].map((n) => grand.subarray(0, n)).concat([grand])) {
       expect(octetsVersBase64(o)).toBe(Buffer.from(o).toString('base64'));
+      expect(base64ParOctets(o)).toBe(Buffer.from(o).toString('base64'));
     }
+  });
+
+  it('are the two-space JSON of the envelope for every byte value, from byte arrays and plain lists alike', () => {
+    const tous = Uint8Array.from({ length: 256 }, (_, i) => i);
+    const cas: [string, EnveloppeOctets][] = [
+      [
+        'octets',
+        { ...ENVELOPPE, sel: tous.subarray(250), iv: tous.subarray(0, 1), donnees: Uint8Array.from(tous).reverse() },
+      ],
+      ['listes', { ...ENVELOPPE, sel: [7], iv: [], donnees: [0, 9, 10, 99, 100, 255, 0] }],
+    ];
+    for (const [nom, e] of cas) {
+      const texte = new TextDecoder().decode(octetsFichierSauvegarde(e));
+      const liste = (a: ArrayLike<number>) => Array.from(a);
+      const attendu = JSON.stringify({ ...e, sel: liste(e.sel), iv: liste(e.iv), donnees: liste(e.donnees) }, null, 2);
+      expect(texte, nom).toBe(attendu);
+    }
+  });
+
+  it('refuses a plain list holding something other than a byte', () => {
+    for (const mauvais of [256, -1, 1.5, Number.NaN])
+      expect(() => octetsFichierSauvegarde({ ...ENVELOPPE, sel: [], iv: [], donnees: [1, mauvais] })).toThrow(
+        'Octet invalide dans donnees.',
+      );
   });
 });
 

@@ -178,6 +178,15 @@ export function nomFichierSauvegarde(instantMs: number): string {
 
 const ASCII = new TextEncoder();
 const SEPARATEUR = ASCII.encode(',\n    ');
+/** Per byte value, its element as the file writes it (separator, then digits) in a slot of PAS bytes, and its length. */
+const PAS = 9;
+const MORCEAUX = new Uint8Array(256 * PAS);
+const LONGUEURS = new Uint8Array(256);
+for (let b = 0; b < 256; b++) {
+  const morceau = ASCII.encode(`,\n    ${b}`);
+  MORCEAUX.set(morceau, b * PAS);
+  LONGUEURS[b] = morceau.length;
+}
 
 /**
  * The file's bytes: what JSON.stringify(enveloppe, null, 2) gives (two-space indent, one array
@@ -186,7 +195,9 @@ const SEPARATEUR = ASCII.encode(',\n    ');
  */
 export function octetsFichierSauvegarde(enveloppe: EnveloppeOctets): Uint8Array {
   const champs = Object.entries(enveloppe) as [string, unknown][];
-  let taille = 4;
+  // PAS more than the longest element: each one is written as a whole slot, its unused end
+  // overwritten by the next one.
+  let taille = 4 + PAS;
   for (const [cle, v] of champs) {
     taille += cle.length + 16;
     taille += isTableau(v) ? v.length * (3 + SEPARATEUR.length) : ASCII.encode(JSON.stringify(v)).length;
@@ -204,19 +215,24 @@ export function octetsFichierSauvegarde(enveloppe: EnveloppeOctets): Uint8Array 
       if (v.length === 0) ecrire(ASCII.encode('[]'));
       else {
         ecrire(ASCII.encode('[\n    '));
-        // Digits written one by one: a call per element costs seconds on millions of them.
+        // A byte array holds only bytes; a plain array is checked element by element.
+        const verifier = !(v instanceof Uint8Array);
+        // Element 0's slot lies over the opening's last six bytes, left as they are (no separator).
+        j -= SEPARATEUR.length;
         for (let k = 0; k < v.length; k++) {
           const b = v[k]!;
-          if (!(b >= 0 && b <= 255 && Number.isInteger(b))) throw new Error(`Octet invalide dans ${cle}.`);
+          if (verifier && !(b >= 0 && b <= 255 && Number.isInteger(b))) throw new Error(`Octet invalide dans ${cle}.`);
+          const o = b * PAS;
+          // A call per element costs seconds on millions of them: the slot is copied by hand.
           if (k > 0) {
             sortie[j] = 44; // ,
             sortie[j + 1] = 10; // LF
             sortie[j + 2] = sortie[j + 3] = sortie[j + 4] = sortie[j + 5] = 32;
-            j += 6;
           }
-          if (b >= 100) sortie[j++] = 48 + ((b / 100) | 0);
-          if (b >= 10) sortie[j++] = 48 + (((b / 10) | 0) % 10);
-          sortie[j++] = 48 + (b % 10);
+          sortie[j + 6] = MORCEAUX[o + 6]!;
+          sortie[j + 7] = MORCEAUX[o + 7]!;
+          sortie[j + 8] = MORCEAUX[o + 8]!;
+          j += LONGUEURS[b]!;
         }
         ecrire(ASCII.encode('\n  ]'));
       }
