@@ -176,6 +176,7 @@ export {
   type Echeance,
   type Objectif,
 } from './apercu';
+export { montantEnLettres, nombreEnLettres, FRANCS_CFA, type UniteMonetaire } from './montantEnLettres';
 export {
   CLE_BUDGETS,
   slugCategorie,

@@ -11,10 +11,10 @@ import { enregistrerFichier } from './partage/enregistrerFichier';
 import type { ResultatEnregistrement } from './partage/resultat';
 import { COTE_MAX_IMAGE, redessinerDansCanevas, typeImage } from './reglages/imageImportee';
 
-const BLEU = '#1D3F91';
-const OR = '#E8A808';
+export const BLEU = '#1D3F91';
+export const OR = '#E8A808';
 
-type Noeud = Record<string, unknown>;
+export type Noeud = Record<string, unknown>;
 
 export function tailleTexteTableau(nbEntetes: number, paysage: boolean): number {
   const n = Math.max(1, nbEntetes);
@@ -22,7 +22,7 @@ export function tailleTexteTableau(nbEntetes: number, paysage: boolean): number 
   return n >= 6 ? 8.2 : 9;
 }
 
-function bande(largeur: number): Noeud {
+export function bande(largeur: number): Noeud {
   const bleu = Math.round(0.74 * largeur);
   return {
     canvas: [
@@ -33,7 +33,7 @@ function bande(largeur: number): Noeud {
   };
 }
 
-function entete(d: DescriptionDocument): Noeud {
+export function entete(d: Pick<DescriptionDocument, 'structure' | 'reference' | 'dateDocument'>): Noeud {
   const s = d.structure;
   const gauche = [s.nomOrganisme, ...s.niveaux].filter((t) => (t ?? '').trim() !== '');
   const droite = [
@@ -56,7 +56,7 @@ function entete(d: DescriptionDocument): Noeud {
   };
 }
 
-function doubleFilet(largeur: number): Noeud {
+export function doubleFilet(largeur: number): Noeud {
   return {
     canvas: [
       { type: 'line', x1: 0, y1: 0.75, x2: largeur, y2: 0.75, lineWidth: 1.5, lineColor: BLEU },
@@ -188,20 +188,25 @@ export function definitionPdf(d: DescriptionDocument): Noeud {
     defaultStyle: { font: 'Roboto', fontSize: g.taillePolicePt, color: '#111318' },
     styles: { titre: { fontSize: 13.5, bold: true, color: '#111318' } },
     content: contenu,
-    footer: (page: number, total: number) => ({
-      columns: [
-        { width: '*', text: '' },
-        {
-          width: '*',
-          text: `A4 ${mot} · Page ${page} sur ${total}`,
-          alignment: 'right',
-          fontSize: 7.5,
-          color: '#5A6070',
-        },
-      ],
-      margin: [28, 8, 28, 16],
-    }),
+    footer: piedDePage(`A4 ${mot} · `),
   };
+}
+
+/** The page footer, "Page n sur N" on the right after `prefixe`. */
+export function piedDePage(prefixe = '') {
+  return (page: number, total: number): Noeud => ({
+    columns: [
+      { width: '*', text: '' },
+      {
+        width: '*',
+        text: `${prefixe}Page ${page} sur ${total}`,
+        alignment: 'right',
+        fontSize: 7.5,
+        color: '#5A6070',
+      },
+    ],
+    margin: [28, 8, 28, 16],
+  });
 }
 
 export function octetsVersBase64(octets: Uint8Array): string {
@@ -241,7 +246,7 @@ function versionPourMoteur(dataUrl: string): Promise<string | undefined> {
   return version;
 }
 
-async function structurePourMoteur(s: Structure): Promise<Structure> {
+export async function structurePourMoteur(s: Structure): Promise<Structure> {
   const copie = { ...s };
   for (const [cle, drapeau] of IMAGES) {
     const image = s[cle];
@@ -251,6 +256,15 @@ async function structurePourMoteur(s: Structure): Promise<Structure> {
     if (version) copie[cle] = version;
   }
   return copie;
+}
+
+/** A document of its own layout (month report, debt acknowledgement), its pictures made fit first. */
+export async function rendreDefinitionOctets(
+  structure: Structure,
+  definition: (structure: Structure) => Noeud,
+): Promise<Uint8Array> {
+  const moteur = await chargerMoteurPdf();
+  return moteur.createPdf(definition(await structurePourMoteur(structure))).getBuffer();
 }
 
 export async function rendrePdfOctets(d: DescriptionDocument): Promise<Uint8Array> {

@@ -166,6 +166,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     structure,
     source,
     utilisateur: compte.identifiant,
+    nomProprietaire: compte.role === 'proprietaire' ? compte.nom_complet : '',
     appareilRejoint: cadre.appareilRejoint,
     affichees,
     fiche: vue === 'fiche' ? ficheOuverte : null,

@@ -7,6 +7,7 @@ import type { DroitsRole } from '../../../access/roles';
 import type { Structure } from '../../../access/structure';
 import type { DefinitionModule, Fiche } from '../../../core';
 import type { SourceFiches } from '../source';
+import { outilReconnaissanceDette } from './reconnaissanceDette';
 
 export type PlaceOutil = 'liste' | 'fiche';
 
@@ -17,6 +18,8 @@ export interface ContexteOutil {
   /** Where the module's records are read and written. */
   source: SourceFiches;
   utilisateur: string;
+  /** The owner's name when the owner is signed in, else "" (papers then name the organisation). */
+  nomProprietaire: string;
   appareilRejoint: boolean;
   /** The records the list shows, in its order, filters applied. */
   affichees: readonly Fiche[];
@@ -39,7 +42,7 @@ export interface OutilModule {
 }
 
 /** Tools in the order they show. */
-export const OUTILS_MODULE: readonly OutilModule[] = [];
+export const OUTILS_MODULE: readonly OutilModule[] = [outilReconnaissanceDette];
 
 export function outilsOfferts(
   place: PlaceOutil,

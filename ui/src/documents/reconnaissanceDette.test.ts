@@ -1,0 +1,106 @@
+// The debt acknowledgement as a real PDF, read back with poppler's tools and rendered to PNG.
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { describe, expect, it, vi } from 'vitest';
+import { structureParDefaut, type Structure } from '../access/structure';
+import type { Valeurs } from '../core';
+import { rendreDefinitionOctets } from './pdf';
+import {
+  decrireReconnaissance,
+  definitionReconnaissance,
+  nomFichierReconnaissance,
+  type VersementPapier,
+} from './reconnaissanceDette';
+
+vi.setConfig({ testTimeout: 120_000 });
+
+const dossier = mkdtempSync(path.join(tmpdir(), 'korvel-reconnaissance-'));
+const resultats = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../e2e/resultats');
+mkdirSync(resultats, { recursive: true });
+const QUAND = new Date(2026, 10, 20, 10, 0, 0);
+
+const creance: Valeurs = {
+  id: 'f5-0001',
+  numero_dossier: 'CRE-PCL-001',
+  date_promise: '05/12/2026',
+  type_mouvement: 'Entrée — Créance (On me doit)',
+  nom_tiers: 'Roger Mabiala',
+  telephone: '+242 06 000 00 01',
+  montant_attendu: 50000,
+  montant_verse: 20000,
+  statut: 'Partiel',
+};
+
+async function produire(nom: string, fiche: Valeurs, s: Structure, versements: readonly VersementPapier[] | null) {
+  const r = decrireReconnaissance(fiche, s, 'Ana Mabiala', versements, QUAND);
+  const fichier = path.join(dossier, `${nom}.pdf`);
+  writeFileSync(fichier, await rendreDefinitionOctets(s, (x) => definitionReconnaissance(r, x)));
+  const info = execFileSync('pdfinfo', [fichier], { encoding: 'utf8' });
+  const texte = execFileSync('pdftotext', ['-layout', fichier, '-'], { encoding: 'utf8' });
+  return { r, fichier, info, texte, plat: texte.replace(/\s+/g, ' ') };
+}
+
+function rendrePng(fichier: string, nom: string) {
+  const sortie = path.join(dossier, nom);
+  execFileSync('pdftoppm', ['-png', '-r', '60', '-singlefile', fichier, sortie]);
+  copyFileSync(`${sortie}.png`, path.join(resultats, `${nom}.png`));
+}
+
+describe('debt acknowledgement PDF', () => {
+  it('a claim: the signatory lends, the person owes; amount in words, payments listed, three signatures', async () => {
+    const structure = { ...structureParDefaut(), signataireTitre: 'M.', signataireNom: 'Jean Okemba' };
+    const { info, texte, plat, fichier, r } = await produire('reconnaissance-creance', creance, structure, [
+      { date: '10/11/2026', montant: 12000 },
+      { date: '15/11/2026', montant: 8000 },
+    ]);
+    expect(info).toMatch(/Page size:\s+595\.28 x 841\.89 pts \(A4\)/);
+    expect(info).toMatch(/Pages:\s+1\n/);
+    expect(plat).toContain('RECONNAISSANCE DE DETTE');
+    expect(plat).toContain('Mon Entreprise');
+    expect(plat).toContain('Réf. : CRE-PCL-001');
+    expect(texte).toMatch(/Le créancier\s+M\. Jean Okemba/);
+    expect(texte).toMatch(/Le débiteur\s+Roger Mabiala — \+242 06 000 00 01/);
+    expect(plat).toContain(
+      'Je soussigné(e) Roger Mabiala reconnais devoir à M. Jean Okemba la somme de cinquante mille francs CFA (50 000 FCFA)',
+    );
+    expect(texte).toMatch(/Montant en lettres\s+cinquante mille francs CFA/);
+    expect(texte).toMatch(/Date promise\s+05\/12\/2026/);
+    expect(texte).toMatch(/10\/11\/2026\s+12 000 FCFA/);
+    expect(texte).toMatch(/15\/11\/2026\s+8 000 FCFA/);
+    expect(texte).toMatch(/Déjà réglé\s+20 000 FCFA/);
+    expect(texte).toMatch(/Reste dû\s+30 000 FCFA/);
+    expect(plat).toContain('Fait à Brazzaville, le 20/11/2026');
+    expect(texte).toMatch(/Le créancier\s+Le débiteur\s+Le témoin/);
+    expect(plat).toContain('Page 1 sur 1');
+    expect(nomFichierReconnaissance(r)).toBe('reconnaissance-dette-CRE-PCL-001.pdf');
+    rendrePng(fichier, 'reconnaissance-creance');
+  });
+
+  it('a debt: the person lends, the owner owes; without a payment history the paid total stands', async () => {
+    const structure = { ...structureParDefaut(), villeSignature: 'Pointe-Noire' };
+    const dette = { ...creance, type_mouvement: 'Sortie — Dette (Je dois)', nom_tiers: 'Boutique Ouenze' };
+    const { plat, texte } = await produire('reconnaissance-dette', dette, structure, null);
+    expect(texte).toMatch(/Le créancier\s+Boutique Ouenze\n/);
+    expect(texte).toMatch(/Le débiteur\s+Ana Mabiala\n/);
+    expect(plat).toContain('Je soussigné(e) Ana Mabiala reconnais devoir à Boutique Ouenze');
+    expect(plat).toContain('Versements effectués Déjà réglé : 20 000 FCFA');
+    expect(plat).toContain('Fait à Pointe-Noire, le 20/11/2026');
+  });
+
+  it.each([
+    [21, 'vingt et un francs CFA (21 FCFA)'],
+    [80, 'quatre-vingts francs CFA (80 FCFA)'],
+    [201, 'deux cent un francs CFA (201 FCFA)'],
+    [2_000_000, 'deux millions de francs CFA (2 000 000 FCFA)'],
+    // Beyond words: the figures alone, once.
+    [1e15, 'la somme de 1 000 000 000 000 000 FCFA, que'],
+  ])('%d written out as %s', async (montant, attendu) => {
+    const fiche = { ...creance, montant_attendu: montant, montant_verse: 0 };
+    const { plat } = await produire(`reconnaissance-${montant}`, fiche, structureParDefaut(), []);
+    expect(plat).toContain(attendu);
+    expect(plat).toContain('Aucun versement à ce jour.');
+  });
+});

@@ -1,0 +1,20 @@
+// "Reconnaissance de dette" on a debt or claim sheet: the paper both parties and a witness sign.
+import { erreurExport } from '../../../documents/messages';
+import { exporterReconnaissance } from '../../../documents/reconnaissanceDette';
+import type { OutilModule } from './outils';
+
+export const outilReconnaissanceDette: OutilModule = {
+  id: 'reconnaissance-dette',
+  place: 'fiche',
+  libelle: 'Reconnaissance de dette',
+  testid: (moduleId) => `btn-reconnaissance-${moduleId}`,
+  offert: (ctx) => ctx.module.id === 'module5' && ctx.fiche !== null,
+  async executer(ctx) {
+    if (!ctx.fiche) return;
+    try {
+      ctx.signaler(await exporterReconnaissance(ctx.fiche, ctx.structure, ctx.nomProprietaire, null));
+    } catch (e) {
+      ctx.signaler(erreurExport(e));
+    }
+  },
+};
