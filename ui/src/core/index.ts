@@ -191,6 +191,22 @@ export {
   type NiveauBudget,
 } from './budgets';
 export { cederAuNavigateur } from './tranches';
+export {
+  CLE_RECURRENCE_JOUR,
+  CLE_RECURRENCE_DE,
+  CLE_RECURRENCE_IGNORES,
+  jourRecurrence,
+  moisIgnores,
+  regleDOrigine,
+  moisSuivant,
+  propositionsDuMois,
+  mensualiteDue,
+  valeursDepuisRegle,
+  ignoresAvec,
+  jourParDefaut,
+  type Proposition,
+  type NatureProposition,
+} from './recurrences';
 export { etatListeInitial, memoriserEtatListe, rappelerEtatListe } from './etatListe';
 export { basculerSelection, basculerSelectionTout, retirerDeSelection } from './selection';
 export { normaliserRecherche } from './recherche';
