@@ -120,6 +120,21 @@ const module1: DefinitionModule = {
   ],
   documents: documentA4('releve-budget-mensuel-a4', 'Relevé officiel du budget personnel et dépenses du foyer A4'),
   parametres: [],
+  ligneTelephone: { description: 'libelle_operation', sens: 'type_mouvement' },
+  captureSms: {
+    date: 'date_operation',
+    sens: 'type_mouvement',
+    montant: 'montant_mvt',
+    canal: 'mode_paiement',
+    motif: 'libelle_operation',
+    categorie: 'categorie',
+    notes: 'observations',
+    categories: {
+      entree: 'Revenu / Salaire / Activité',
+      sortie: 'Santé / Scolarité / Divers',
+      frais: 'Transport & Téléphone',
+    },
+  },
   exemples: [
     {
       numero_mvt: 'BUD-PCL-001',
@@ -213,6 +228,7 @@ const module2: DefinitionModule = {
   versement: versement('code_cagnotte', 'intitule_reserve', 'Tontine & Cotisation', {
     statutSolde: 'Objectif atteint',
   }),
+  ligneTelephone: { description: 'intitule_reserve' },
   exemples: [
     {
       code_cagnotte: 'EPG-PCL-001',
@@ -297,6 +313,7 @@ const module3: DefinitionModule = {
   ),
   parametres: [],
   versement: versement('code_projet', 'intitule_projet', 'Santé / Scolarité / Divers'),
+  ligneTelephone: { description: 'intitule_projet' },
   exemples: [
     {
       code_projet: 'PRJ-PCL-001',
@@ -381,6 +398,7 @@ const module4: DefinitionModule = {
     plafonne: true,
     statutSolde: 'Soldé',
   }),
+  ligneTelephone: { description: 'organisme_preteur' },
   exemples: [
     {
       numero_credit: 'CRD-PCL-001',
@@ -456,6 +474,7 @@ const module5: DefinitionModule = {
     statutSolde: 'Soldé',
     sensBudget: selonNature,
   }),
+  ligneTelephone: { description: 'nom_tiers' },
   exemples: [
     {
       numero_dossier: 'CRE-PCL-001',

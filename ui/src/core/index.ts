@@ -212,6 +212,16 @@ export { cederAuNavigateur } from './tranches';
 export { etatListeInitial, memoriserEtatListe, rappelerEtatListe } from './etatListe';
 export { basculerSelection, basculerSelectionTout, retirerDeSelection } from './selection';
 export { normaliserRecherche } from './recherche';
+export {
+  analyserSms,
+  lireMessageSms,
+  LIMITE_CARACTERES_SMS,
+  LIMITE_MESSAGES_SMS,
+  type AnalyseSms,
+  type OperationSms,
+  type CanalSms,
+} from './capture/smsMobileMoney';
+export { preparerAjoutSms, messageAjoutSms, motifSms, type AjoutSms } from './capture/budgetSms';
 
 export { nouvelUuid, sha256Hex, nouveauSel, empreinteSecret, octetsAleatoires, ITERATIONS_PBKDF2 } from './crypto';
 export { maintenantIso } from './horloge';

@@ -55,6 +55,24 @@ export interface DefinitionDocument {
   readonly signable: true;
 }
 
+/** The line a phone row shows under its cells: a field's text, and the field whose value gives the amount's direction. */
+export interface LigneTelephone {
+  readonly description: string;
+  readonly sens?: string;
+}
+
+/** Which fields a pasted Mobile Money message fills in a new record, and the categories it takes. */
+export interface CaptureSms {
+  readonly date: string;
+  readonly sens: string;
+  readonly montant: string;
+  readonly canal: string;
+  readonly motif: string;
+  readonly categorie: string;
+  readonly notes: string;
+  readonly categories: { readonly entree: string; readonly sortie: string; readonly frais: string };
+}
+
 export interface DefinitionModule {
   readonly id: string;
   readonly nom: string;
@@ -71,6 +89,9 @@ export interface DefinitionModule {
   readonly exemples: readonly Valeurs[];
   /** Absent: the module's records take no payments. */
   readonly versement?: DefinitionVersement;
+  readonly ligneTelephone?: LigneTelephone;
+  /** Offered only to modules that name it. */
+  readonly captureSms?: CaptureSms;
 }
 
 export type SensBudget = 'Entrée' | 'Sortie';
