@@ -154,6 +154,7 @@ function(korvel_generer_api_wifi json sortie)
     string(APPEND tables "\"${table}\", ")
   endforeach()
   korvel_borne_api_wifi("${json}" profondeur profondeurJsonMax)
+  korvel_borne_api_wifi("${json}" pageTable pageTableMax)
   set(bornes "")
   foreach(paire identifiantMax:kIdentifiantMax nomChampMax:kNomChampMax texteChampMax:kTexteChampMax
                 champsMax:kChampsMax octetsMax:kEnregistrementMax)
@@ -214,6 +215,9 @@ inline constexpr std::array<std::string_view, ${nTables}> kTablesModules{{${tabl
 
 // JSON nested deeper than this counts as not JSON.
 inline constexpr int kProfondeurJsonMax = ${profondeur};
+
+// Records a page of the table route holds at most.
+inline constexpr std::size_t kPageTableMax = ${pageTable};
 
 // A record a device sends, in bytes (ids, field names, one text, the whole serialised) and in fields.
 ${bornes}

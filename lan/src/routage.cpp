@@ -166,6 +166,18 @@ OctetsReponse reponseInstantaneGzip(const Reponse& r, InstantaneGzip& cache) {
       octetsReponse(r.code, r.typeMedia, gzipJoint(r.corps, *suite, kNiveauInstantane), {true, true}));
 }
 
+OctetsReponse reponsePageGzip(const Reponse& r, PagesGzip& cache) {
+  constexpr std::size_t kPagesGardees = 32;
+  std::lock_guard<std::mutex> verrou(cache.verrou);
+  for (const auto& [source, octets] : cache.faites)
+    if (source == r.suite) return octets;
+  OctetsReponse octets = partager(octetsReponse(
+      r.code, r.typeMedia, compresserGzip(r.corps + *r.suite, kNiveauInstantane), {true, true}));
+  if (cache.faites.size() >= kPagesGardees) cache.faites.pop_front();
+  cache.faites.emplace_back(r.suite, octets);
+  return octets;
+}
+
 namespace {
 
 const OctetsReponse& reponseOptions() {
@@ -225,9 +237,14 @@ OctetsReponse repondre(const RequeteHttp& q, ContexteRoutage& ctx) {
     Reponse r;
     {
       std::lock_guard<std::mutex> verrou(ctx.verrou);
-      r = repondreApi(q, corps, ctx.etat, ctx.horloge());
+      r = repondreApi(q, corps, ctx.etat, ctx.horloge(), ctx.pagesTables.get());
     }
-    // The snapshot (its shared part) is the one answer large enough to compress; the others stay plain.
+    // The snapshot (its shared part) and the table's pages are the answers large enough to compress;
+    // the others stay plain.
+    if (r.suite && r.code == 200 && q.chemin == api_wifi::route::table.chemin) {
+      if (q.accepteGzip) return reponsePageGzip(r, *ctx.pagesGzip);
+      return partager(octetsReponse(r, {false, true}));
+    }
     if (r.suite && r.code == 200) {
       if (q.accepteGzip) return reponseInstantaneGzip(r, *ctx.instantaneGzip);
       return partager(octetsReponse(r, {false, true}));

@@ -284,11 +284,16 @@ Json corpsApi(const RequeteHttp& q) {
   return Json::object();
 }
 
-Reponse repondreApi(const RequeteHttp& q, const Json& corps, EtatServeurWifi& etat, std::int64_t maintenant) {
+Reponse repondreApi(const RequeteHttp& q, const Json& corps, EtatServeurWifi& etat, std::int64_t maintenant,
+                    PagesTables* pages) {
   const std::string_view c = q.chemin;
   if (c == "/api/wifi/info") return routeInfo(etat);
   if (c == "/api/wifi/salt") return routeSalt(etat, q.requete);
-  if (c == "/api/wifi/snapshot") return routeSnapshot(etat, q.jeton, maintenant);
+  if (c == "/api/wifi/snapshot") return routeSnapshotSelon(etat, q.jeton, maintenant, q.requete);
+  if (c == "/api/wifi/table") {
+    PagesTables seules;
+    return routeTable(etat, pages ? *pages : seules, q.jeton, q.requete, maintenant);
+  }
   if (c == "/api/wifi/logout") return routeLogout(etat, q.jeton);
   if (c == "/api/wifi/rejoindre") return routeRejoindreLimitee(etat, corps, maintenant, q.adressePair);
   if (c == "/api/wifi/login") return routeLogin(etat, corps, maintenant, q.adressePair);

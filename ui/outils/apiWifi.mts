@@ -28,6 +28,7 @@ export interface DescriptionApiWifi {
   profondeurJsonMax: number;
   enregistrement: Record<'identifiantMax' | 'nomChampMax' | 'texteChampMax' | 'champsMax' | 'octetsMax', number>;
   utilisateurMax: number;
+  pageTableMax: number;
   routes: Record<string, Route>;
   formes: Record<string, Record<string, Type>>;
 }
@@ -105,6 +106,8 @@ export async function moduleApiWifi(texteDescription: string): Promise<string> {
     `export const BORNES_ENREGISTREMENT = ${JSON.stringify(bornes)} as const;\n\n` +
     '/** Bytes of the author named in a pulled change. */\n' +
     `export const UTILISATEUR_MAX = ${borne(d.utilisateurMax, 'utilisateurMax')};\n\n` +
+    '/** Records a page of the table route holds at most. */\n' +
+    `export const PAGE_TABLE_MAX = ${borne(d.pageTableMax, 'pageTableMax')};\n\n` +
     '/** Each route: its method, its path, the body bytes the server reads at most, its token checked on the header. */\n' +
     `export const ROUTES_WIFI = ${JSON.stringify(Object.fromEntries(routes.map((r) => [r.nom, r.valeur])))} as const;\n\n` +
     `${interfaces.join('\n\n')}\n\n` +

@@ -25,6 +25,9 @@ export const BORNES_ENREGISTREMENT = {
 /** Bytes of the author named in a pulled change. */
 export const UTILISATEUR_MAX = 64;
 
+/** Records a page of the table route holds at most. */
+export const PAGE_TABLE_MAX = 5000;
+
 /** Each route: its method, its path, the body bytes the server reads at most, its token checked on the header. */
 export const ROUTES_WIFI = {
   info: { methode: 'GET', chemin: '/api/wifi/info', corpsMax: 16384, session: false },
@@ -33,6 +36,7 @@ export const ROUTES_WIFI = {
   login: { methode: 'POST', chemin: '/api/wifi/login', corpsMax: 16384, session: false },
   logout: { methode: 'POST', chemin: '/api/wifi/logout', corpsMax: 16384, session: false },
   snapshot: { methode: 'GET', chemin: '/api/wifi/snapshot', corpsMax: 16384, session: true },
+  table: { methode: 'GET', chemin: '/api/wifi/table', corpsMax: 16384, session: true },
   mutate: { methode: 'POST', chemin: '/api/wifi/mutate', corpsMax: 524288, session: true },
 } as const;
 
@@ -101,6 +105,17 @@ export interface ReponseInstantane {
   structure?: Record<string, unknown>;
   tables?: Record<string, unknown>;
   tombstones?: Record<string, unknown>[];
+  inchange?: boolean;
+}
+
+export interface ReponseTable {
+  ok: boolean;
+  erreur?: string;
+  revision?: number;
+  table?: string;
+  total?: number;
+  debut?: number;
+  fiches?: Fiche[];
 }
 
 export interface MutationWifi {
@@ -164,6 +179,7 @@ export interface RoutesWifi {
   login: { corps: CorpsConnexion; reponse: ReponseConnexion };
   logout: { corps: undefined; reponse: ReponseSimple };
   snapshot: { corps: undefined; reponse: ReponseInstantane };
+  table: { corps: undefined; reponse: ReponseTable };
   mutate: { corps: CorpsMutation; reponse: ReponseMutation };
 }
 

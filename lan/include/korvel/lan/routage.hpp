@@ -3,6 +3,7 @@
 // of its whole answer. No socket here; the clock is injected.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "korvel/lan/etat_serveur.hpp"
 #include "korvel/lan/reponse.hpp"
 #include "korvel/lan/requete.hpp"
+#include "korvel/lan/routes.hpp"
 #include "korvel/magasin_fichiers.hpp"
 
 namespace korvel::lan {
@@ -66,6 +68,17 @@ struct InstantaneGzip {
 // (compressed first when it is a new version). Takes the cache's lock, never the state lock.
 OctetsReponse reponseInstantaneGzip(const Reponse& r, InstantaneGzip& cache);
 
+// The table route's pages in gzip, each compressed once per version of its page: the latest ones kept
+// (a device reads a table's pages one after the other, and the devices opening the same module at the
+// same revision ask the same pages).
+struct PagesGzip {
+  std::mutex verrou;                                                                // held while compressing
+  std::deque<std::pair<std::shared_ptr<const std::string>, OctetsReponse>> faites;  // newest last
+};
+
+// The page answer `r` (its body in Reponse::suite) in gzip, from `cache` or compressed and kept there.
+OctetsReponse reponsePageGzip(const Reponse& r, PagesGzip& cache);
+
 // What the server needs to answer a request. `verrou` guards `etat` (WifiRuntime::verrou).
 struct ContexteRoutage {
   std::mutex& verrou;
@@ -76,6 +89,8 @@ struct ContexteRoutage {
   std::uint64_t revisionInfo = 0;  // the revision it was built at; guarded by `verrou`
   NomsServeur noms;                // set at start, before any request; read without lock
   std::shared_ptr<InstantaneGzip> instantaneGzip = std::make_shared<InstantaneGzip>();
+  std::shared_ptr<PagesTables> pagesTables = std::make_shared<PagesTables>();  // guarded by `verrou`
+  std::shared_ptr<PagesGzip> pagesGzip = std::make_shared<PagesGzip>();
 };
 
 // Routes one request and returns the whole answer. Takes `verrou` for API routes only (after parsing

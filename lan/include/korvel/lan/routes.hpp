@@ -3,9 +3,12 @@
 // expects WifiRuntime::verrou held by its caller; none touches a socket.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "korvel/api_wifi.hpp"
 #include "korvel/lan/etat_serveur.hpp"
@@ -27,6 +30,33 @@ Reponse routeLogin(EtatServeurWifi& etat, const Json& corps, std::int64_t mainte
                    std::uint32_t source = 0);
 Reponse routeLogout(EtatServeurWifi& etat, const std::string& jeton);
 Reponse routeSnapshot(EtatServeurWifi& etat, const std::string& jeton, std::int64_t maintenant);
+// The snapshot as its query asks: "tables=0" leaves the tables and tombstones out; "revision=N" too when
+// N is the current revision, with "inchange": true (a device's refresh that finds nothing new).
+Reponse routeSnapshotSelon(EtatServeurWifi& etat, const std::string& jeton, std::int64_t maintenant,
+                           std::string_view requete);
+// What the table route keeps between requests, per module table: its records in the loaded order and
+// the pages served from it, valid for the revision (and the table's array) they were built from. Guarded
+// by the state lock.
+struct OrdreTable {
+  std::uint64_t revision = 0;
+  const Json* donnees = nullptr;  // the array's first element when built: a replaced array is another one
+  std::size_t taille = 0;
+  std::vector<std::uint32_t> ordre;  // positions in the array, most recently modified first
+  std::map<std::pair<std::size_t, std::size_t>, std::shared_ptr<const std::string>> pages;
+  std::size_t octets = 0;  // of `pages`, bounded
+};
+struct PagesTables {
+  std::map<std::string, OrdreTable> tables;
+};
+
+// One module table in pages, most recently modified first (the list's loaded order), with the revision
+// and the table's total: "table=NOM&debut=N&nombre=N[&revision=N]". A page asked at another revision than
+// the current one is refused (409 with the current revision), so a read never mixes two versions. The
+// answer is Reponse::suite, shared by every request of the same page at the same revision.
+Reponse routeTable(EtatServeurWifi& etat, PagesTables& pages, const std::string& jeton,
+                   std::string_view requete, std::int64_t maintenant);
+// The value of `nom` in a query string (its first occurrence, decoded), or nothing.
+std::optional<std::string> parametreRequete(std::string_view requete, std::string_view nom);
 Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json& corps,
                     std::int64_t maintenant);
 
@@ -46,8 +76,9 @@ bool estRouteApi(std::string_view methode, std::string_view chemin);
 Json corpsApi(const RequeteHttp& requete);
 
 // Runs the API route named by the request (estRouteApi must be true) with its parsed body. Lock held.
+// `pages`: the table route's cache (none: a fresh one for this request).
 Reponse repondreApi(const RequeteHttp& requete, const Json& corps, EtatServeurWifi& etat,
-                    std::int64_t maintenant);
+                    std::int64_t maintenant, PagesTables* pages = nullptr);
 
 // `comptePublic`: the account without `sel_hex`, `pin_hash_hex`, `mot_de_passe_hash_hex`.
 Json comptePublic(const Json& compte);
