@@ -90,6 +90,15 @@ describe('debt acknowledgement PDF', () => {
     expect(plat).toContain('Fait à Pointe-Noire, le 20/11/2026');
   });
 
+  it('payments kept after part was paid: the part paid before shows on its own line, the total unchanged', async () => {
+    const { texte } = await produire('reconnaissance-anterieur', creance, structureParDefaut(), [
+      { date: '15/11/2026', montant: 5000 },
+    ]);
+    expect(texte).toMatch(/15\/11\/2026\s+5 000 FCFA/);
+    expect(texte).toMatch(/Versements antérieurs\s+15 000 FCFA/);
+    expect(texte).toMatch(/Déjà réglé\s+20 000 FCFA\n(?![\s\S]*Aucun versement)/);
+  });
+
   it.each([
     [21, 'vingt et un francs CFA (21 FCFA)'],
     [80, 'quatre-vingts francs CFA (80 FCFA)'],

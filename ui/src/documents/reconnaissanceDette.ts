@@ -52,6 +52,8 @@ export interface Reconnaissance {
   reste: string;
   /** Null when no payment history is known: the paid total stands alone. */
   versements: readonly { date: string; montant: string }[] | null;
+  /** What the paid total holds beyond the listed payments (paid before they were kept), or "". */
+  anterieur: string;
   ville: string;
 }
 
@@ -65,6 +67,8 @@ export function partieProprietaire(s: Structure, nomProprietaire: string): strin
 }
 
 const texte = (v: unknown) => texteValeur(v).trim();
+const somme = (liste: readonly VersementPapier[]) =>
+  liste.reduce((t, v) => t + Math.max(0, nombreOuZero(v.montant)), 0);
 
 export function decrireReconnaissance(
   fiche: Valeurs,
@@ -93,6 +97,7 @@ export function decrireReconnaissance(
     dejaRegle: formaterMontant(verse, devise),
     reste: formaterMontant(Math.max(0, montant - verse), devise),
     versements: versements?.map((v) => ({ date: texte(v.date), montant: formaterMontant(v.montant, devise) })) ?? null,
+    anterieur: versements && verse > somme(versements) ? formaterMontant(verse - somme(versements), devise) : '',
     ville: structure.villeSignature.trim() || '________',
   };
 }
@@ -131,7 +136,7 @@ function tableauSimple(corps: unknown[][], largeurs: (string | number)[], entete
 
 function blocVersements(r: Reconnaissance): Noeud[] {
   const titre: Noeud = { text: 'Versements effectués', bold: true, color: BLEU, margin: [0, 0, 0, 6] };
-  if (r.versements === null) {
+  if (r.versements === null || (r.versements.length === 0 && r.anterieur !== '')) {
     return [titre, { text: `Déjà réglé : ${r.dejaRegle}`, margin: [0, 0, 0, 12] }];
   }
   if (r.versements.length === 0) {
@@ -139,6 +144,7 @@ function blocVersements(r: Reconnaissance): Noeud[] {
   }
   const entetes = ['Date', 'Montant'].map((t) => ({ text: t, bold: true, color: '#FFFFFF' }));
   const lignes = r.versements.map((v) => [v.date, { text: v.montant, alignment: 'right' }]);
+  if (r.anterieur !== '') lignes.push(['Versements antérieurs', { text: r.anterieur, alignment: 'right' }]);
   const total = [
     { text: 'Déjà réglé', bold: true },
     { text: r.dejaRegle, bold: true, alignment: 'right' },
