@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { catalogueModules } from './catalogue';
 import { enregistrerFiche } from './fiches';
 import { verifierJournal } from './journal';
@@ -79,6 +79,10 @@ describe('payment rules', () => {
 });
 
 const T = dettes.table;
+
+afterEach(() => {
+  vi.useRealTimers();
+});
 
 async function avecCreance(valeurs: Valeurs = creance): Promise<{ m: Magasin; fiche: Fiche }> {
   const m = await magasinEssai();
@@ -194,6 +198,17 @@ describe('enregistrerVersement', () => {
     expect(await contenu(m)).toEqual(avant);
     expect(avant.budget).toEqual([]);
     expect(avant.fiches[0]).toMatchObject({ montant_verse: 20000 });
+  });
+
+  it('lists two payments of the same day and millisecond newest first', async () => {
+    vi.useFakeTimers({ now: new Date('2027-01-02T10:00:00.000Z'), toFake: ['Date'] });
+    const { m, fiche } = await avecCreance();
+    for (const montant of [1000, 2000, 3000]) {
+      expect(await enregistrerVersement(m, demande(fiche, { montant }), { utilisateur: 'awa' })).toMatchObject({
+        ok: true,
+      });
+    }
+    expect((await lireVersements(m, T, fiche.id)).map((v) => v.montant)).toEqual([3000, 2000, 1000]);
   });
 
   it('keeps a training record in training: no journal entry, training budget entry', async () => {

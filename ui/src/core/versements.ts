@@ -30,6 +30,8 @@ export interface Versement {
   entree_budget_id: string;
   op_uuid: string;
   cree_le: string;
+  /** The record's version once the payment counted: orders payments of one record entered in the same millisecond. */
+  version_fiche: number;
   est_formation?: boolean;
 }
 
@@ -226,6 +228,7 @@ export async function enregistrerVersementDans(
     entree_budget_id: entreeBudget?.id ?? '',
     op_uuid: demande.op_uuid || nouvelUuid(),
     cree_le: maintenant,
+    version_fiche: fiche.version_enregistrement,
     ...(fiche.est_formation ? { est_formation: true } : {}),
   };
   await p.mettre(TABLE_VERSEMENTS, versement);
@@ -290,13 +293,14 @@ export async function enregistrerVersement(
   }
 }
 
-/** A record's payments, newest first (payment date, then entry time). */
+/** A record's payments, newest first (payment date, then entry time, then the record's version). */
 export async function lireVersements(magasin: Portee, table: string, ficheId: string): Promise<Versement[]> {
   const tous = await magasin.lireTout<Versement>(TABLE_VERSEMENTS);
   return trierVersements(tous.filter((v) => v.table === table && v.fiche_id === ficheId));
 }
 
 export function trierVersements(liste: readonly Versement[]): Versement[] {
-  const cle = (v: Versement) => `${cleTriDate(texteValeur(v.date))}|${texteValeur(v.cree_le)}`;
+  const version = (v: Versement) => String(Math.max(0, Math.trunc(nombreOuZero(v.version_fiche)))).padStart(16, '0');
+  const cle = (v: Versement) => `${cleTriDate(texteValeur(v.date))}|${texteValeur(v.cree_le)}|${version(v)}`;
   return [...liste].sort((a, b) => (cle(a) < cle(b) ? 1 : cle(a) > cle(b) ? -1 : 0));
 }

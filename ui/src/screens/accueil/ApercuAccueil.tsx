@@ -58,6 +58,11 @@ export function ApercuAccueil() {
     demanderAuModule(moduleId, { type: 'fiche', id });
     cadre.ouvrirModule(moduleId);
   };
+  // The record's sheet with its payment dialog open: the amount is all there is to type.
+  const verser = (e: Echeance) => {
+    demanderAuModule(e.moduleId, { type: 'versement', id: e.id });
+    cadre.ouvrirModule(e.moduleId);
+  };
   const rappeler = (e: Echeance) =>
     void ouvrirWhatsApp(messageRappel(e, compte.nom_complet, devise), e.telephone, structure.paysCode).then((r) =>
       setMessage(r.message),
@@ -113,6 +118,7 @@ export function ApercuAccueil() {
             devise={devise}
             ouvrir={(e) => ouvrirFiche(e.moduleId, e.id)}
             rappeler={rappeler}
+            verser={droits.peutEcrire ? verser : null}
           />
         )}
         {apercu.epargne && <PanneauObjectifs groupes={groupes} devise={devise} ouvrir={ouvrirFiche} />}

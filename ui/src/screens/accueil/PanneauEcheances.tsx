@@ -7,6 +7,8 @@ interface Props {
   devise: string;
   ouvrir(e: Echeance): void;
   rappeler(e: Echeance): void;
+  /** Null for a role that may not write. */
+  verser: ((e: Echeance) => void) | null;
 }
 
 const MONTRES = 8;
@@ -17,7 +19,7 @@ const NATURES: Record<Echeance['nature'], string> = {
   dette: 'Je dois',
 };
 
-export function PanneauEcheances({ echeances, devise, ouvrir, rappeler }: Props) {
+export function PanneauEcheances({ echeances, devise, ouvrir, rappeler, verser }: Props) {
   const montrees = echeances.slice(0, MONTRES);
   return (
     <section class="korvel-panneau" data-testid="panneau-echeances" aria-labelledby="titre-panneau-echeances">
@@ -45,6 +47,17 @@ export function PanneauEcheances({ echeances, devise, ouvrir, rappeler }: Props)
                   </span>
                 </span>
               </button>
+              {verser && (
+                <button
+                  type="button"
+                  class="korvel-bouton-secondaire korvel-bouton-petit korvel-echeance-versement"
+                  data-testid="echeance-versement"
+                  aria-label={`Enregistrer un versement — ${e.reference}`}
+                  onClick={() => verser(e)}
+                >
+                  Enregistrer un versement
+                </button>
+              )}
               {rappelPossible(e) && (
                 <button
                   type="button"

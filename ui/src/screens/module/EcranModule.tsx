@@ -26,6 +26,9 @@ import { quitterFormulaire, revenirListe } from './actions/quitter';
 import { changerValeur } from './actions/saisir';
 import { enregistrer } from './actions/enregistrer';
 import { confirmerSuppression, demanderSuppression } from './actions/supprimer';
+import { confirmerVersement, demanderVersement, fermerVersement } from './actions/verser';
+import { DialogueVersement } from './DialogueVersement';
+import { HistoriqueVersements } from './HistoriqueVersements';
 import { unSeulAppui } from './actions/unSeulAppui';
 import { BarreOutils } from './BarreOutils';
 import { nouvelleMemoireLargeurs } from './largeursTable';
@@ -89,7 +92,9 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     setEtatModule(etatRef.current);
   };
   const afficherMessage = (texte: string) => envoyer({ type: 'message', texte });
-  const { fiches, selection, vue, ficheOuverte, formulaire, suppression, feuille, message } = etatModule;
+  const { fiches, selection, vue, ficheOuverte, formulaire, suppression, feuille, versement, message } = etatModule;
+  // The payment button shows only where a payment can be kept.
+  const versements = module.versement ? source.versements : undefined;
   // The newest records are drawn while the rest of the table is read.
   const partiel = etatModule.chargement === 'partiel';
 
@@ -299,6 +304,18 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           modifier={() => modifierFiche(ctx, ficheOuverte)}
           partager={() => partagerFiche(ficheOuverte)}
           actionsDocuments={docs.actionsFiche(ficheOuverte)}
+          verser={versements ? () => demanderVersement(ctx, ficheOuverte) : undefined}
+          historique={
+            versements && (
+              <HistoriqueVersements
+                module={module}
+                ficheId={ficheOuverte.id}
+                version={ficheOuverte.version_enregistrement}
+                devise={devise}
+                source={versements}
+              />
+            )
+          }
         />
       )}
       {vue === 'fiche' && ficheOuverte && <BarreOutils place="fiche" contexte={outils} />}
@@ -315,6 +332,17 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
           supprimer={() => demanderSuppression(ctx, [feuille.id], referenceFiche(feuille))}
           consulter={() => docs.consulterFiche(feuille)}
           imprimer={() => docs.imprimerFiche(feuille)}
+          verser={versements ? () => demanderVersement(ctx, feuille) : undefined}
+        />
+      )}
+
+      {versement && (
+        <DialogueVersement
+          module={module}
+          fiche={versement}
+          devise={devise}
+          fermer={() => fermerVersement(ctx)}
+          confirmer={(d) => confirmerVersement(ctx, d)}
         />
       )}
 

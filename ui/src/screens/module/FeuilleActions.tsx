@@ -16,6 +16,8 @@ interface PropsFeuille {
   supprimer(): void;
   consulter(): void;
   imprimer(): void;
+  /** "+ Versement", where the module takes payments. */
+  verser?(): void;
 }
 
 /** The compact table's per-record actions, as a sheet rising from the bottom. */
@@ -30,6 +32,7 @@ export function FeuilleActions({
   supprimer,
   consulter,
   imprimer,
+  verser,
 }: PropsFeuille) {
   const reference = referenceFiche(fiche);
   const premiere = texteValeur(fiche[module.colonnes[0] ?? 'id']).trim();
@@ -81,6 +84,16 @@ export function FeuilleActions({
           onClick={puis(modifier)}
         >
           Modifier l'enregistrement
+        </button>
+      )}
+      {peutEcrire && verser && (
+        <button
+          type="button"
+          class="korvel-feuille-action"
+          data-testid={`action-versement-${module.id}`}
+          onClick={puis(verser)}
+        >
+          + Versement
         </button>
       )}
       <button

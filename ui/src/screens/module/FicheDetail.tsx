@@ -17,6 +17,10 @@ interface Props {
   /** Shares the record summary on WhatsApp; offered to every role. */
   partager(): void;
   actionsDocuments?: ComponentChildren;
+  /** "+ Versement", offered where the module takes payments and the role may write. */
+  verser?(): void;
+  /** The record's payments, under its fields. */
+  historique?: ComponentChildren;
 }
 
 /** Values longer than this take both columns of the phone grid. */
@@ -32,6 +36,8 @@ export function FicheDetail({
   modifier,
   partager,
   actionsDocuments,
+  verser,
+  historique,
 }: Props) {
   const statut = texteValeur(fiche.statut);
   const lignes = useMemo(
@@ -66,6 +72,7 @@ export function FicheDetail({
           </div>
         ))}
       </dl>
+      {historique}
       <div class="korvel-fiche-actions non-imprimable">
         {peutSupprimer && (
           <button
@@ -87,6 +94,16 @@ export function FicheDetail({
           >
             <IconeCrayon />
             Modifier
+          </button>
+        )}
+        {peutEcrire && verser && (
+          <button
+            type="button"
+            class="korvel-bouton-principal"
+            data-testid={`btn-versement-${module.id}`}
+            onClick={verser}
+          >
+            + Versement
           </button>
         )}
         <button

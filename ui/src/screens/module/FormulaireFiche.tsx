@@ -223,7 +223,7 @@ function Editeur({ champ, pres, valeur, devise, erreur, aide, changer }: PropsEd
  * between raw digits and groups is made on the element itself, without a render, so the
  * selection the browser makes on entering the box survives and typing replaces the amount.
  */
-function ChampNombre(props: {
+export function ChampNombre(props: {
   commun: Record<string, unknown>;
   placeholder: string;
   valeur: unknown;

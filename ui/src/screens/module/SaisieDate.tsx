@@ -25,6 +25,8 @@ interface Props {
   erreurFormulaire?: string;
   /** Hint drawn between the box and its message, where every other field has it. */
   aide?: string;
+  /** The box's id and test id, when not `champ-<cle>` (a dialog's own date). */
+  idSaisie?: string;
   changer(valeur: string): void;
 }
 
@@ -37,7 +39,7 @@ function messageApresSortie(valeur: string, obligatoire: boolean): string {
   return v.valide ? '' : v.message;
 }
 
-export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire, aide, changer }: Props) {
+export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire, aide, idSaisie, changer }: Props) {
   const { intercepterRetour } = useCadre();
   const [message, setMessage] = useState('');
   const [ouvert, setOuvert] = useState(false);
@@ -122,8 +124,8 @@ export function SaisieDate({ cle, libelle, valeur, obligatoire, erreurFormulaire
       <div class="korvel-saisie-date-ligne">
         <input
           ref={boite}
-          id={`champ-${cle}`}
-          data-testid={`champ-${cle}`}
+          id={idSaisie ?? `champ-${cle}`}
+          data-testid={idSaisie ?? `champ-${cle}`}
           type="text"
           inputMode="numeric"
           maxLength={10}

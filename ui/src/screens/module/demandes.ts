@@ -14,8 +14,13 @@ import {
 } from '../../core';
 import type { ContexteAction } from './actions/contexte';
 import { nouvelleFiche, ouvrirFiche } from './actions/ouvrir';
+import { demanderVersement } from './actions/verser';
 
-export type DemandeModule = { type: 'nouvelle'; valeurs: Valeurs; focus: string } | { type: 'fiche'; id: string };
+export type DemandeModule =
+  | { type: 'nouvelle'; valeurs: Valeurs; focus: string }
+  | { type: 'fiche'; id: string }
+  /** The record's sheet with its payment dialog open. */
+  | { type: 'versement'; id: string };
 
 let enAttente: { moduleId: string; demande: DemandeModule } | null = null;
 
@@ -64,7 +69,9 @@ export function useDemandeAccueil(ctx: ContexteAction, fiches: readonly Fiche[] 
     if (fiches === null) return;
     demande.current = null;
     const fiche = fiches.find((f) => f.id === d.id);
-    if (fiche) ouvrirFiche(ctx, fiche);
-    else ctx.envoyer({ type: 'message', texte: "Cette fiche n'existe plus." });
+    if (fiche) {
+      ouvrirFiche(ctx, fiche);
+      if (d.type === 'versement') demanderVersement(ctx, fiche);
+    } else ctx.envoyer({ type: 'message', texte: "Cette fiche n'existe plus." });
   }, [fiches]);
 }

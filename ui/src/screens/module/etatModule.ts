@@ -36,6 +36,8 @@ export interface EtatModule {
   suppression: Suppression | null;
   /** The compact table's per-record action sheet. */
   feuille: Fiche | null;
+  /** The record a payment is being entered for (its dialog is open). */
+  versement: Fiche | null;
   message: string;
 }
 
@@ -60,7 +62,8 @@ export type EvenementModule =
   | { type: 'suppression-lancee' }
   | { type: 'supprime'; ids: readonly string[]; fiches: readonly Fiche[] | null; message: string }
   | { type: 'suppression-echouee'; message: string }
-  | { type: 'feuille'; fiche: Fiche | null };
+  | { type: 'feuille'; fiche: Fiche | null }
+  | { type: 'versement'; fiche: Fiche | null };
 
 export function etatModuleInitial(): EtatModule {
   return {
@@ -72,6 +75,7 @@ export function etatModuleInitial(): EtatModule {
     formulaire: null,
     suppression: null,
     feuille: null,
+    versement: null,
     message: '',
   };
 }
@@ -146,6 +150,8 @@ export function transitionModule(etat: EtatModule, ev: EvenementModule): EtatMod
       return { ...etat, suppression: null, message: ev.message };
     case 'feuille':
       return { ...etat, feuille: ev.fiche };
+    case 'versement':
+      return { ...etat, versement: ev.fiche };
   }
 }
 
@@ -157,6 +163,7 @@ export function retourModule(etat: EtatModule): RetourModule {
   if (etat.formulaire?.dialogueQuitter)
     return { pris: true, etat: transitionModule(etat, { type: 'dialogue-quitter', ouvert: false }) };
   if (etat.suppression) return { pris: true, etat: transitionModule(etat, { type: 'suppression-annulee' }) };
+  if (etat.versement) return { pris: true, etat: transitionModule(etat, { type: 'versement', fiche: null }) };
   if (etat.feuille) return { pris: true, etat: transitionModule(etat, { type: 'feuille', fiche: null }) };
   if (etat.vue === 'formulaire') return { pris: true, etat, quitterFormulaire: true };
   if (etat.vue === 'fiche') return { pris: true, etat, versListe: true };
@@ -165,5 +172,10 @@ export function retourModule(etat: EtatModule): RetourModule {
 
 /** Whether a dialog of the screen is open (Escape then acts as Back). */
 export function dialogueOuvert(etat: EtatModule): boolean {
-  return etat.suppression !== null || etat.feuille !== null || etat.formulaire?.dialogueQuitter === true;
+  return (
+    etat.suppression !== null ||
+    etat.feuille !== null ||
+    etat.versement !== null ||
+    etat.formulaire?.dialogueQuitter === true
+  );
 }

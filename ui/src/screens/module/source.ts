@@ -1,7 +1,17 @@
 // Where the module screen's records live, behind one seam: the local store, the host of a device
 // joined over the Wi-Fi, or that device's own store for training records. The screen and its
 // actions read, save, delete and import through it and never ask which one they have.
-import type { ChangementTable, DefinitionModule, Fiche, Magasin, SensTri, Valeurs } from '../../core';
+import type {
+  ChangementTable,
+  DefinitionModule,
+  DemandeVersement,
+  Fiche,
+  Magasin,
+  ResultatVersement,
+  SensTri,
+  Valeurs,
+  Versement,
+} from '../../core';
 import { clientReseau } from '../../access/reseau';
 import { ouvrirMagasinAppareil } from '../magasinAppareil';
 import { sourceHote } from './sources/hote';
@@ -45,6 +55,15 @@ export interface EcouteSource {
   toutRelire(): void;
 }
 
+/** Payments against the module's records, where they are kept. */
+export interface SourceVersements {
+  /** A record's payments, newest first. */
+  lire(ficheId: string): Promise<readonly Versement[]>;
+  /** Called after any write that may have changed the payments; the answer stops it. */
+  suivre(ecouteur: () => void): () => void;
+  verser(demande: DemandeVersement): Promise<ResultatVersement>;
+}
+
 export interface SourceFiches {
   /**
    * True when every committed write reaches the list through `suivre` as it commits: after a
@@ -64,6 +83,8 @@ export interface SourceFiches {
   supprimer(ids: readonly string[]): Promise<IssueSuppression>;
   /** Imported lines as new records; answers how many were stored. */
   importer(lot: readonly Valeurs[]): Promise<number>;
+  /** Absent where the module takes no payments or the place cannot keep them. */
+  readonly versements?: SourceVersements;
 }
 
 export interface ParametresSource {

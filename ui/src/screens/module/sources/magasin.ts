@@ -8,13 +8,17 @@ import {
   chargerPremieres,
   creerFiches,
   ecouterChangements,
+  ecouterEcritures,
   enregistrerFiche,
+  enregistrerVersement,
+  lireVersements,
+  TABLE_VERSEMENTS,
   premieresConnues,
   supprimerFiches,
   type Magasin,
   type Valeurs,
 } from '../../../core';
-import type { ParametresSource, SourceFiches } from '../source';
+import type { ParametresSource, SourceFiches, SourceVersements } from '../source';
 
 /** Resolves once the next frame is drawn (or soon, where frames are not drawn: a hidden page). */
 function apresImage(): Promise<void> {
@@ -74,6 +78,18 @@ export function sourceMagasin(magasin: Magasin, { module, formation, utilisateur
       }
     },
     importer: async (lot) => (await creerFiches(magasin, table, [...lot], utilisateur, formation)).length,
+    versements: module.versement ? versementsMagasin(magasin, table, utilisateur, formation) : undefined,
+  };
+}
+
+function versementsMagasin(magasin: Magasin, table: string, utilisateur: string, formation: boolean): SourceVersements {
+  return {
+    lire: (ficheId) => lireVersements(magasin, table, ficheId),
+    suivre: (ecouteur) =>
+      ecouterEcritures(magasin, (tables) => {
+        if (tables.has(TABLE_VERSEMENTS)) ecouteur();
+      }),
+    verser: (demande) => enregistrerVersement(magasin, demande, { utilisateur, formation }),
   };
 }
 
@@ -105,5 +121,23 @@ export function sourceOuverteAuBesoin(ouvrir: () => Promise<Magasin>, sur: (m: M
     enregistrer: (demande, patienter) => source().then((s) => s.enregistrer(demande, patienter)),
     supprimer: (ids) => source().then((s) => s.supprimer(ids)),
     importer: (lot) => source().then((s) => s.importer(lot)),
+    versements: {
+      lire: (ficheId) => source().then((s) => s.versements?.lire(ficheId) ?? []),
+      suivre: (ecouteur) => {
+        let arreter: (() => void) | undefined;
+        let arretee = false;
+        void source().then((s) => {
+          if (!arretee) arreter = s.versements?.suivre(ecouteur);
+        });
+        return () => {
+          arretee = true;
+          arreter?.();
+        };
+      },
+      verser: (demande) =>
+        source().then(
+          (s) => s.versements?.verser(demande) ?? { ok: false as const, message: 'Versement non appliqué.' },
+        ),
+    },
   };
 }
