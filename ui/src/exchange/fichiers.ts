@@ -95,6 +95,24 @@ export function defautFiche(f: unknown): string | null {
   return null;
 }
 
+/**
+ * The rule for a payment row received in a file: flat and bounded like a module record, naming
+ * its table and record, with a positive finite amount. Answers what is wrong, or null.
+ */
+export function defautVersement(v: unknown): string | null {
+  if (!estObjetSimple(v) || typeof v.id !== 'string' || v.id === '' || v.id.length > 200) {
+    return 'Un versement sans identifiant valable';
+  }
+  for (const valeur of Object.values(v))
+    if (!estValeurPlate(valeur)) return 'Un versement contient une valeur imbriquée';
+  if (typeof v.table !== 'string' || typeof v.fiche_id !== 'string' || v.fiche_id === '') {
+    return 'Un versement ne nomme pas sa fiche';
+  }
+  if (typeof v.montant !== 'number' || !(v.montant > 0)) return "Un versement n'a pas de montant positif";
+  if (JSON.stringify(v).length > TAILLE_MAX_FICHE) return 'Un versement dépasse 64 Ko';
+  return null;
+}
+
 /** Flat values only: what a tombstone may carry besides its table and id. */
 export function estObjetPlat(v: unknown): v is Record<string, unknown> {
   return estObjetSimple(v) && Object.values(v).every(estValeurPlate);

@@ -90,7 +90,14 @@ describe('export and import', () => {
     const paquet = await construirePaquet(m, 'PCL-0A1B2C3D', new Date(instant).toISOString());
 
     expect(nomFichierPaquet(instant)).toBe('sync-pcl-1767323045006.json');
-    expect(Object.keys(paquet)).toEqual(['version_format', 'appareil_emetteur', 'genere_le', 'tables', 'tombstones']);
+    expect(Object.keys(paquet)).toEqual([
+      'version_format',
+      'appareil_emetteur',
+      'genere_le',
+      'tables',
+      'tombstones',
+      'versements',
+    ]);
     expect(Object.keys(paquet.tables)).toEqual(catalogueModules.map((mod) => mod.table));
     expect(paquet.tables[B]!.map((f) => f.id)).toEqual(['b1', 'ex-module1-1']);
     expect(paquet.tables[E]).toEqual([]);
@@ -103,6 +110,41 @@ describe('export and import', () => {
       'Synchronisation : 0 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.',
     );
     expect(await instantane(m)).toEqual(avant);
+  });
+
+  it('carries payments once: a known id stays as it is, training payments stay home', async () => {
+    const versement = (id: string, montant: number, extra: object = {}) => ({
+      id,
+      table: D,
+      fiche_id: 'd1',
+      date: '02/01/2027',
+      montant,
+      canal: 'Espèces',
+      saisi_par: 'awa',
+      entree_budget_id: '',
+      op_uuid: `op-${id}`,
+      cree_le: '2027-01-02T08:00:00.000Z',
+      version_fiche: 2,
+      ...extra,
+    });
+    const a = await magasinEssai();
+    const b = await magasinEssai();
+    await a.mettre(D, fiche('d1', 3, { montant_verse: 35000 }));
+    await a.mettreLot('versements', [
+      versement('v1', 25000),
+      versement('v2', 10000),
+      versement('v-formation', 500, { est_formation: true }),
+    ]);
+    await b.mettre('versements', versement('v1', 99, { canal: 'Wave' }));
+
+    const r = await echanger(a, b);
+    expect(messageImportPaquet(r)).toBe(
+      'Synchronisation : 1 ajouté(s), 0 mis à jour, 0 supprimé(s), 1 versement(s) ajouté(s), 0 conflit(s) à arbitrer.',
+    );
+    expect(await b.lireTout('versements')).toEqual([versement('v1', 99, { canal: 'Wave' }), versement('v2', 10000)]);
+    const avant = await instantane(b);
+    expect((await echanger(a, b)).versements).toBe(0);
+    expect(await instantane(b)).toEqual(avant);
   });
 
   it('applies tombstones first, merges unknown tables without applying them, then adds and replaces', async () => {
@@ -302,6 +344,26 @@ describe('hostile packages', () => {
       'tombstones after a valid table that are not a list',
       JSON.stringify({ tables: { [B]: [fiche('ok', 1)] }, tombstones: { table: B } }),
       "Fichier de synchronisation invalide. La liste des suppressions est mal formée. Rien n'a été modifié.",
+    ],
+    [
+      'a payment with a text amount',
+      JSON.stringify({ versements: [{ id: 'v1', table: D, fiche_id: 'd1', montant: '5000' }] }),
+      "Fichier de synchronisation invalide. Un versement n'a pas de montant positif (versement n° 1). Rien n'a été modifié.",
+    ],
+    [
+      'a payment holding a nested value',
+      JSON.stringify({ versements: [{ id: 'v1', table: D, fiche_id: 'd1', montant: 5, detail: { a: 1 } }] }),
+      "Fichier de synchronisation invalide. Un versement contient une valeur imbriquée (versement n° 1). Rien n'a été modifié.",
+    ],
+    [
+      'a payment id twice',
+      JSON.stringify({
+        versements: [
+          { id: 'v1', table: D, fiche_id: 'd1', montant: 5 },
+          { id: 'v1', table: D, fiche_id: 'd2', montant: 6 },
+        ],
+      }),
+      "Fichier de synchronisation invalide. La table versements répète un identifiant. Rien n'a été modifié.",
     ],
     [
       'a tombstone without its id',

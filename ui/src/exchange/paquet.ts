@@ -1,13 +1,15 @@
 // Synchronisation packages: every operational record and the tombstones of one installation in
 // a plain JSON file. Import applies the deletions first, then adds new records, replaces those
 // the package holds at a higher version and queues a conflict for each record changed on both
-// sides, and for each record edited here after the other side deleted it. Only the five module
-// tables and the tombstone list are ever written, and all in one transaction: a package that
-// fails anywhere changes nothing.
+// sides, and for each record edited here after the other side deleted it. Payments, never changed
+// once made, are added when their id is new here. Only the five module tables, the payments and
+// the tombstone list are ever written, and all in one transaction: a package that fails anywhere
+// changes nothing.
 import {
   LIMITE_TOMBSTONES,
   TABLE_JOURNAL,
   TABLE_META,
+  TABLE_VERSEMENTS,
   appliquerTombstonesDans,
   catalogueModules,
   cleTombstone,
@@ -16,8 +18,17 @@ import {
   type Fiche,
   type Magasin,
   type Tombstone,
+  type Versement,
 } from '../core';
-import { ErreurEchange, defautFiche, defautJson, estObjetPlat, estObjetSimple, texteDefautJson } from './fichiers';
+import {
+  ErreurEchange,
+  defautFiche,
+  defautJson,
+  defautVersement,
+  estObjetPlat,
+  estObjetSimple,
+  texteDefautJson,
+} from './fichiers';
 
 export const MESSAGE_PAQUET_INVALIDE = 'Fichier de synchronisation invalide.';
 export const TAILLE_MAX_PAQUET = 128 * 1024 * 1024;
@@ -51,12 +62,16 @@ export interface PaquetSync {
   genere_le: string;
   tables: Record<string, Fiche[]>;
   tombstones: Tombstone[];
+  /** Absent from packages made before payments were kept. */
+  versements?: Versement[];
 }
 
 export interface ResultatImportPaquet {
   ajoutes: number;
   remplaces: number;
   supprimes: number;
+  /** Payments new here. */
+  versements: number;
   /** Every item to settle, contested deletions first. */
   conflits: ConflitSync[];
   /** Deletions kept back because the record was edited here afterwards (also among `conflits`). */
@@ -106,6 +121,7 @@ export async function construirePaquet(m: Magasin, appareil: string, genereLe: s
     genere_le: genereLe,
     tables,
     tombstones: await lireTombstones(m),
+    versements: (await m.lireTout<Versement>(TABLE_VERSEMENTS)).filter((v) => v.est_formation !== true),
   };
 }
 
@@ -124,8 +140,9 @@ export function messageExportPaquet(nbTombstones: number, messageEnregistrement:
 export function messageImportPaquet(r: ResultatImportPaquet): string {
   const gardees =
     r.suppressionsContestees > 0 ? `, dont ${r.suppressionsContestees} suppression(s) d'une fiche modifiée ici` : '';
+  const versements = r.versements > 0 ? `, ${r.versements} versement(s) ajouté(s)` : '';
   return (
-    `Synchronisation : ${r.ajoutes} ajouté(s), ${r.remplaces} mis à jour, ${r.supprimes} supprimé(s), ` +
+    `Synchronisation : ${r.ajoutes} ajouté(s), ${r.remplaces} mis à jour, ${r.supprimes} supprimé(s)${versements}, ` +
     `${r.conflits.length} conflit(s) à arbitrer${gardees}.`
   );
 }
@@ -169,6 +186,8 @@ export interface PaquetVerifie {
   tombstones: Tombstone[];
   /** Module tables present in the package, in catalogue order, training records dropped. */
   tables: { table: string; fiches: Fiche[] }[];
+  /** Training payments dropped. */
+  versements: Versement[];
 }
 
 /**
@@ -214,7 +233,24 @@ export function lirePaquet(texte: string): PaquetVerifie {
       tables.push({ table: module.table, fiches: fiches.filter((f) => f.est_formation !== true) });
     }
   }
-  return { tombstones, tables };
+  return { tombstones, tables, versements: lireVersementsPaquet(brut.versements) };
+}
+
+function lireVersementsPaquet(recus: unknown): Versement[] {
+  if (recus === undefined) return [];
+  if (!Array.isArray(recus)) throw refus(`La table ${TABLE_VERSEMENTS} n'est pas une liste.`);
+  if (recus.length > FICHES_MAX_PAR_TABLE_PAQUET) {
+    throw refus(`La table ${TABLE_VERSEMENTS} dépasse ${FICHES_MAX_PAR_TABLE_PAQUET} versements.`);
+  }
+  for (const [i, v] of recus.entries()) {
+    const defaut = defautVersement(v);
+    if (defaut) throw refus(`${defaut} (versement n° ${i + 1}).`);
+  }
+  const versements = recus as Versement[];
+  if (new Set(versements.map((v) => v.id)).size !== versements.length) {
+    throw refus(`La table ${TABLE_VERSEMENTS} répète un identifiant.`);
+  }
+  return versements.filter((v) => v.est_formation !== true);
 }
 
 /**
@@ -229,7 +265,7 @@ export async function importerPaquet(
   utilisateur: string,
 ): Promise<ResultatImportPaquet> {
   const tablesModules = catalogueModules.map((module) => module.table);
-  return m.transaction([...tablesModules, TABLE_META, TABLE_JOURNAL], async (p) => {
+  return m.transaction([...tablesModules, TABLE_VERSEMENTS, TABLE_META, TABLE_JOURNAL], async (p) => {
     const tombstones = await appliquerTombstonesDans(p, paquet.tombstones, utilisateur);
     // A package that still carries the record itself does not hold it deleted: the record then
     // goes through the merge below like any other.
@@ -243,6 +279,7 @@ export async function importerPaquet(
       ajoutes: 0,
       remplaces: 0,
       supprimes: tombstones.supprimes,
+      versements: 0,
       conflits: contestees.map(({ tombstone, fiche }) => ({
         table: tombstone.table,
         id: tombstone.id,
@@ -264,6 +301,11 @@ export async function importerPaquet(
       ecrites.push(...[...fusion.ajoutes, ...fusion.remplaces].map((fiche) => ({ table, fiche })));
     }
     await retirerTombstonesDepassesDans(p, ecrites);
+    // A payment is never changed once made: one already here (by id) stays as it is.
+    const connus = new Set((await p.lireTout<Versement>(TABLE_VERSEMENTS)).map((v) => v.id));
+    const nouveaux = paquet.versements.filter((v) => !connus.has(v.id));
+    await p.mettreLot(TABLE_VERSEMENTS, nouveaux);
+    resultat.versements = nouveaux.length;
     return resultat;
   });
 }

@@ -40,11 +40,27 @@ const fiche = (id: string, extra: object = {}) => ({
   ...extra,
 });
 
+const versement = (id: string, table: string, ficheId: string, extra: object = {}) => ({
+  id,
+  table,
+  fiche_id: ficheId,
+  date: '02/01/2027',
+  montant: 25000,
+  canal: 'Espèces',
+  saisi_par: 'ana',
+  entree_budget_id: '',
+  op_uuid: `op-${id}`,
+  cree_le: '2027-01-02T08:00:00.000Z',
+  version_fiche: 3,
+  ...extra,
+});
+
 async function magasinRempli(): Promise<Magasin> {
   const m = await magasinEssai();
   await m.mettreLot(B, [fiche('b2'), fiche('b1', { est_exemple: true })]);
   await m.mettre(E, fiche('e1', { est_formation: true }));
   await m.mettre(D, fiche('d1'));
+  await m.mettreLot('versements', [versement('v-d1', D, 'd1'), versement('v-e1', E, 'e1')]);
   await m.mettre('comptes', { id: 'c1', identifiant: 'ana', role: 'proprietaire' });
   await m.mettre('parametres', { cle: 'structure', valeur: { nomOrganisme: 'Avant' } });
   await m.mettre('meta', { cle: 'tombstones_sync', valeur: [{ table: C, id: 'x', deleted_at: '', deleted_by: '' }] });
@@ -106,6 +122,7 @@ describe('export', () => {
       [O]: [],
       [C]: [],
       [D]: [fiche('d1')],
+      versements: [versement('v-d1', D, 'd1'), versement('v-e1', E, 'e1')],
     };
     // Compact JSON, keys in the same order: the bytes are exactly the serialised object.
     expect(clair).toBe(JSON.stringify(attendu));
@@ -178,6 +195,8 @@ describe('restore', () => {
     expect(apres[E]).toEqual([]);
     expect(apres[O]).toEqual(contenu[O]);
     for (const t of [C, D, 'comptes', 'meta', 'formation']) expect(apres[t]).toEqual(avant[t]);
+    // A file made before payments were kept: those against the records it replaced go with them.
+    expect(apres.versements).toEqual([versement('v-d1', D, 'd1')]);
     expect(apres.parametres).toEqual([{ cle: 'structure', valeur: contenu.structure }]);
     const nouvelles = (apres.journal as EntreeJournal[]).filter((e) => !journalAvant.some((a) => a.id === e.id));
     expect(nouvelles.map((e) => [e.utilisateur, e.action, e.cible, e.details])).toEqual([
@@ -191,10 +210,13 @@ describe('restore', () => {
     const avant = await instantane(m);
     await m.mettre(B, fiche('apres-export'));
     await m.supprimer(D, 'd1');
+    await m.supprimer('versements', 'v-e1');
+    await m.mettre('versements', versement('v-apres', D, 'd1'));
     const r = await restaurerDepuisFichier(m, texte, PHRASE, 'ana');
     expect(r.lignesRestaurees).toBe(4);
     const apres = await instantane(m);
     for (const module of catalogueModules) expect(apres[module.table]).toEqual(avant[module.table]);
+    expect(apres.versements).toEqual(avant.versements);
   });
 
   // Each case must fail with its message and leave every table as it was.
@@ -261,6 +283,30 @@ describe('restore', () => {
       ),
       PHRASE,
       "Sauvegarde invalide : le contenu est imbriqué sur plus de 256 niveaux. Rien n'a été modifié.",
+    ],
+    [
+      'a payment without its record',
+      chiffrerAvecNode({ [B]: [], versements: [versement('v1', D, 'd1'), versement('v2', D, '')] }, PHRASE, 1000),
+      PHRASE,
+      "Sauvegarde invalide : un versement ne nomme pas sa fiche (versement n° 2). Rien n'a été modifié.",
+    ],
+    [
+      'a payment of a text amount',
+      chiffrerAvecNode({ versements: [versement('v1', D, 'd1', { montant: '25000' })] }, PHRASE, 1000),
+      PHRASE,
+      "Sauvegarde invalide : un versement n'a pas de montant positif (versement n° 1). Rien n'a été modifié.",
+    ],
+    [
+      'a payment holding a nested value',
+      chiffrerAvecNode({ versements: [versement('v1', D, 'd1', { canal: ['Espèces'] })] }, PHRASE, 1000),
+      PHRASE,
+      "Sauvegarde invalide : un versement contient une valeur imbriquée (versement n° 1). Rien n'a été modifié.",
+    ],
+    [
+      'a payment id twice',
+      chiffrerAvecNode({ versements: [versement('v1', D, 'd1'), versement('v1', E, 'e1')] }, PHRASE, 1000),
+      PHRASE,
+      "Sauvegarde invalide : l'identifiant v1 figure deux fois dans versements. Rien n'a été modifié.",
     ],
     [
       'a plaintext that is a list',

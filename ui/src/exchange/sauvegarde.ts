@@ -1,4 +1,4 @@
-// Encrypted backups: every module record and the document settings in one file, AES-256-GCM
+// Encrypted backups: every module record, the payments and the document settings in one file, AES-256-GCM
 // under a key drawn from the passphrase by PBKDF2-HMAC-SHA-256. A restore checks the whole
 // decrypted content first, then replaces the tables and the settings in one transaction, so a
 // failure at any point leaves the store as it was.
@@ -8,6 +8,7 @@ import {
   TABLE_JOURNAL,
   TABLE_META,
   TABLE_PARAMETRES,
+  TABLE_VERSEMENTS,
   catalogueModules,
   dateDuJour,
   journaliser,
@@ -15,9 +16,11 @@ import {
   oublierConflitsGardesDans,
   type Fiche,
   type Magasin,
+  type Portee,
+  type Versement,
   IDENTIFIANT_APPLICATION,
 } from '../core';
-import { ErreurEchange, defautFiche, defautJson, estObjetSimple, texteDefautJson } from './fichiers';
+import { ErreurEchange, defautFiche, defautJson, defautVersement, estObjetSimple, texteDefautJson } from './fichiers';
 
 export const CLE_PARAMETRE_STRUCTURE = 'structure';
 export const LONGUEUR_MIN_PHRASE = 6;
@@ -251,7 +254,7 @@ export function texteSauvegarde(enveloppe: EnveloppeOctets): string {
   return new TextDecoder().decode(octetsFichierSauvegarde(enveloppe));
 }
 
-/** The plaintext object, keys in the file's order, every record of the five tables. */
+/** The plaintext object, keys in the file's order, every record of the five tables, then the payments. */
 export async function construireContenu(
   m: Magasin,
   structure: object,
@@ -263,11 +266,14 @@ export async function construireContenu(
     structure,
   };
   for (const module of catalogueModules) contenu[module.table] = await m.lireTout<Fiche>(module.table);
+  contenu[TABLE_VERSEMENTS] = await m.lireTout<Versement>(TABLE_VERSEMENTS);
   return contenu;
 }
 
 export interface ContenuVerifie {
   tables: { table: string; fiches: readonly Record<string, unknown>[] }[];
+  /** The payments table, or null for a file made before payments were kept (older backups). */
+  versements: readonly Record<string, unknown>[] | null;
   structure: Record<string, unknown> | null;
   exporteLe: unknown;
 }
@@ -307,7 +313,48 @@ export function verifierContenu(contenu: unknown): ContenuVerifie {
     tables.push({ table: module.table, fiches: valeur as Record<string, unknown>[] });
   }
   const structure = estObjetSimple(contenu.structure) ? contenu.structure : null;
-  return { tables, structure, exporteLe: contenu.exporte_le };
+  return {
+    tables,
+    versements: verifierVersements(contenu[TABLE_VERSEMENTS]),
+    structure,
+    exporteLe: contenu.exporte_le,
+  };
+}
+
+function verifierVersements(valeur: unknown): Record<string, unknown>[] | null {
+  if (valeur === undefined) return null;
+  if (!Array.isArray(valeur)) throw erreurContenu(`la table ${TABLE_VERSEMENTS} n'est pas une liste.`);
+  if (valeur.length > FICHES_MAX_PAR_TABLE) {
+    throw erreurContenu(`la table ${TABLE_VERSEMENTS} compte plus de ${FICHES_MAX_PAR_TABLE} versements.`);
+  }
+  const vus = new Set<string>();
+  for (const [i, v] of valeur.entries()) {
+    const defaut = defautVersement(v);
+    if (defaut) throw erreurContenu(`${minuscule(defaut)} (versement n° ${i + 1}).`);
+    const id = (v as Versement).id;
+    if (vus.has(id)) throw erreurContenu(`l'identifiant ${id} figure deux fois dans ${TABLE_VERSEMENTS}.`);
+    vus.add(id);
+  }
+  return valeur as Record<string, unknown>[];
+}
+
+/**
+ * The file's payments replace the stored ones. A file without them predates payments: those
+ * stored against the records it replaces were made after it and go with the records' state.
+ */
+async function restaurerVersementsDans(p: Portee, verifie: ContenuVerifie): Promise<void> {
+  if (verifie.versements) {
+    await p.vider(TABLE_VERSEMENTS);
+    await p.mettreLot(TABLE_VERSEMENTS, verifie.versements);
+    return;
+  }
+  const remplacees = new Set(verifie.tables.map((t) => t.table));
+  if (remplacees.size === 0) return;
+  const parties = (await p.lireTout<Versement>(TABLE_VERSEMENTS)).filter((v) => remplacees.has(v.table));
+  await p.supprimerLot(
+    TABLE_VERSEMENTS,
+    parties.map((v) => v.id),
+  );
 }
 
 async function transactionRestauration(m: Magasin, travail: () => Promise<void>): Promise<void> {
@@ -336,12 +383,13 @@ async function restaurerVerifie(
   const tables = catalogueModules.map((module) => module.table);
   let lignes = 0;
   await transactionRestauration(m, () =>
-    m.transaction([...tables, TABLE_PARAMETRES, TABLE_META, TABLE_JOURNAL], async (p) => {
+    m.transaction([...tables, TABLE_VERSEMENTS, TABLE_PARAMETRES, TABLE_META, TABLE_JOURNAL], async (p) => {
       for (const { table, fiches } of verifie.tables) {
         await p.vider(table);
         await p.mettreLot(table, fiches);
         lignes += fiches.length;
       }
+      await restaurerVersementsDans(p, verifie);
       // The owner's versions kept from network conflicts were set against records the backup
       // replaces: the user chose the backup's state over both sides.
       await oublierConflitsGardesDans(
