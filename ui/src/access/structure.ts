@@ -1,5 +1,6 @@
 // The organisation settings record and the country table it is filled from. The first-run
 // set-up writes the first record; the home screen reads country and currency from it.
+import { CLE_BUDGETS, lireBudgets } from '../core';
 
 export interface PaysDevise {
   nom: string;
@@ -57,6 +58,8 @@ export interface Structure {
   signatureDataUrl?: string;
   apposerCachet: boolean;
   cachetDataUrl?: string;
+  /** A monthly budget per outflow category, by category slug; absent when none is set. */
+  budgets_categories?: Record<string, number>;
 }
 
 export function structureParDefaut(): Structure {
@@ -112,5 +115,7 @@ export function fusionnerStructure(stockee: unknown): Structure {
   }
   // Header lines: the text entries of a list; other entries are not lines.
   if (Array.isArray(s.niveaux)) resultat.niveaux = s.niveaux.filter((n): n is string => typeof n === 'string');
+  const budgets = lireBudgets(s[CLE_BUDGETS]);
+  if (Object.keys(budgets).length > 0) resultat[CLE_BUDGETS] = budgets;
   return resultat;
 }

@@ -120,6 +120,7 @@ const module1: DefinitionModule = {
   ],
   documents: documentA4('releve-budget-mensuel-a4', 'Relevé officiel du budget personnel et dépenses du foyer A4'),
   parametres: [],
+  repetitionMensuelle: { champDate: 'date_operation' },
   ligneTelephone: { description: 'libelle_operation', sens: 'type_mouvement' },
   captureSms: {
     date: 'date_operation',

@@ -2,6 +2,7 @@
 // checks made before saving.
 import { calculerChamps } from './calcul';
 import { dateDuJour, verifierDate } from './dates';
+import { CLE_RECURRENCE_JOUR, jourRecurrence, MESSAGE_JOUR_RECURRENCE } from './recurrences';
 import type { DefinitionModule, TypeChamp, Valeurs } from './types';
 import { estVide, texteValeur } from './valeurs';
 
@@ -75,6 +76,10 @@ export function validerFiche(module: DefinitionModule, valeurs: Valeurs): Record
     } else if ((champ.type === 'entier' || champ.type === 'montant') && !estVide(valeur) && Number(valeur) < 0) {
       erreurs[champ.cle] = messageNegatif(champ.libelle);
     }
+  }
+  const jour = valeurs[CLE_RECURRENCE_JOUR];
+  if (module.repetitionMensuelle && !estVide(jour) && jourRecurrence(jour) === null) {
+    erreurs[CLE_RECURRENCE_JOUR] = MESSAGE_JOUR_RECURRENCE;
   }
   return erreurs;
 }

@@ -67,10 +67,10 @@ describe('propositionsDuMois', () => {
 
   it('leaves out a rule entered this month, skipped this month, or whose own entry is this month', () => {
     const entree = regle('Loyer', 5);
-    const ignoree = regle('Scolarité', 8, { recurrence_ignores: ['2027-03', '2027-04'] });
+    const ignoree = regle('Scolarité', 8, { recurrence_ignores: '2027-03 2027-04' });
     const duMois = regle('Internet', 20, { date_operation: '02/04/2027' });
     const aVenir = regle('Assurance', 20, { date_operation: '02/05/2027' });
-    const restante = regle('Tontine', 25, { recurrence_ignores: ['2027-03'] });
+    const restante = regle('Tontine', 25, { recurrence_ignores: '2027-03' });
     const faite = fiche({ date_operation: '06/04/2027', recurrence_de: entree.id, montant_mvt: 60_000 });
     // Made from the rule last month: April is still to enter.
     const ancienne = fiche({ date_operation: '06/03/2027', recurrence_de: restante.id });
@@ -105,13 +105,14 @@ describe('propositionsDuMois', () => {
         credit({ organisme_preteur: 'Payée', montant_verse: 540_000 }),
         credit({ organisme_preteur: 'Sans mensualité', prix_unitaire: 0 }),
         credit({ organisme_preteur: 'Sans date', date_prochaine: '' }),
+        credit({ organisme_preteur: 'Exemple', est_exemple: true }),
       ],
       LE_15_AVRIL,
     );
     expect(ps.map((p) => [p.libelle, p.montant, p.nature])).toEqual([['Dernière', 20_000, 'credit']]);
   });
 
-  it('reads hostile rule properties as no rule or no skip', () => {
+  it('reads hostile rule properties as no rule or no skip, and an example or a cancelled entry as none', () => {
     const ps = propositionsDuMois(
       [
         regle('Zéro', 0),
@@ -120,13 +121,15 @@ describe('propositionsDuMois', () => {
         regle('Texte', 'le 5'),
         regle('Objet', { jour: 5 }),
         regle('Texte chiffré', '12'),
-        regle('Ignorés faux', 3, { recurrence_ignores: '2027-04' }),
+        regle('Ignorés faux', 3, { recurrence_ignores: ['2027-04'] }),
+        regle('Mois mal écrit', 3, { recurrence_ignores: '2027-4 04-2027' }),
         regle('Annulée', 3, { statut: 'Annulée' }),
+        regle('Exemple', 3, { est_exemple: true }),
       ],
       [],
       LE_15_AVRIL,
     );
-    expect(ps.map((p) => p.libelle)).toEqual(['Ignorés faux', 'Texte chiffré']);
+    expect(ps.map((p) => p.libelle)).toEqual(['Ignorés faux', 'Mois mal écrit', 'Texte chiffré']);
   });
 });
 
@@ -140,12 +143,16 @@ describe('rule values', () => {
     ['', null],
   ])('day %j reads as %j', (valeur, jour) => expect(jourRecurrence(valeur)).toBe(jour));
 
-  it('keeps the latest skipped months, well formed and once each', () => {
-    const beaucoup = Array.from({ length: 20 }, (_, i) => `2026-${String((i % 12) + 1).padStart(2, '0')}`);
-    expect(moisIgnores([...beaucoup, '2027-13', 7, '2027-1'])).toHaveLength(12);
-    expect(ignoresAvec({ recurrence_ignores: ['2027-02', 'x', '2027-02'] }, '2027-04')).toEqual(['2027-02', '2027-04']);
+  it('keeps the latest skipped months, well formed and once each, as one flat text', () => {
+    const beaucoup = Array.from({ length: 20 }, (_, i) => `2026-${String((i % 12) + 1).padStart(2, '0')}`).join(' ');
+    expect(moisIgnores(`${beaucoup} 2027-13 7 2027-1`)).toHaveLength(12);
+    expect(moisIgnores(['2027-02'])).toEqual([]);
+    expect(ignoresAvec({ recurrence_ignores: '2027-02 x,2027-02' }, '2027-04')).toBe('2027-02 2027-04');
+    expect(ignoresAvec({}, '2027-04')).toBe('2027-04');
     const plein = Array.from({ length: 12 }, (_, i) => `2026-${String(i + 1).padStart(2, '0')}`);
-    expect(ignoresAvec({ recurrence_ignores: plein }, '2027-01')).toEqual([...plein.slice(1), '2027-01']);
+    expect(ignoresAvec({ recurrence_ignores: plein.join(' ') }, '2027-01')).toBe(
+      [...plein.slice(1), '2027-01'].join(' '),
+    );
   });
 
   it.each([
@@ -159,7 +166,7 @@ describe('rule values', () => {
 
   it("makes an entry dated today from a rule's values, remembering the rule but not repeating itself", () => {
     const module = moduleParId('module1') as DefinitionModule;
-    const r = regle('Loyer', 5, { recurrence_ignores: ['2027-03'], est_exemple: true });
+    const r = regle('Loyer', 5, { recurrence_ignores: '2027-03', est_exemple: true });
     const v = valeursDepuisRegle(module, r, LE_15_AVRIL);
     expect(v).toMatchObject({
       date_operation: '15/04/2027',

@@ -14,8 +14,13 @@ import { nombreOuZero, texteValeur } from './valeurs';
 export const CLE_RECURRENCE_JOUR = 'recurrence_jour';
 /** On an entry made from a rule: the rule's id. */
 export const CLE_RECURRENCE_DE = 'recurrence_de';
-/** On a rule: the months ("AAAA-MM") the user chose to skip. */
+/**
+ * On a rule: the months the user chose to skip, as one text ("2027-03 2027-04"). Records stay
+ * flat (text, number, boolean) so that files and devices take them as any other record.
+ */
 export const CLE_RECURRENCE_IGNORES = 'recurrence_ignores';
+
+export const MESSAGE_JOUR_RECURRENCE = 'Indiquez un jour du mois entre 1 et 31.';
 
 /** Skipped months kept on a rule: a year is all the panel ever looks back on. */
 export const MOIS_IGNORES_MAX = 12;
@@ -30,12 +35,12 @@ export function jourRecurrence(valeur: unknown): number | null {
   return Number.isInteger(n) && n >= 1 && n <= 31 ? n : null;
 }
 
-/** The skipped months of a stored value: well-formed months only, the latest kept. */
+/** The skipped months of a stored text: well-formed months only, once each, the latest kept. */
 export function moisIgnores(valeur: unknown): string[] {
-  if (!Array.isArray(valeur)) return [];
+  if (typeof valeur !== 'string') return [];
   const mois = new Set<string>();
-  // A hostile list is bounded by the record's size already; only its head is looked at.
-  for (const m of valeur.slice(0, MOIS_IGNORES_MAX * 4)) if (typeof m === 'string' && MOIS.test(m)) mois.add(m);
+  // A hostile text is bounded by the record's size already; only its head is looked at.
+  for (const m of valeur.slice(0, MOIS_IGNORES_MAX * 4 * 8).split(/[\s,;]+/)) if (MOIS.test(m)) mois.add(m);
   return [...mois].sort().slice(-MOIS_IGNORES_MAX);
 }
 
@@ -87,6 +92,8 @@ export interface Proposition {
   entree: boolean;
   /** The record's version the proposal was read from. */
   version: number;
+  /** The rule's entry or the credit, as read. */
+  fiche: Fiche;
 }
 
 function version(f: Fiche): number {
@@ -98,7 +105,8 @@ function version(f: Fiche): number {
  * What is still to enter this month (the month of `maintenant`): each rule neither entered nor
  * skipped this month, and each open credit whose next instalment falls this month or before.
  * Overdue first (the oldest first), then by date, then by description. Budget entries and credits
- * are those the home reads (examples and training records already sorted out).
+ * are those the home reads (training records sorted out); examples propose nothing, since what is
+ * entered from a proposal is real money.
  */
 export function propositionsDuMois(
   budget: readonly Fiche[],
@@ -120,7 +128,7 @@ export function propositionsDuMois(
   const liste: Proposition[] = [];
   for (const f of budget) {
     const jourRegle = jourRecurrence(f[CLE_RECURRENCE_JOUR]);
-    if (jourRegle === null || !estActive(f) || saisies.has(f.id)) continue;
+    if (jourRegle === null || f.est_exemple === true || !estActive(f) || saisies.has(f.id)) continue;
     // The entry itself is its own month's; a rule dated ahead starts then.
     if (indexMoisDeDate(f.date_operation) >= indexCourant) continue;
     if (moisIgnores(f[CLE_RECURRENCE_IGNORES]).includes(courant)) continue;
@@ -139,11 +147,12 @@ export function propositionsDuMois(
       enRetard: jours < 0,
       entree: estEntree(f),
       version: version(f),
+      fiche: f,
     });
   }
 
   for (const f of credits) {
-    if (texteValeur(f.statut) === STATUT_SOLDE || !estActive(f)) continue;
+    if (f.est_exemple === true || texteValeur(f.statut) === STATUT_SOLDE || !estActive(f)) continue;
     const mensualite = nombreOuZero(f.prix_unitaire);
     const reste = resteCredit(f);
     const echeance = jourDeDate(f.date_prochaine);
@@ -162,6 +171,7 @@ export function propositionsDuMois(
       enRetard: echeance < aujourdhui,
       entree: false,
       version: version(f),
+      fiche: f,
     });
   }
 
@@ -194,9 +204,9 @@ export function valeursDepuisRegle(module: DefinitionModule, regle: Fiche, maint
   return calculerChamps(module, valeurs);
 }
 
-/** The rule's skipped months with `mois` added (only the latest are kept). */
-export function ignoresAvec(regle: Valeurs, mois: string): string[] {
-  return moisIgnores([...moisIgnores(regle[CLE_RECURRENCE_IGNORES]), mois]);
+/** The text to store for the rule's skipped months with `mois` added (only the latest are kept). */
+export function ignoresAvec(regle: Valeurs, mois: string): string {
+  return moisIgnores([...moisIgnores(regle[CLE_RECURRENCE_IGNORES]), mois].join(' ')).join(' ');
 }
 
 /** The rule's day a new entry's form starts with: the entry's own day, else the 1st. */

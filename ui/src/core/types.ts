@@ -87,6 +87,8 @@ export interface DefinitionModule {
   readonly documents: readonly DefinitionDocument[];
   readonly parametres: readonly never[];
   readonly exemples: readonly Valeurs[];
+  /** Present: an entry may repeat each month, on a day that starts as that of its `champDate`. */
+  readonly repetitionMensuelle?: { readonly champDate: string };
   /** Absent: the module's records take no payments. */
   readonly versement?: DefinitionVersement;
   readonly ligneTelephone?: LigneTelephone;

@@ -1,14 +1,33 @@
 // The home's three answers: the month's budget, what is due soon, how far the goals are. Shown
 // to every role; quick add only to roles that may write.
 import { useMemo, useState } from 'preact/hooks';
-import { messageRappel, type CleMois, type Echeance } from '../../core';
+import {
+  avecBudget,
+  budgetDe,
+  budgetsDesParametres,
+  messageRappel,
+  slugCategorie,
+  type CleMois,
+  type Echeance,
+  type Proposition,
+} from '../../core';
 import { ouvrirWhatsApp } from '../../documents/partage/ouvrirWhatsApp';
 import { useCompteurs } from '../compteurs';
 import { useCadre } from '../contexte';
+import { useModeFormation } from '../modeFormation';
 import { demanderAuModule, preparerPeriode } from '../module/demandes';
+import {
+  ignorerProposition,
+  saisiePossible,
+  saisirProposition,
+  type ContextePropositions,
+  type IssueProposition,
+} from './actionsPropositions';
+import { DialogueBudget } from './DialogueBudget';
 import { PanneauEcheances } from './PanneauEcheances';
 import { PanneauMois } from './PanneauMois';
 import { PanneauObjectifs, type GroupeObjectifs } from './PanneauObjectifs';
+import { PanneauRecurrences, type ActionsPropositions } from './PanneauRecurrences';
 import { sourceApercu, useApercu } from './useApercu';
 import './accueil.css';
 
@@ -24,9 +43,15 @@ export function ApercuAccueil() {
   const source = useMemo(() => sourceApercu(magasin), [magasin]);
   // Read again when the counts change (examples loaded, a record added or deleted). The refresh
   // that follows every arrival gives equal counts: that one does not read the tables twice.
-  const signature = JSON.stringify(compteurs);
+  // A skipped month changes no count: the proposals' own actions ask for a new reading too.
+  const [revision, setRevision] = useState(0);
+  const signature = `${JSON.stringify(compteurs)}|${revision}`;
   const { apercu, erreur, horsFil } = useApercu(source, signature);
   const [message, setMessage] = useState('');
+  const formation = useModeFormation().actif;
+  const [enCours, setEnCours] = useState<string | null>(null);
+  const [categorieBudget, setCategorieBudget] = useState<string | null>(null);
+  const budgets = useMemo(() => budgetsDesParametres(structure), [structure]);
 
   if (!source) return null;
   if (!apercu) {
@@ -67,6 +92,49 @@ export function ApercuAccueil() {
     void ouvrirWhatsApp(messageRappel(e, compte.nom_complet, devise), e.telephone, structure.paysCode).then((r) =>
       setMessage(r.message),
     );
+
+  const ctxPropositions: ContextePropositions = {
+    magasin,
+    appareilRejoint: cadre.appareilRejoint,
+    utilisateur: compte.identifiant,
+    peutEcrire: droits.peutEcrire,
+    devise,
+  };
+  const agir = (p: Proposition, action: typeof saisirProposition) => {
+    if (enCours !== null) return;
+    setEnCours(`${p.moduleId}-${p.id}`);
+    void action(ctxPropositions, p)
+      .catch((e: unknown): IssueProposition => ({ ok: false, message: e instanceof Error ? e.message : String(e) }))
+      .then((r) => {
+        setMessage(r.message);
+        if (r.ok) {
+          setRevision((n) => n + 1);
+          void cadre.rafraichirCompteurs();
+        }
+      })
+      .finally(() => setEnCours(null));
+  };
+  // Training mode writes training records only: what is entered here is real money.
+  const actionsPropositions: ActionsPropositions | null =
+    droits.peutEcrire && !formation
+      ? {
+          saisiePossible: (p) => saisiePossible(ctxPropositions, p),
+          saisir: (p) => agir(p, saisirProposition),
+          ignorer: (p) => agir(p, ignorerProposition),
+          enCours,
+        }
+      : null;
+  const fixerBudget = droits.peutGererParametres && magasin !== null ? setCategorieBudget : null;
+  const enregistrerBudget = async (montant: number | null): Promise<string | null> => {
+    if (categorieBudget === null) return null;
+    const suite = avecBudget(budgets, slugCategorie(categorieBudget), montant);
+    const texte = montant === null ? `Budget retiré : ${categorieBudget}.` : `Budget enregistré : ${categorieBudget}.`;
+    const r = await cadre.remplacerStructure({ ...structure, budgets_categories: suite }, texte);
+    if (!r.ok) return r.message;
+    setCategorieBudget(null);
+    setMessage(r.message);
+    return null;
+  };
 
   const groupes: GroupeObjectifs[] = [
     {
@@ -110,8 +178,13 @@ export function ApercuAccueil() {
         devise={devise}
         ajouter={droits.peutEcrire ? ajouter : null}
         ouvrirMois={ouvrirMois}
+        budgets={budgets}
+        fixerBudget={fixerBudget}
       />
       <div class="korvel-apercu-colonne">
+        {apercu.propositions && (
+          <PanneauRecurrences propositions={apercu.propositions} devise={devise} actions={actionsPropositions} />
+        )}
         {apercu.echeances && (
           <PanneauEcheances
             echeances={apercu.echeances}
@@ -123,6 +196,15 @@ export function ApercuAccueil() {
         )}
         {apercu.epargne && <PanneauObjectifs groupes={groupes} devise={devise} ouvrir={ouvrirFiche} />}
       </div>
+      {categorieBudget !== null && (
+        <DialogueBudget
+          categorie={categorieBudget}
+          actuel={budgetDe(budgets, slugCategorie(categorieBudget))}
+          devise={devise}
+          fermer={() => setCategorieBudget(null)}
+          enregistrer={enregistrerBudget}
+        />
+      )}
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // "Ce mois-ci": the month's three figures, the six-month chart and the month's outflows by
 // category, with quick add for the roles that may write.
-import { formaterMontant, libelleMois, type CleMois, type ResumeBudget } from '../../core';
+import { formaterMontant, libelleMois, type Budgets, type CleMois, type ResumeBudget } from '../../core';
+import { CategoriesMois } from './CategoriesMois';
 import { GraphiqueMois } from './GraphiqueMois';
 
 interface Props {
@@ -9,10 +10,12 @@ interface Props {
   /** Null for a role that may not write: no quick add. */
   ajouter: ((entree: boolean) => void) | null;
   ouvrirMois(mois: CleMois): void;
+  budgets: Budgets;
+  /** Null for a role that may not change the settings. */
+  fixerBudget: ((categorie: string) => void) | null;
 }
 
-export function PanneauMois({ budget, devise, ajouter, ouvrirMois }: Props) {
-  const plusGrande = Math.max(1, ...budget.categories.map((c) => c.montant));
+export function PanneauMois({ budget, devise, ajouter, ouvrirMois, budgets, fixerBudget }: Props) {
   return (
     <section class="korvel-panneau korvel-panneau-mois" data-testid="panneau-mois" aria-labelledby="titre-panneau-mois">
       <div class="korvel-panneau-tete">
@@ -66,23 +69,7 @@ export function PanneauMois({ budget, devise, ajouter, ouvrirMois }: Props) {
       </div>
       <GraphiqueMois serie={budget.serie} devise={devise} ouvrirMois={ouvrirMois} />
       <h4 class="korvel-panneau-sous-titre">Sorties du mois par catégorie</h4>
-      {budget.categories.length === 0 ? (
-        <p class="korvel-panneau-vide">Aucune sortie enregistrée ce mois-ci.</p>
-      ) : (
-        <ul class="korvel-categories" data-testid="categories-mois">
-          {budget.categories.map((c) => (
-            <li key={c.categorie} data-testid="categorie-mois">
-              <div class="korvel-categorie-texte">
-                <span>{c.categorie}</span>
-                <strong>{formaterMontant(c.montant, devise)}</strong>
-              </div>
-              <div class="korvel-jauge" aria-hidden="true">
-                <span style={{ width: `${(c.montant / plusGrande) * 100}%` }} />
-              </div>
-            </li>
-          ))}
-        </ul>
-      )}
+      <CategoriesMois categories={budget.categories} devise={devise} budgets={budgets} fixerBudget={fixerBudget} />
     </section>
   );
 }

@@ -6,9 +6,11 @@ import {
   categorieRecente,
   echeancesAVenir,
   progressionObjectifs,
+  propositionsDuMois,
   resumeBudget,
   type Echeance,
   type Objectif,
+  type Proposition,
   type ResumeBudget,
   moduleParId,
 } from '../../core';
@@ -24,6 +26,8 @@ export interface Apercu {
   echeances: Echeance[] | null;
   epargne: Objectif[] | null;
   projets: Objectif[] | null;
+  /** Monthly entries and instalments still to enter this month. */
+  propositions: Proposition[] | null;
 }
 
 const table = (id: string) => moduleParId(id)?.table ?? id;
@@ -48,6 +52,7 @@ export async function calculerApercu(
     echeances: null,
     epargne: null,
     projets: null,
+    propositions: null,
   };
   auBudget?.(apercu);
   const [epargne, projets, credits, dettes] = (await autres) as [Fiche[], Fiche[], Fiche[], Fiche[]];
@@ -56,6 +61,7 @@ export async function calculerApercu(
     echeances: echeancesAVenir(credits, dettes, maintenant),
     epargne: progressionObjectifs(epargne, 'intitule_reserve'),
     projets: progressionObjectifs(projets, 'intitule_projet'),
+    propositions: propositionsDuMois(budget, credits, maintenant),
   };
   return apercu;
 }

@@ -2,6 +2,7 @@
 // fields shown as they change and the messages of the last save attempt under their fields.
 import { useMemo, useRef } from 'preact/hooks';
 import {
+  CLE_RECURRENCE_JOUR,
   afficherNombreSaisi,
   estChampMontant,
   formaterMontant,
@@ -12,6 +13,7 @@ import {
 } from '../../core';
 import { disposerFormulaire, estCleTelephone, presentationChamp, type PresentationChamp } from '../../presentation';
 import type { EtatFormulaire } from './etatModule';
+import { BlocRecurrence } from './BlocRecurrence';
 import { SaisieDate } from './SaisieDate';
 
 interface Props {
@@ -109,6 +111,12 @@ export function FormulaireFiche({
           );
         })}
       </div>
+      <BlocRecurrence
+        module={module}
+        valeurs={formulaire.valeurs}
+        erreur={formulaire.erreurs[CLE_RECURRENCE_JOUR]}
+        changer={changerValeur}
+      />
       <div class="korvel-formulaire-actions">
         <button type="button" class="korvel-bouton-secondaire" onClick={annuler}>
           Annuler

@@ -1,6 +1,6 @@
 // Opening a record's sheet, a new record's form or an existing record's form.
 
-import { valeursParDefaut, type Fiche, type Valeurs } from '../../../core';
+import { CLE_RECURRENCE_JOUR, valeursParDefaut, type Fiche, type Valeurs } from '../../../core';
 import { MESSAGES_ROLE } from '../../../presentation';
 import { lireBrouillon } from '../brouillon';
 import type { ContexteAction } from './contexte';
@@ -31,6 +31,8 @@ export const modifierFiche = avecDroit(
     ctx.defilement.memoriserPosition();
     const valeurs: Valeurs = { id: fiche.id };
     for (const champ of ctx.module.champs) valeurs[champ.cle] = fiche[champ.cle] ?? '';
+    // The rule's day is no catalogue field; the form still shows and saves it.
+    if (ctx.module.repetitionMensuelle) valeurs[CLE_RECURRENCE_JOUR] = fiche[CLE_RECURRENCE_JOUR] ?? '';
     const version = Number(fiche.version_enregistrement);
     ctx.envoyer({
       type: 'formulaire-ouvert',
