@@ -37,15 +37,27 @@ try {
   await ouvrirModule(page, "module1");
 
   // Every value the progress bar takes is recorded in the page, as the user would see it, with
-  // the instant the file was chosen and the instant the last batch was saved.
+  // the instant the file was chosen, the instant its checked preview showed, the press on its
+  // confirmation (the user's pause in between is not counted) and the instant the last batch was
+  // saved.
   await page.evaluate(() => {
     window.__progressions = [];
     document.addEventListener(
       "change",
-      () => (window.__debut = performance.now()),
+      () => (window.__choix = performance.now()),
+      true,
+    );
+    document.addEventListener(
+      "click",
+      (e) => {
+        if (e.target.closest?.('[data-testid="confirmer-import-csv"]'))
+          window.__debut = performance.now();
+      },
       true,
     );
     new MutationObserver(() => {
+      if (document.querySelector('[data-testid="apercu-import-csv-module1"]'))
+        window.__apercu ??= performance.now();
       const barre = document.querySelector(
         '[data-testid="progression-import-module1"] progress',
       );
@@ -65,6 +77,7 @@ try {
     mimeType: "text/csv",
     buffer: Buffer.from(fichierCsv(LIGNES), "utf8"),
   });
+  await page.locator(id("confirmer-import-csv")).click();
   await page.waitForFunction(
     (attendu) => {
       const texte = document.querySelector(
@@ -76,13 +89,13 @@ try {
     `${LIGNES} ligne(s) importée(s) depuis le fichier CSV.`,
     { timeout: 0, polling: "raf" },
   );
-  const { dureeSauvegarde, dureeImport, progressions } = await page.evaluate(
-    () => ({
+  const { dureeApercu, dureeSauvegarde, dureeImport, progressions } =
+    await page.evaluate(() => ({
+      dureeApercu: window.__apercu - window.__choix,
       dureeSauvegarde: window.__finSauvegarde - window.__debut,
       dureeImport: window.__message - window.__debut,
       progressions: new Set(window.__progressions).size,
-    }),
-  );
+    }));
 
   // The floor: the records as stored, put again one per transaction into a scratch database.
   const dureePuts = await page.evaluate(async (table) => {
@@ -124,7 +137,8 @@ try {
   const parLigne = (ms) => `${((ms * 1000) / LIGNES).toFixed(0)} µs/ligne`;
   const lignesSortie = [
     `Import CSV de ${LIGNES} lignes, ${progressions} valeurs de progression affichées`,
-    `  lecture + enregistrement (journal compris) : ${dureeSauvegarde.toFixed(0)} ms (${parLigne(dureeSauvegarde)})`,
+    `  lecture et contrôle jusqu'à l'aperçu : ${dureeApercu.toFixed(0)} ms (${parLigne(dureeApercu)})`,
+    `  enregistrement après confirmation (journal compris) : ${dureeSauvegarde.toFixed(0)} ms (${parLigne(dureeSauvegarde)})`,
     `  jusqu'au message, liste et compteurs rechargés : ${dureeImport.toFixed(0)} ms (${parLigne(dureeImport)})`,
     `put IndexedDB nus, une transaction par fiche : ${dureePuts.toFixed(0)} ms (${parLigne(dureePuts)})`,
     `rapport enregistrement / puts nus : ${(dureeSauvegarde / dureePuts).toFixed(2)} (cible ≤ 2)`,

@@ -56,6 +56,16 @@ async function importer(page, nom, contenu) {
   });
 }
 
+/** Confirms the preview of a checked file, adding the lines already stored too when asked. */
+async function confirmerImport(page, { avecDejaEnregistrees = false } = {}) {
+  const dialogue = page.locator(id("apercu-import-csv-module1"));
+  await dialogue.waitFor();
+  if (avecDejaEnregistrees)
+    await dialogue.locator(id("apercu-csv-avec-deja-enregistrees")).check();
+  await dialogue.locator(id("confirmer-import-csv")).click();
+  await dialogue.waitFor({ state: "detached" });
+}
+
 async function attendreMessage(page, debut) {
   await page.waitForFunction(
     ([sel, d]) => document.querySelector(sel)?.textContent.includes(d),
@@ -77,6 +87,7 @@ describe("CSV depuis l’écran module", () => {
     );
 
     await importer(page, "saisie.csv", FICHIER);
+    await confirmerImport(page);
     assert.equal(
       await attendreMessage(page, "importée"),
       "3 ligne(s) importée(s) depuis le fichier CSV.",
@@ -111,7 +122,10 @@ describe("CSV depuis l’écran module", () => {
       exporte.toString("utf8").includes('"Ligne 1\r\nLigne 2 ; suite"'),
     );
 
+    // The same references are stored already: the preview sets them apart, and adds them only
+    // when asked, as new records.
     await importer(page, nom, exporte);
+    await confirmerImport(page, { avecDejaEnregistrees: true });
     await attendreMessage(page, "3 ligne(s) importée(s)");
     assert.equal(await compte(page, "module1"), "6 éléments");
     const toutes = await lireTable(page, TABLE);
@@ -124,18 +138,18 @@ describe("CSV depuis l’écran module", () => {
     await contexte.close();
   });
 
-  test("un fichier mal encodé ou mal cité n’importe rien et le dit", async () => {
+  test("un fichier UTF-16 ou mal cité n’importe rien et le dit", async () => {
     const { contexte, page, erreurs } = await nouvelleSession(
       suite.navigateur,
       suite.serveur.adresse,
     );
     await chargerExemples(page);
     await ouvrirModule(page, "module1");
-    const latin1 = Buffer.from(
-      "Date;Motif / Description\n01/12/2026;Épicerie\n",
-      "latin1",
+    const utf16 = Buffer.from(
+      "\uFEFFDate;Motif / Description\n01/12/2026;Épicerie\n",
+      "utf16le",
     );
-    await importer(page, "windows.csv", latin1);
+    await importer(page, "utf16.csv", utf16);
     assert.match(
       await attendreMessage(page, "UTF-8 :"),
       /n'est pas encodé en UTF-8/,
@@ -172,6 +186,7 @@ describe("CSV depuis l’écran module", () => {
         `GROS-${i};01/12/2026;Sortie;Alimentation & Marché;Achat ${i};${i};Espèces;Validée;`,
     );
     await importer(page, "gros.csv", [ENTETE, ...lignes].join("\r\n"));
+    await confirmerImport(page);
     // Seen part-way: the screen repainted while the import was running.
     const partiel = await page.waitForFunction((sel) => {
       const ligne = document.querySelector(sel);
@@ -244,6 +259,7 @@ describe("CSV depuis l’écran module", () => {
       mimeType: "text/csv",
       buffer: Buffer.from([ENTETE, ...lignes].join("\r\n"), "utf8"),
     });
+    await confirmerImport(page);
     await page.waitForFunction(
       (sel) => {
         const barre = document.querySelector(sel);

@@ -3,6 +3,7 @@ import {
   dateDuJour,
   isoVersAffichage,
   masquerDateSaisie,
+  normaliserDate,
   segmentDate,
   verifierDate,
   verifierDateSaisie,
@@ -95,5 +96,34 @@ describe('display forms', () => {
 
   it('gives the local date with two-digit day and month', () => {
     expect(dateDuJour(new Date(2027, 0, 5, 23, 59))).toBe('05/01/2027');
+  });
+});
+
+describe('normaliserDate: dates as spreadsheets write them back', () => {
+  it.each([
+    ['JJ/MM/AA is read in 20AA', '01/12/26', '01/12/2026'],
+    ['J/M/AA', '5/7/27', '05/07/2027'],
+    ['J/M/AAAA', '1/2/2027', '01/02/2027'],
+    ['JJ/MM/AAAA unchanged', '29/02/2028', '29/02/2028'],
+    ['AAAA-MM-JJ', '2027-02-01', '01/02/2027'],
+    ['AAAA-M-J', '2027-2-1', '01/02/2027'],
+    ['AAAA-MM-JJ with a time', '2027-02-01 13:45:00', '01/02/2027'],
+    ['ISO with a T and fraction', '2027-02-01T13:45:00.5', '01/02/2027'],
+    ['blanks around', '  1/2/27 ', '01/02/2027'],
+    // Left for the usual check, which refuses them with its own message.
+    ['three-digit year left alone', '01/02/027', '01/02/027'],
+    ['dotted form left alone', '01.12.2026', '01.12.2026'],
+    ['a time zone is not guessed at', '2027-02-01T10:00:00Z', '2027-02-01T10:00:00Z'],
+    ['text after the date left alone', '01/12/26 matin', '01/12/26 matin'],
+    ['empty stays empty', ' ', ''],
+  ])('%s', (_cas, texte, attendu) => {
+    expect(normaliserDate(texte)).toBe(attendu);
+  });
+
+  it('does not make an impossible date valid', () => {
+    expect(verifierDate(normaliserDate('31/4/27'))).toEqual({
+      valide: false,
+      message: "La date 31/04/2027 n'existe pas dans le calendrier.",
+    });
   });
 });

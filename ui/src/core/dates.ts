@@ -127,3 +127,25 @@ export function cleTriDate(texte: string): string {
   const [, jj, mm, aaaa] = m;
   return `${aaaa}-${mm}-${jj}`;
 }
+
+const FORME_COURTE = /^(\d{1,2})\/(\d{1,2})\/(\d{2}|\d{4})$/;
+const FORME_ISO = /^(\d{4})-(\d{1,2})-(\d{1,2})(?:[T ][\d:.]*)?$/;
+
+/**
+ * A date as spreadsheets write it back (JJ/MM/AA for 20AA, J/M/AAAA, AAAA-MM-JJ with or without a
+ * time) in the stored JJ/MM/AAAA form; any other text comes back trimmed, for the usual check.
+ */
+export function normaliserDate(texte: string): string {
+  const brut = texte.trim();
+  const court = FORME_COURTE.exec(brut);
+  if (court) {
+    const [, j = '', m = '', a = ''] = court;
+    return `${j.padStart(2, '0')}/${m.padStart(2, '0')}/${a.length === 2 ? `20${a}` : a}`;
+  }
+  const iso = FORME_ISO.exec(brut);
+  if (iso) {
+    const [, a = '', m = '', j = ''] = iso;
+    return `${j.padStart(2, '0')}/${m.padStart(2, '0')}/${a}`;
+  }
+  return brut;
+}

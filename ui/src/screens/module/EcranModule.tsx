@@ -15,7 +15,7 @@ import {
 } from '../../core';
 import { libelleSelection, referenceFiche, texteCompte } from '../../presentation';
 import { stockageLocal } from '../../platform/stockage';
-import { OutilsCsv } from '../../documents/csv/OutilsCsv';
+import { useOutilsCsv } from '../../documents/csv/OutilsCsv';
 import { partagerRecapitulatif } from '../../documents/partage/recapitulatif';
 import { useCadre } from '../contexte';
 import { useModeFormation } from '../modeFormation';
@@ -156,9 +156,24 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
   const [enregistrerUneFois] = useState(() => unSeulAppui((c: ContexteAction) => enregistrer(c), false));
   const [confirmerUneFois] = useState(() => unSeulAppui((c: ContexteAction) => confirmerSuppression(c), false));
 
+  const csv = useOutilsCsv({
+    module,
+    affichees,
+    enregistrees: charges,
+    devise,
+    peutEcrire: droits.peutEcrire,
+    sauver: source.importer,
+    apresImport: () => cadre.rafraichirCompteurs(),
+    afficherMessage,
+  });
+
+  // Back closes the CSV preview (cancelling the import) or the viewer before anything else.
   useCadreModule({
     ctx,
-    apercu: { ouvert: docs.apercuOuvert, fermer: docs.fermerApercu },
+    apercu: {
+      ouvert: docs.apercuOuvert || csv.apercuOuvert,
+      fermer: csv.apercuOuvert ? csv.annulerApercu : docs.fermerApercu,
+    },
     adopter: (r) => {
       etatRef.current = r;
       setEtatModule(r);
@@ -203,14 +218,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
 
       {vue === 'liste' && (
         <OutilsModule telephone={telephone} attente={partiel}>
-          <OutilsCsv
-            module={module}
-            affichees={affichees}
-            peutEcrire={droits.peutEcrire}
-            sauver={source.importer}
-            apresImport={() => cadre.rafraichirCompteurs()}
-            afficherMessage={afficherMessage}
-          />
+          {csv.outils}
           {docs.outilsListe}
         </OutilsModule>
       )}
@@ -347,6 +355,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       )}
 
       {docs.visualiseur}
+      {csv.dialogue}
 
       {suppression && (
         <DialogueConfirmation
