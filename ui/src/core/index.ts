@@ -191,11 +191,11 @@ export {
   type EtatBudget,
   type NiveauBudget,
 } from './budgets';
-export { cederAuNavigateur } from './tranches';
 export {
   CLE_RECURRENCE_JOUR,
   CLE_RECURRENCE_DE,
   CLE_RECURRENCE_IGNORES,
+  MESSAGE_JOUR_RECURRENCE,
   jourRecurrence,
   moisIgnores,
   regleDOrigine,
