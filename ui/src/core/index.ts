@@ -179,6 +179,14 @@ export {
 } from './apercu';
 export { montantEnLettres, nombreEnLettres, FRANCS_CFA, type UniteMonetaire } from './montantEnLettres';
 export {
+  dettesOuvertes,
+  auteursDesFiches,
+  saisiesParPersonne,
+  PERSONNE_INCONNUE,
+  type DetteOuverte,
+  type SaisiesPersonne,
+} from './rapportMois';
+export {
   CLE_BUDGETS,
   slugCategorie,
   montantBudget,

@@ -2,6 +2,7 @@
 // category, with quick add for the roles that may write.
 import { formaterMontant, libelleMois, type Budgets, type CleMois, type ResumeBudget } from '../../core';
 import { CategoriesMois } from './CategoriesMois';
+import { BoutonRapportMois } from './BoutonRapportMois';
 import { GraphiqueMois } from './GraphiqueMois';
 
 interface Props {
@@ -42,6 +43,7 @@ export function PanneauMois({ budget, devise, ajouter, ouvrirMois, budgets, fixe
             </button>
           </div>
         )}
+        <BoutonRapportMois />
       </div>
       <dl class="korvel-chiffres-mois">
         <div>
