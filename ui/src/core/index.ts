@@ -153,6 +153,7 @@ export {
   PERIODE_MOIS_DERNIER,
   champPeriode,
   filtrerPeriode,
+  moisDePeriode,
   moisPresents,
   MoisAuFil,
   memoriserPeriode,

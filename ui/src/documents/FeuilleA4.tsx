@@ -98,6 +98,13 @@ export function FeuilleA4({ description: d, debut, fin, page, total }: Propriete
                   ))}
                 </tr>
               ))}
+              {derniere && d.ligneResume && (
+                <tr class="feuille-totaux feuille-resume">
+                  <td colSpan={d.entetes.length} style={{ textAlign: 'right', whiteSpace: 'pre-line' }}>
+                    {d.ligneResume}
+                  </td>
+                </tr>
+              )}
               {derniere && d.ligneTotaux && (
                 <tr class="feuille-totaux">
                   {d.ligneTotaux.map((t, i) => (

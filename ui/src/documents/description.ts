@@ -4,6 +4,8 @@
 
 import type { Structure } from '../access/structure';
 import {
+  estActive,
+  estEntree,
   estChampMontant,
   dateDuJour,
   champParCle,
@@ -65,6 +67,8 @@ export interface DescriptionDocument {
   entetes: string[];
   lignes: string[][];
   ligneTotaux?: string[];
+  /** A budget statement's entries, outflows and balance (and its period), drawn above the totals. */
+  ligneResume?: string;
   alignements?: AlignH[];
   alignementsEntetes?: StyleEffectif[];
   alignementsCellules?: StyleEffectif[][];
@@ -85,6 +89,8 @@ export interface DemandeDescription {
   reglages?: ReglagesAlignement;
   signable?: boolean;
   maintenant?: Date;
+  /** The month the list is filtered on ("Mars 2027"), if it is. */
+  periode?: string;
 }
 
 export const VIDE_FICHE = '—';
@@ -183,16 +189,49 @@ function corpsEtat(d: DemandeDescription) {
     });
   }
   const premiere = d.fiches.length === 1 ? (d.fiches[0] as Valeurs) : undefined;
+  const ligneResume = resumeBudgetEtat(d);
   return {
     ...(premiere ? { reference: referenceFiche(premiere, cles[0]) } : {}),
     entetes: cles.map((cle) => libelleColonne(d.module, cle)),
     lignes,
     ...(ligneTotaux ? { ligneTotaux } : {}),
+    ...(ligneResume ? { ligneResume } : {}),
     alignements: alignementsEntetes.map((s) => s.h),
     alignementsEntetes,
     alignementsCellules,
     densiteTableau: reglages.densiteGlobale,
   };
+}
+
+/**
+ * The fields that make a module one of money in and out: the direction the catalogue gives its
+ * phone rows, and its one amount entered by hand. Null for any other module.
+ */
+export function champsMouvement(module: DefinitionModule): { sens: string; montant: string } | null {
+  const sens = module.ligneTelephone?.sens;
+  const montants = module.champs.filter((c) => c.type === 'montant');
+  if (sens === undefined || !champParCle(module, sens) || montants.length !== 1) return null;
+  return { sens, montant: (montants[0] as DefinitionChamp).cle };
+}
+
+/**
+ * For a module of money in and out: its active records' entries, outflows and balance, as the
+ * list's indicators count them, after the period if any.
+ */
+function resumeBudgetEtat(d: DemandeDescription): string | undefined {
+  const champs = champsMouvement(d.module);
+  if (!champs || d.fiches.length === 0) return undefined;
+  let entrees = 0;
+  let sorties = 0;
+  for (const f of d.fiches) {
+    if (!estActive(f)) continue;
+    const montant = nombreOuZero(f[champs.montant]);
+    if (estEntree({ type_mouvement: f[champs.sens] })) entrees += montant;
+    else sorties += montant;
+  }
+  const m = (n: number) => formaterMontant(n, d.structure.devise);
+  const ligne = `Entrées : ${m(entrees)} · Sorties : ${m(sorties)} · Solde : ${m(entrees - sorties)}`;
+  return d.periode ? `Période : ${d.periode}\n${ligne}` : ligne;
 }
 
 function corpsVierge(module: DefinitionModule, orientation: Orientation) {

@@ -57,6 +57,10 @@ describe('print document', () => {
       '<tr class="tot"><td style="text-align:center;vertical-align:middle;padding:10px 12px"><b>TOTAL (2)</b>',
     );
     expect(doc).toContain('<b>4 001 FCFA</b>');
+    // The budget summary spans the table just above the totals.
+    expect(doc).toMatch(
+      /<td colspan="6" style="text-align:right"><b>Entrées : 0 FCFA · Sorties : 4 001 FCFA · Solde : -4 001 FCFA<\/b><\/td><\/tr><tr class="tot">/,
+    );
     expect(doc.match(/Page 1 \/ 1/g)).toHaveLength(1);
     expect(doc).toContain('A4 Portrait · Page 1 / 1');
   });

@@ -110,7 +110,10 @@ export function documentImpression(d: DescriptionDocument): string {
           .map((t, i) => `<td style="${styleCellule(colonne(i), 'middle', densite)}"><b>${echapper(t)}</b></td>`)
           .join('')}</tr>`
       : '';
-    tableau = `<table><thead><tr>${tetes}</tr></thead><tbody>${corps}${totaux}</tbody></table>`;
+    const resume = d.ligneResume
+      ? `<tr class="tot"><td colspan="${d.entetes.length}" style="text-align:right"><b>${echapper(d.ligneResume).replace(/\n/g, '<br>')}</b></td></tr>`
+      : '';
+    tableau = `<table><thead><tr>${tetes}</tr></thead><tbody>${corps}${resume}${totaux}</tbody></table>`;
   }
   return `<!DOCTYPE html>
 <html lang="fr"><head><meta charset="utf-8"><title>${echapper(d.titre)}</title><style>${FEUILLE(paysage)}</style></head>

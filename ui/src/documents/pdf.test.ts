@@ -6,7 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it, vi } from 'vitest';
 import { structureParDefaut, type Structure } from '../access/structure';
-import { moduleParId, type Valeurs } from '../core';
+import { moduleParId, type DefinitionModule, type Valeurs } from '../core';
 import { construireDescription, titreEtat, titreVierge, type DemandeDescription } from './description';
 import { definitionPdf, rendrePdfOctets } from './pdf';
 
@@ -94,7 +94,11 @@ describe('list statement PDF', () => {
   it('module1 landscape: A4 landscape, upper-case title, 8 columns without observations, totals, footer', async () => {
     const r = await produire('etat-paysage', {
       type: 'liste',
-      fiches: [operation('a1', 1500), operation('a2', 2500.6)],
+      fiches: [
+        operation('a1', 1500, { statut: 'Annulée' }),
+        operation('a2', 2500.6),
+        operation('a3', 1000, { type_mouvement: 'Entrée' }),
+      ],
     });
     expect(r.info).toMatch(/Page size:\s+841\.89 x 595\.28 pts \(A4\)/);
     expect(r.info).toMatch(/Pages:\s+1\n/);
@@ -111,8 +115,8 @@ describe('list statement PDF', () => {
       'Statut',
     ]);
     expect(r.plat).not.toContain('note longue');
-    expect(r.plat).toContain('TOTAL (2)');
-    expect(r.plat).toContain('4 001 FCFA');
+    // Cancelled records count in the totals, not in what came in and went out.
+    expect(r.plat).toContain('Entrées : 1 000 FCFA · Sorties : 2 501 FCFA · Solde : -1 501 FCFA TOTAL (3) 5 001 FCFA');
     expect(r.plat).toContain('Fait à Brazzaville, le 20/11/2026');
     expect(r.plat).toContain('A4 Paysage · Page 1 sur 1');
     rendrePage(r.fichier, 'etat-paysage');
@@ -123,12 +127,14 @@ describe('list statement PDF', () => {
       type: 'liste',
       orientation: 'portrait',
       fiches: [operation('b1', 900)],
+      periode: 'Novembre 2026',
     });
     expect(r.info).toMatch(/Page size:\s+595\.28 x 841\.89 pts \(A4\)/);
     expect(entetesTableau(r.texte, 'Catégorie', /CAI-2026/)).toHaveLength(6);
     expect(r.plat).not.toContain('Canal');
     expect(r.plat).toContain('Réf. : CAI-2026-b1');
     expect(r.plat).not.toContain('TOTAL');
+    expect(r.texte).toMatch(/Période : Novembre 2026\n\s*Entrées : 0 FCFA · Sorties : 900 FCFA · Solde : -900 FCFA/);
     expect(r.plat).toContain('A4 Portrait · Page 1 sur 1');
     rendrePage(r.fichier, 'etat-portrait');
   });
@@ -258,17 +264,60 @@ describe('page layout values', () => {
     expect(paysage.fontSize).toBe(8);
     expect(paysage.table.body[0]![0]).toMatchObject({ bold: true, color: '#FFFFFF', alignment: 'center' });
     expect([0, 1, 2, 3].map((i) => paysage.layout.fillColor(i))).toEqual(['#1D3F91', null, '#F8FAFC', '#E4E7EC']);
-    expect(paysage.table.body[3]![5]).toMatchObject({ text: '3 FCFA', bold: true, alignment: 'right' });
+    // The statement's entries, outflows and balance across the table, above the totals.
+    expect(paysage.table.body[3]![0]).toMatchObject({
+      text: 'Entrées : 0 FCFA · Sorties : 3 FCFA · Solde : -3 FCFA',
+      colSpan: 8,
+    });
+    expect(paysage.table.body[4]![5]).toMatchObject({ text: '3 FCFA', bold: true, alignment: 'right' });
     expect(paysage.table.body[1]![2]).toBe('Sortie');
     expect(paysage.layout.paddingLeft()).toBe(5);
     expect(paysage.layout.hLineWidth(1, paysage)).toBe(0.9);
     expect(paysage.layout.hLineWidth(2, paysage)).toBe(0.65);
     expect(paysage.layout.hLineColor(1, paysage)).toBe('#94A3B8');
-    expect(paysage.layout.hLineColor(4, paysage)).toBe('#64748B');
+    expect(paysage.layout.hLineColor(4, paysage)).toBe('#94A3B8');
+    expect(paysage.layout.hLineColor(5, paysage)).toBe('#64748B');
+    // A module without a direction and an amount per record has no such line.
+    const dettes = construireDescription({
+      ...base,
+      module: moduleParId('module5')!,
+      orientation: 'portrait',
+      type: 'liste',
+    });
+    expect(dettes.ligneResume).toBeUndefined();
     const portrait = defTable('portrait', 'compact');
     expect(portrait.fontSize).toBe(8.2);
     expect(portrait.layout.paddingLeft()).toBe(3.5);
     expect(portrait.layout.paddingTop()).toBe(3);
+  });
+
+  it('the summary line takes its direction and amount fields from the catalogue', () => {
+    // The budget module with its direction and amount fields under other keys.
+    const renomme = (cle: string) => ({ type_mouvement: 'sens_flux', montant_mvt: 'somme' })[cle] ?? cle;
+    const autreModule: DefinitionModule = {
+      ...module1,
+      champs: module1.champs.map((c) => ({ ...c, cle: renomme(c.cle) })),
+      colonnes: module1.colonnes.map(renomme),
+      ligneTelephone: { description: 'libelle_operation', sens: 'sens_flux' },
+    };
+    const sansSens: DefinitionModule = { ...module1, ligneTelephone: { description: 'libelle_operation' } };
+    const fiches = [
+      { id: 'x1', statut: 'Validée', sens_flux: 'Entrée', somme: 5000 },
+      { id: 'x2', statut: 'Validée', sens_flux: 'Sortie', somme: 1200 },
+      { id: 'x3', statut: 'Annulée', sens_flux: 'Sortie', somme: 999 },
+    ];
+    const resume = (module: DefinitionModule, f: Valeurs[]) =>
+      construireDescription({
+        module,
+        fiches: f,
+        titre: 't',
+        orientation: 'portrait',
+        type: 'liste',
+        structure: structureParDefaut(),
+      }).ligneResume;
+    expect(resume(autreModule, fiches)).toBe('Entrées : 5 000 FCFA · Sorties : 1 200 FCFA · Solde : 3 800 FCFA');
+    expect(resume(sansSens, [operation('s1', 10)])).toBeUndefined();
+    expect(resume(module1, [])).toBeUndefined();
   });
 
   it('logo only with its flag; unreadable or WebP images are left out instead of failing the document', async () => {

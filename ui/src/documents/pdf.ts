@@ -98,6 +98,15 @@ function tableau(d: DescriptionDocument): Noeud {
   const totaux = d.ligneTotaux
     ? [d.ligneTotaux.map((texte, i) => cellule(texte, col(i), undefined, { bold: true }))]
     : [];
+  // One cell across the table, tinted as the totals under it.
+  const resume = d.ligneResume
+    ? [
+        [
+          { text: d.ligneResume, colSpan: n, alignment: 'right', bold: true },
+          ...Array.from({ length: n - 1 }, () => ''),
+        ],
+      ]
+    : [];
   const nbCorps = corps.length;
   const largeurs =
     d.largeursColonnes && d.largeursColonnes.length === n
@@ -109,7 +118,12 @@ function tableau(d: DescriptionDocument): Noeud {
   const bordBas = (i: number, node: NoeudTable) => i === 0 || i === node.table.body.length;
   return {
     fontSize: tailleTexteTableau(n, paysage),
-    table: { headerRows: 1, dontBreakRows: true, widths: largeurs, body: [ligneEntete, ...corps, ...totaux] },
+    table: {
+      headerRows: 1,
+      dontBreakRows: true,
+      widths: largeurs,
+      body: [ligneEntete, ...corps, ...resume, ...totaux],
+    },
     layout: {
       // Row 0 is the header; body rows at odd positions (2nd, 4th, …) are tinted; then the totals.
       fillColor: (ligne: number) =>

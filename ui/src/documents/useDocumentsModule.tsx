@@ -35,6 +35,8 @@ export interface EntreeDocuments {
   afficherMessage(texte: string): void;
   /** The record summary shared from a one-record viewer (WhatsApp). */
   partagerFiche?: (fiche: Fiche) => void;
+  /** The month the list is filtered on ("Mars 2027"), named on its statements. */
+  periode?: string;
 }
 
 interface Apercu {
@@ -73,8 +75,17 @@ export function useDocumentsModule(e: EntreeDocuments) {
 
   const decrire = useCallback(
     (type: TypeDocument, fiches: readonly Fiche[], titre: string, orientation: Orientation) =>
-      construireDescription({ module, fiches, titre, orientation, type, structure, reglages }),
-    [module, structure, reglages],
+      construireDescription({
+        module,
+        fiches,
+        titre,
+        orientation,
+        type,
+        structure,
+        reglages,
+        ...(type === 'liste' && e.periode ? { periode: e.periode } : {}),
+      }),
+    [module, structure, reglages, e.periode],
   );
   const construireApercu = useMemo(
     () => (apercu ? (o: Orientation) => decrire(apercu.type, apercu.fiches, apercu.titre, o) : undefined),

@@ -8,7 +8,9 @@ import {
   basculerSelection,
   basculerSelectionTout,
   basculerTri,
+  libelleMois,
   moduleParId,
+  moisDePeriode,
   type DefinitionModule,
   type Fiche,
   PERIODE_TOUS,
@@ -49,6 +51,12 @@ import { useDocumentsModule } from '../../documents/useDocumentsModule';
 import { useDemandeAccueil } from './demandes';
 import { FiltrePeriode } from './FiltrePeriode';
 import './module.css';
+
+/** The month a period filter stands for today, as statements name it; undefined for all records. */
+function libellePeriode(periode: string): string | undefined {
+  const mois = moisDePeriode(periode, new Date());
+  return mois === null ? undefined : libelleMois(mois);
+}
 
 export function EcranModule() {
   const { navigation } = useCadre();
@@ -109,6 +117,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     message,
     afficherMessage,
     partagerFiche,
+    periode: libellePeriode(periode),
   });
 
   /** The record summary on WhatsApp, from the record sheet or a one-record viewer; every role may. */
