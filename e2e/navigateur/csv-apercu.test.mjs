@@ -226,14 +226,20 @@ describe("import CSV contrôlé", () => {
       suite.serveur.adresse,
     );
     await ouvrirModule(page, "module1");
+    // Columns no field knows, one of them absurdly long: named short, the first ten only.
+    const inconnues = [
+      "Z".repeat(300),
+      ...Array.from({ length: 11 }, (_, i) => `C${i}`),
+    ];
+    const finLigne = ";".repeat(inconnues.length);
     // 0x80 and 0x9C are "€" and "œ" in Windows-1252, control characters in Latin-1.
     const ansi = Buffer.concat([
       Buffer.from(
-        "Date;Motif / Description;Montant\r\n5/1/2027;Épicerie ",
+        `Date;Motif / Description;Montant;${inconnues.join(";")}\r\n5/1/2027;Épicerie `,
         "latin1",
       ),
       Buffer.from([0x80, 0x20, 0x9c, 0x75, 0x66, 0x73]),
-      Buffer.from(';"1 250,5"\r\n', "latin1"),
+      Buffer.from(`;"1 250,5"${finLigne}\r\n`, "latin1"),
     ]);
     await choisirFichier(page, "ansi.csv", ansi);
     assert.match(
@@ -241,6 +247,12 @@ describe("import CSV contrôlé", () => {
         .locator(`${DIALOGUE} ${id("apercu-csv-encodage")}`)
         .textContent(),
       /lu en Windows-1252/,
+    );
+    assert.equal(
+      await page
+        .locator(`${DIALOGUE} ${id("apercu-csv-colonnes-ignorees")}`)
+        .textContent(),
+      `Colonne(s) ignorée(s) : « ${"Z".repeat(39)}… », « C0 », « C1 », « C2 », « C3 », « C4 », « C5 », « C6 », « C7 », « C8 » et 2 autre(s).`,
     );
     await confirmer(page);
     await attendreMessage(page, "1 ligne(s) importée(s)");

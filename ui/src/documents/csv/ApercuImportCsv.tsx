@@ -20,6 +20,10 @@ export interface PropsApercuImportCsv {
   confirmer(avecDejaEnregistrees: boolean): void;
 }
 
+// Names from the file are shown short: a hostile file may hold anything.
+const court = (texte: string, n = 40) => (texte.length > n ? `${texte.slice(0, n - 1)}…` : texte);
+const COLONNES_IGNOREES_MONTREES = 10;
+
 function reste(total: number, montrees: number, quoi: string) {
   return total > montrees ? (
     <li class="korvel-apercu-csv-reste">
@@ -46,8 +50,9 @@ export function ApercuImportCsv({ module, nomFichier, apercu, devise, annuler, c
     >
       <h2>{titre}</h2>
       <p id="apercu-csv-resume" class="korvel-apercu-csv-resume">
-        Fichier « {nomFichier} » : {aAjouter.length} ligne(s) à ajouter, {refusees.length} ligne(s) refusée(s),{' '}
-        {dejaEnregistrees.length} ligne(s) déjà enregistrée(s). Rien n'est enregistré avant votre confirmation.
+        Fichier « {court(nomFichier, 80)} » : {aAjouter.length} ligne(s) à ajouter, {refusees.length} ligne(s)
+        refusée(s), {dejaEnregistrees.length} ligne(s) déjà enregistrée(s). Rien n'est enregistré avant votre
+        confirmation.
       </p>
       {apercu.encodage === 'windows-1252' && (
         <p class="korvel-apercu-csv-note" data-testid="apercu-csv-encodage">
@@ -57,7 +62,14 @@ export function ApercuImportCsv({ module, nomFichier, apercu, devise, annuler, c
       )}
       {apercu.colonnesIgnorees.length > 0 && (
         <p class="korvel-apercu-csv-note" data-testid="apercu-csv-colonnes-ignorees">
-          Colonne(s) ignorée(s) : {apercu.colonnesIgnorees.map((c) => `« ${c.slice(0, 40)} »`).join(', ')}.
+          Colonne(s) ignorée(s) :{' '}
+          {apercu.colonnesIgnorees
+            .slice(0, COLONNES_IGNOREES_MONTREES)
+            .map((c) => `« ${court(c)} »`)
+            .join(', ')}
+          {apercu.colonnesIgnorees.length > COLONNES_IGNOREES_MONTREES &&
+            ` et ${apercu.colonnesIgnorees.length - COLONNES_IGNOREES_MONTREES} autre(s)`}
+          .
         </p>
       )}
 
@@ -115,7 +127,7 @@ export function ApercuImportCsv({ module, nomFichier, apercu, devise, annuler, c
             <ul>
               {dejaEnregistrees.slice(0, LIGNES_MONTREES).map((l) => (
                 <li key={l.ligne}>
-                  <strong>Ligne {l.ligne}</strong> — référence « {l.reference.slice(0, 40)} »{' '}
+                  <strong>Ligne {l.ligne}</strong> — référence « {court(l.reference)} »{' '}
                   {l.dansLeFichier ? 'déjà présente plus haut dans le fichier.' : 'déjà enregistrée.'}
                 </li>
               ))}
