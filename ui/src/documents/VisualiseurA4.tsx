@@ -23,6 +23,7 @@ import {
   tailleFeuille,
   zoomAjuste,
   zoomPas,
+  zoomPincement,
   type ModeAjustement,
 } from './visualiseur';
 import './visualiseur.css';
@@ -33,7 +34,10 @@ export interface ProprietesVisualiseur {
   orientationInitiale: Orientation;
   /** Builds the description afresh in the given orientation (columns, widths and sizes follow). */
   construire: (o: Orientation) => DescriptionDocument;
-  /** The module screen's latest message, shown when the viewer has no status of its own. */
+  /**
+   * The module screen's latest message, shown when the viewer has no status of its own once the
+   * message changed or one of the viewer's actions ran: one set before it opened stays behind.
+   */
   messageModule?: string | null;
   onMessage: (message: string) => void;
   onFermer: () => void;
@@ -53,6 +57,9 @@ export function VisualiseurA4(p: ProprietesVisualiseur) {
   const [pleinEcran, setPleinEcran] = useState(false);
   const [page, setPage] = useState(0);
   const [statut, setStatut] = useState('');
+  // The module's message as the viewer opened, and whether one of its own actions has run since.
+  const [messageOuverture] = useState(p.messageModule ?? '');
+  const [aAgi, setAAgi] = useState(false);
   const [hauteurFeuille, setHauteurFeuille] = useState(tailleFeuille(orientation).hauteur);
   const scene = useRef<HTMLDivElement>(null);
   const feuille = useRef<HTMLDivElement>(null);
@@ -106,6 +113,72 @@ export function VisualiseurA4(p: ProprietesVisualiseur) {
     if (suivant !== z) setZoom(suivant);
   };
   useLayoutEffect(ajuster, [mode, zoom, pageSure, orientation, pleinEcran, description]);
+
+  // Two fingers on the stage (or a trackpad pinch, which arrives as a wheel with Ctrl) zoom the
+  // sheet by hand, the point between them staying where it is; the page itself is not zoomed.
+  const ancre = useRef<{ x: number; y: number; cx: number; cy: number; zoom: number } | null>(null);
+  useLayoutEffect(() => {
+    const el = scene.current;
+    const a = ancre.current;
+    if (!el || !a || a.zoom !== zoom) return;
+    el.scrollLeft = a.x * zoom - a.cx;
+    el.scrollTop = a.y * zoom - a.cy;
+  }, [zoom]);
+  useEffect(() => {
+    const el = scene.current;
+    if (!el) return;
+    let depart: { ecart: number; zoom: number } | null = null;
+    const viser = (cx: number, cy: number, suivant: number) => {
+      const z = etat.current.zoom;
+      ancre.current = { x: (el.scrollLeft + cx) / z, y: (el.scrollTop + cy) / z, cx, cy, zoom: suivant };
+      setMode('manual');
+      setZoom(suivant);
+    };
+    const mesure = (e: TouchEvent) => {
+      const [a, b] = [e.touches[0], e.touches[1]];
+      if (!a || !b) return null;
+      const r = el.getBoundingClientRect();
+      return {
+        ecart: Math.hypot(a.clientX - b.clientX, a.clientY - b.clientY),
+        cx: (a.clientX + b.clientX) / 2 - r.left,
+        cy: (a.clientY + b.clientY) / 2 - r.top,
+      };
+    };
+    const debut = (e: TouchEvent) => {
+      const m = mesure(e);
+      depart = m ? { ecart: m.ecart, zoom: etat.current.zoom } : null;
+    };
+    const bouge = (e: TouchEvent) => {
+      const m = mesure(e);
+      if (!depart || !m) return;
+      e.preventDefault();
+      const suivant = zoomPincement(depart.zoom, depart.ecart, m.ecart);
+      if (suivant !== etat.current.zoom) viser(m.cx, m.cy, suivant);
+    };
+    const fin = (e: TouchEvent) => {
+      if (e.touches.length < 2) depart = null;
+    };
+    const molette = (e: WheelEvent) => {
+      if (!e.ctrlKey) return;
+      e.preventDefault();
+      const r = el.getBoundingClientRect();
+      const z = etat.current.zoom;
+      const suivant = zoomPincement(z, 1, Math.exp(-e.deltaY / 300));
+      if (suivant !== z) viser(e.clientX - r.left, e.clientY - r.top, suivant);
+    };
+    el.addEventListener('touchstart', debut, { passive: true });
+    el.addEventListener('touchmove', bouge, { passive: false });
+    el.addEventListener('touchend', fin);
+    el.addEventListener('touchcancel', fin);
+    el.addEventListener('wheel', molette, { passive: false });
+    return () => {
+      el.removeEventListener('touchstart', debut);
+      el.removeEventListener('touchmove', bouge);
+      el.removeEventListener('touchend', fin);
+      el.removeEventListener('touchcancel', fin);
+      el.removeEventListener('wheel', molette);
+    };
+  }, []);
   useEffect(() => {
     const el = scene.current;
     if (!el || typeof ResizeObserver === 'undefined') return;
@@ -125,6 +198,7 @@ export function VisualiseurA4(p: ProprietesVisualiseur) {
 
   const lancer = async (texteStatut: string, action: () => Promise<string>) => {
     const g = generation.current;
+    setAAgi(true);
     setStatut(texteStatut);
     const message = await action();
     if (g !== generation.current) return;
@@ -155,6 +229,7 @@ export function VisualiseurA4(p: ProprietesVisualiseur) {
 
   const partager = () => {
     if (p.type === 'fiche' && p.partagerFiche) {
+      setAAgi(true);
       p.partagerFiche();
       return;
     }
@@ -174,7 +249,8 @@ export function VisualiseurA4(p: ProprietesVisualiseur) {
 
   const lignes = pages[pageSure] ?? [];
   const debut = pageSure * lignesParPage(orientation);
-  const ligneStatut = statut || p.messageModule || '';
+  const messageModule = p.messageModule ?? '';
+  const ligneStatut = statut || (aAgi || messageModule !== messageOuverture ? messageModule : '');
   const classeMode = (m: ModeAjustement) => `doc-btn${mode === m ? ' actif' : ''}`;
 
   return (

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { decouperPages, pourcentageZoom, zoomAjuste, zoomPas, type MesureScene } from './visualiseur';
+import { decouperPages, pourcentageZoom, zoomAjuste, zoomPas, zoomPincement, type MesureScene } from './visualiseur';
 
 const rangs = (n: number) => Array.from({ length: n }, (_, i) => i);
 
@@ -49,5 +49,18 @@ describe('viewer zoom', () => {
   it('manual zoom survives a resize; small differences do not move a fitted zoom', () => {
     expect(zoomAjuste('manual', 0.64, { ...scene, largeurScene: 2000 })).toBe(0.64);
     expect(zoomAjuste('width', 0.733, scene)).toBe(0.733);
+  });
+});
+
+describe('pinch zoom', () => {
+  it.each([
+    ['fingers twice as far apart', 0.33, 100, 200, 0.66],
+    ['fingers closer', 1, 200, 100, 0.5],
+    ['past the top bound', 1.5, 100, 300, 2],
+    ['past the bottom bound', 0.33, 300, 100, 0.2],
+    ['a start with both fingers on one point changes nothing', 0.33, 0, 120, 0.33],
+    ['rounded to 3 decimals', 0.3333, 100, 101, 0.337],
+  ])('%s', (_cas, depart, ecart0, ecart, attendu) => {
+    expect(zoomPincement(depart, ecart0, ecart)).toBe(attendu);
   });
 });

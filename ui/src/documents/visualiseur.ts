@@ -60,3 +60,9 @@ export function zoomAjuste(mode: ModeAjustement, zoomActuel: number, m: MesureSc
 export function pourcentageZoom(zoom: number): string {
   return `${Math.round(zoom * 100)} %`;
 }
+
+/** The zoom a two-finger pinch asks for: where it started, scaled by how far the fingers moved apart. */
+export function zoomPincement(zoomDepart: number, ecartDepart: number, ecart: number): number {
+  if (!(ecartDepart > 0) || !(ecart > 0)) return borner(zoomDepart);
+  return borner(Math.round(zoomDepart * (ecart / ecartDepart) * 1000) / 1000);
+}

@@ -4,6 +4,7 @@ import { formaterMontant, libelleMois, type Budgets, type CleMois, type ResumeBu
 import { CategoriesMois } from './CategoriesMois';
 import { BoutonRapportMois } from './BoutonRapportMois';
 import { GraphiqueMois } from './GraphiqueMois';
+import { Montant } from '../../widgets/Montant';
 
 interface Props {
   budget: ResumeBudget;
@@ -46,22 +47,22 @@ export function PanneauMois({ budget, devise, ajouter, ouvrirMois, budgets, fixe
         <BoutonRapportMois />
       </div>
       <dl class="korvel-chiffres-mois">
-        <div>
+        <div class="korvel-montant-boite">
           <dt>Entrées</dt>
           <dd class="korvel-chiffre-entree" data-testid="mois-entrees">
-            {formaterMontant(budget.entrees, devise)}
+            <Montant texte={formaterMontant(budget.entrees, devise)} />
           </dd>
         </div>
-        <div>
+        <div class="korvel-montant-boite">
           <dt>Sorties</dt>
           <dd class="korvel-chiffre-sortie" data-testid="mois-sorties">
-            {formaterMontant(budget.sorties, devise)}
+            <Montant texte={formaterMontant(budget.sorties, devise)} />
           </dd>
         </div>
-        <div>
+        <div class="korvel-montant-boite">
           <dt>Solde</dt>
           <dd class={budget.solde < 0 ? 'korvel-chiffre-negatif' : ''} data-testid="mois-solde">
-            {formaterMontant(budget.solde, devise)}
+            <Montant texte={formaterMontant(budget.solde, devise)} />
           </dd>
         </div>
       </dl>

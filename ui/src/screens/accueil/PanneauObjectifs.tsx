@@ -1,5 +1,6 @@
 // Progress of the open savings and purchase goals: one bar each, capped at 100 %, with what is left.
 import { formaterMontant, textePourcentage, type Objectif } from '../../core';
+import { Montant } from '../../widgets/Montant';
 
 export interface GroupeObjectifs {
   moduleId: string;
@@ -46,7 +47,12 @@ export function PanneauObjectifs({ groupes, devise, ouvrir }: Props) {
                       <span style={{ width: `${o.pourcentage}%` }} />
                     </span>
                     <span class="korvel-objectif-bas">
-                      {`${g.libelleVerse} ${formaterMontant(o.verse, devise)} / ${g.libelleCible} ${formaterMontant(o.cible, devise)} · reste ${formaterMontant(o.reste, devise)}`}
+                      {`${g.libelleVerse} `}
+                      <Montant texte={formaterMontant(o.verse, devise)} />
+                      {` / ${g.libelleCible} `}
+                      <Montant texte={formaterMontant(o.cible, devise)} />
+                      {' · reste '}
+                      <Montant texte={formaterMontant(o.reste, devise)} />
                     </span>
                   </button>
                 </li>

@@ -3,6 +3,7 @@
 import type { ComponentChildren } from 'preact';
 import { useMemo } from 'preact/hooks';
 import { calculerIndicateurs, champStatut, formaterMontant, FILTRE_TOUS, type EtatListe, type Fiche } from '../../core';
+import { Montant } from '../../widgets/Montant';
 import { IconePoubelle } from './Icones';
 import { libelleSelection } from '../../presentation';
 import { TableCompacte } from './TableCompacte';
@@ -41,14 +42,14 @@ export function ListeModule(props: Props) {
     <>
       <div class="korvel-indicateurs">
         {indicateurs.map((i) => (
-          <div key={i.libelle} class="korvel-indicateur" data-testid="indicateur-module">
+          <div key={i.libelle} class="korvel-indicateur korvel-montant-boite" data-testid="indicateur-module">
             <span class="korvel-indicateur-libelle">{i.libelle}</span>
             {props.partiel ? (
               <strong class="korvel-indicateur-calcul" data-testid="indicateur-calcul">
                 calcul en cours…
               </strong>
             ) : (
-              <strong>{i.estMontant ? formaterMontant(i.valeur, devise) : String(i.valeur)}</strong>
+              <strong>{i.estMontant ? <Montant texte={formaterMontant(i.valeur, devise)} /> : String(i.valeur)}</strong>
             )}
           </div>
         ))}

@@ -64,6 +64,37 @@ describe('views', () => {
   });
 });
 
+describe('the message box belongs to the view and the action that filled it', () => {
+  const avecMessage = (...evs: EvenementModule[]) => suite(...evs, { type: 'message', texte: 'Fiche créée.' });
+  it.each<[string, EtatModule, EvenementModule, string]>([
+    ['list → sheet', avecMessage(), { type: 'fiche-ouverte', fiche: fiche('a') }, ''],
+    ['list → form', avecMessage(), { type: 'formulaire-ouvert', formulaire: formulaire() }, ''],
+    ['sheet → list', avecMessage({ type: 'fiche-ouverte', fiche: fiche('a') }), { type: 'liste' }, ''],
+    [
+      'sheet → another record',
+      avecMessage({ type: 'fiche-ouverte', fiche: fiche('a') }),
+      { type: 'fiche-ouverte', fiche: fiche('b') },
+      '',
+    ],
+    [
+      'the open record read again',
+      avecMessage({ type: 'fiche-ouverte', fiche: fiche('a') }),
+      { type: 'fiche-ouverte', fiche: fiche('a') },
+      'Fiche créée.',
+    ],
+    ['list → list', avecMessage(), { type: 'liste' }, 'Fiche créée.'],
+    ['an action sheet over the list', avecMessage(), { type: 'feuille', fiche: fiche('a') }, 'Fiche créée.'],
+    [
+      'a save brings its own to the list',
+      avecMessage({ type: 'formulaire-ouvert', formulaire: formulaire() }),
+      { type: 'enregistre', fiche: fiche('b'), fiches: null, message: 'Enregistré.' },
+      'Enregistré.',
+    ],
+  ])('%s', (_cas, avant, ev, attendu) => {
+    expect(transitionModule(avant, ev).message).toBe(attendu);
+  });
+});
+
 describe('deletion', () => {
   const avecFiche = suite(
     { type: 'fiches-lues', fiches: [fiche('a'), fiche('b')] },

@@ -38,6 +38,7 @@ export interface EtatModule {
   feuille: Fiche | null;
   /** The record a payment is being entered for (its dialog is open). */
   versement: Fiche | null;
+  /** Belongs to the view and the action that set it: a move to another view or record clears it. */
   message: string;
 }
 
@@ -103,10 +104,17 @@ export function transitionModule(etat: EtatModule, ev: EvenementModule): EtatMod
       return { ...etat, message: ev.texte };
     case 'selection':
       return { ...etat, selection: ev.selection };
-    case 'fiche-ouverte':
-      return { ...etat, ficheOuverte: ev.fiche, vue: 'fiche' };
+    case 'fiche-ouverte': {
+      const meme = etat.vue === 'fiche' && etat.ficheOuverte?.id === ev.fiche.id;
+      return { ...etat, ficheOuverte: ev.fiche, vue: 'fiche', message: meme ? etat.message : '' };
+    }
     case 'formulaire-ouvert':
-      return { ...etat, formulaire: ev.formulaire, vue: 'formulaire' };
+      return {
+        ...etat,
+        formulaire: ev.formulaire,
+        vue: 'formulaire',
+        message: etat.vue === 'formulaire' ? etat.message : '',
+      };
     case 'valeurs-changees':
       return etat.formulaire
         ? { ...etat, formulaire: { ...etat.formulaire, valeurs: ev.valeurs, modifie: true } }
@@ -127,7 +135,7 @@ export function transitionModule(etat: EtatModule, ev: EvenementModule): EtatMod
     case 'dialogue-quitter':
       return etat.formulaire ? { ...etat, formulaire: { ...etat.formulaire, dialogueQuitter: ev.ouvert } } : etat;
     case 'liste':
-      return versListe(etat);
+      return { ...versListe(etat), message: etat.vue === 'liste' ? etat.message : '' };
     case 'suppression-demandee':
       return { ...etat, suppression: { ids: ev.ids, libelle: ev.libelle, enCours: false } };
     case 'suppression-annulee':
