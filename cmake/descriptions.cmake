@@ -153,6 +153,10 @@ function(korvel_generer_api_wifi json sortie)
     endif()
     string(APPEND tables "\"${table}\", ")
   endforeach()
+  string(JSON tableVersements GET "${json}" tableVersements)
+  if(NOT tableVersements MATCHES "^[a-z_]+$")
+    message(FATAL_ERROR "api_wifi.json: bad table name \"${tableVersements}\"")
+  endif()
   korvel_borne_api_wifi("${json}" profondeur profondeurJsonMax)
   korvel_borne_api_wifi("${json}" pageTable pageTableMax)
   set(bornes "")
@@ -212,6 +216,10 @@ namespace korvel::api_wifi {
 
 // The only tables a device may change.
 inline constexpr std::array<std::string_view, ${nTables}> kTablesModules{{${tables}}};
+
+// Payments against a module record: a device adds them (never changes or deletes one), the owner
+// computes what they change.
+inline constexpr std::string_view kTableVersements{\"${tableVersements}\"};
 
 // JSON nested deeper than this counts as not JSON.
 inline constexpr int kProfondeurJsonMax = ${profondeur};

@@ -28,6 +28,7 @@ std::string extrait(std::string_view texte) {
 }
 
 std::optional<Reponse> refusTable(const std::string& table) {
+  if (table == api_wifi::kTableVersements) return std::nullopt;  // added only: see routeMutate
   for (auto t : kTablesModules)
     if (t == table) return std::nullopt;
   return reponseErreur(400, "Table « " + extrait(table) +
@@ -261,6 +262,10 @@ Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json&
     return reponseJson(200, Json{{"idempotent", true}, {"ok", true}, {"revision", etat.revision}});
   const std::string t = horodatageIso(maintenant);
   if (type != "delete" && type != "upsert") return reponseErreur(400, "Type de mutation inconnu.");
+  // A payment's effects (the record's paid amount, its status, a budget entry) are the owner's to
+  // compute when it pulls it; a device adds one and never deletes it.
+  if (table == api_wifi::kTableVersements && type != "upsert")
+    return reponseErreur(400, "Un versement ne se supprime pas depuis un appareil.");
   // Changes not yet pulled are bounded: the state file holds them and is rewritten at each change.
   if (etat.octetsEnAttente > kOctetsEnAttenteMax)
     return nonDurable("trop de modifications en attente de récupération par l'appareil maître");

@@ -473,5 +473,51 @@ TEST_F(RoutesDonnees, ReponsesDecritesParLeContrat) {
   EXPECT_TRUE(clesDecrites(corpsDe(routeLogout(etat, awa)), f::ReponseSimple));
 }
 
+// A payment's effects are the owner's to compute: the server takes it from a writing role as a flat
+// record of bounded size, queues it for the owner's pull, and never lets a device delete one.
+TEST_F(RoutesDonnees, VersementAjouteParUnAppareil) {
+  const std::string table{api_wifi::kTableVersements};
+  Json versement{
+      {"type", "upsert"},
+      {"table", table},
+      {"op_uuid", "v-op"},
+      {"record", {{"id", "v1"}, {"table", "dettes_creances_perso"}, {"fiche_id", "d1"}, {"montant", 5000}}}};
+  ASSERT_EQ(muter(awa, versement).code, 200);
+  ASSERT_EQ(etat.mutations.size(), 1u);
+  EXPECT_EQ(etat.mutations[0]["table"], table);
+  EXPECT_EQ(etat.mutations[0]["record"]["fiche_id"], "d1");
+  EXPECT_EQ(etat.mutations[0]["record"]["montant"], 5000);
+  EXPECT_EQ(etat.mutations[0]["utilisateur"], "awa");
+
+  Json imbrique = versement;
+  imbrique["op_uuid"] = "v-op2";
+  imbrique["record"]["montant"] = Json::array({5000});
+  Json lecteur = versement;
+  lecteur["op_uuid"] = "v-op3";
+  struct Cas {
+    const char* nom;
+    std::string* jeton;
+    Json corps;
+    int code;
+    const char* erreur;
+  } cas[] = {
+      {"suppression",
+       &ben,
+       {{"type", "delete"}, {"table", table}, {"op_uuid", "v-op4"}, {"id", "v1"}},
+       400,
+       "Un versement ne se supprime pas depuis un appareil."},
+      {"valeur imbriquée", &awa, imbrique, 400,
+       "Enregistrement refusé : le champ « montant » doit être une valeur simple (texte, nombre, booléen ou "
+       "vide)."},
+      {"lecteur", &lea, lecteur, 403, "Rôle Lecteur : accès strictement en lecture seule."},
+  };
+  for (const auto& c : cas) {
+    Reponse r = muter(*c.jeton, c.corps);
+    EXPECT_EQ(r.code, c.code) << c.nom;
+    EXPECT_EQ(corpsDe(r)["erreur"], c.erreur) << c.nom;
+  }
+  EXPECT_EQ(etat.mutations.size(), 1u);
+}
+
 }  // namespace
 }  // namespace korvel::lan

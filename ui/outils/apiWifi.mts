@@ -25,6 +25,7 @@ interface Route {
 
 export interface DescriptionApiWifi {
   tablesModules: string[];
+  tableVersements: string;
   profondeurJsonMax: number;
   enregistrement: Record<'identifiantMax' | 'nomChampMax' | 'texteChampMax' | 'champsMax' | 'octetsMax', number>;
   utilisateurMax: number;
@@ -64,7 +65,8 @@ function typeTs(type: Type, formes: Record<string, unknown>, ou: string): string
 
 export async function moduleApiWifi(texteDescription: string): Promise<string> {
   const d = JSON.parse(texteDescription) as DescriptionApiWifi;
-  for (const t of d.tablesModules) if (!/^[a-z_]+$/.test(t)) throw new Error(`table « ${t} » mal nommée`);
+  for (const t of [...d.tablesModules, d.tableVersements])
+    if (typeof t !== 'string' || !/^[a-z_]+$/.test(t)) throw new Error(`table « ${t} » mal nommée`);
   const bornes = Object.fromEntries(
     Object.entries(d.enregistrement).map(([cle, v]) => [cle, borne(v, `enregistrement.${cle}`)]),
   );
@@ -100,6 +102,8 @@ export async function moduleApiWifi(texteDescription: string): Promise<string> {
     "import type { Fiche } from '../core';\n\n" +
     '/** The only tables a device may change. */\n' +
     `export const TABLES_MODULES_WIFI = ${JSON.stringify(d.tablesModules)} as const;\n\n` +
+    '/** Payments against a module record: a device adds them, the owner computes what they change. */\n' +
+    `export const TABLE_VERSEMENTS_WIFI = ${JSON.stringify(d.tableVersements)};\n\n` +
     '/** JSON nested deeper than this counts as not JSON on the server. */\n' +
     `export const PROFONDEUR_JSON_MAX = ${borne(d.profondeurJsonMax, 'profondeurJsonMax')};\n\n` +
     '/** A record a device sends: bytes of an id, a field name, one text and the whole; number of fields. */\n' +

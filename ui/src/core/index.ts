@@ -78,13 +78,16 @@ export {
   sensEntreeBudget,
   canauxVersement,
   messageDepassement,
+  estVersementApplique,
   LIBELLE_MONTANT_VERSEMENT,
   MESSAGE_VERSEMENT_FICHE_ABSENTE,
+  MESSAGE_VERSEMENT_MODULE,
   type Versement,
   type DemandeVersement,
   type ContexteVersement,
   type ResultatVersement,
 } from './versements';
+export { appliquerVersementDistant, type VersementDistant, type IssueVersementDistant } from './versementsDistants';
 export {
   appliquerChangementDistant,
   appliquerChangementsDistants,

@@ -61,6 +61,11 @@ export type ResultatVersement =
       entreeBudget: Fiche | null;
       /** The same payment was already stored: nothing was written. */
       deja: boolean;
+      /**
+       * Replaces the usual text, where the payment is not counted yet (sent to the host of a
+       * joined device, or queued while it is out of reach): `fiche` is then the record as it was.
+       */
+      message?: string;
     }
   | { ok: false; message: string };
 
@@ -72,6 +77,14 @@ export const MESSAGE_VERSEMENT_TROP_GRAND = 'Le montant est trop grand.';
 
 // Well above any household figure, and exact in a double.
 const MONTANT_MAXIMUM = 1e12;
+
+/**
+ * A payment row the owner's store wrote (a device's request, as the host keeps it until the owner
+ * has applied it, has no record version).
+ */
+export function estVersementApplique(v: Partial<Versement>): boolean {
+  return typeof v.version_fiche === 'number' && v.version_fiche >= 1;
+}
 
 export function messageDepassement(reste: number): string {
   return `Le versement dépasse le reste dû (${formaterMontant(reste)}).`;

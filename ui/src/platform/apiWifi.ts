@@ -10,6 +10,9 @@ export const TABLES_MODULES_WIFI = [
   'dettes_creances_perso',
 ] as const;
 
+/** Payments against a module record: a device adds them, the owner computes what they change. */
+export const TABLE_VERSEMENTS_WIFI = 'versements';
+
 /** JSON nested deeper than this counts as not JSON on the server. */
 export const PROFONDEUR_JSON_MAX = 256;
 

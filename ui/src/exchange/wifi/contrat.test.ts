@@ -5,7 +5,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CHEMIN_DESCRIPTION_API, moduleApiWifi } from '../../../outils/apiWifi.mjs';
-import { catalogueModules } from '../../core';
+import { TABLE_VERSEMENTS, catalogueModules } from '../../core';
+import { TABLE_VERSEMENTS_WIFI } from '../../platform/apiWifi';
 import { TABLES_MODULES, controlerChangement } from './controle';
 
 const upsert = (table: string, record: Record<string, unknown>) => ({
@@ -28,6 +29,10 @@ afterEach(() => {
 describe('the change check follows the device contract', () => {
   it('names the catalogue’s module tables, no more, no fewer', () => {
     expect([...TABLES_MODULES].sort()).toEqual(catalogueModules.map((m) => m.table).sort());
+  });
+
+  it('names the payments table of the store', () => {
+    expect(TABLE_VERSEMENTS_WIFI).toBe(TABLE_VERSEMENTS);
   });
 
   it('a bound changed or a table added in the description changes what is refused', async () => {

@@ -4,8 +4,13 @@
 
 import type { Compte } from '../../access/comptes';
 import { type Invitation, estInvitation } from '../../access/equipe/invitations';
-import type { ChangementDistant } from '../../core';
-import { BORNES_ENREGISTREMENT, TABLES_MODULES_WIFI, UTILISATEUR_MAX } from '../../platform/apiWifi';
+import type { ChangementDistant, VersementDistant } from '../../core';
+import {
+  BORNES_ENREGISTREMENT,
+  TABLE_VERSEMENTS_WIFI,
+  TABLES_MODULES_WIFI,
+  UTILISATEUR_MAX,
+} from '../../platform/apiWifi';
 
 // The server's own tables and bounds, generated from the description its build reads too.
 export const TABLES_MODULES: ReadonlySet<string> = new Set(TABLES_MODULES_WIFI);
@@ -81,6 +86,61 @@ export function controlerChangement(brut: unknown): ControleChangement {
   // records never leave a device, so nothing received is one either.
   const record = { ...c.record, id, est_exemple: false, est_formation: false };
   return { ok: true, changement: { type: 'upsert', table, op_uuid: op, utilisateur, record } };
+}
+
+type Refus = Extract<ControleChangement, { ok: false }>;
+
+export type ControleVersement = { ok: true; versement: VersementDistant } | Refus;
+
+/** True for a pulled change adding a payment (checked by `controlerVersement`, applied apart). */
+export function estVersementTire(brut: unknown): boolean {
+  return estObjetSimple(brut) && brut.table === TABLE_VERSEMENTS_WIFI;
+}
+
+/**
+ * A payment a device added: a flat record of bounded size naming the record and the payment.
+ * Its amount, date and channel are checked when it is applied, with the owner's own rules.
+ */
+export function controlerVersement(brut: unknown): ControleVersement {
+  const c = estObjetSimple(brut) ? brut : {};
+  const op = texteBorne(c.op_uuid, IDENTIFIANT_MAX) ? c.op_uuid : '';
+  const utilisateur = texteBorne(c.utilisateur, UTILISATEUR_MAX) ? c.utilisateur : UTILISATEUR_PAR_DEFAUT;
+  const record = estObjetSimple(c.record) ? c.record : null;
+  const id = record && texteBorne(record.id, IDENTIFIANT_MAX) ? record.id : '';
+  const refus = (raison: string): Refus => ({
+    ok: false,
+    op_uuid: op,
+    utilisateur,
+    cible: `${TABLE_VERSEMENTS_WIFI}${id ? `:${id}` : ''}`,
+    raison: `Versement Wi-Fi refusé : ${raison}.`,
+  });
+  if (!op) return refus("identifiant d'opération absent ou trop long");
+  if (c.type !== 'upsert') return refus('un versement ne se modifie ni ne se supprime');
+  if (!record) return refus('enregistrement absent');
+  if (!id) return refus('identifiant de versement absent ou trop long');
+  const raison = refusEnregistrement(record);
+  if (raison) return refus(raison);
+  const { table, fiche_id: ficheId, date, canal } = record;
+  if (typeof table !== 'string' || !TABLES_MODULES.has(table)) return refus('table de la fiche inconnue');
+  if (!texteBorne(ficheId, IDENTIFIANT_MAX)) return refus('fiche absente');
+  if (typeof date !== 'string' || typeof canal !== 'string') return refus('date ou canal absent');
+  return {
+    ok: true,
+    versement: {
+      op_uuid: op,
+      utilisateur,
+      demande: {
+        id,
+        op_uuid: op,
+        table,
+        fiche_id: ficheId,
+        montant: record.montant,
+        date,
+        canal,
+        inscrireBudget: record.inscrire_budget === true,
+      },
+    },
+  };
 }
 
 /** Fields of an account that a device changes (its first access); everything else stays the owner's. */

@@ -19,11 +19,19 @@ import {
   type IssueChangement,
   appliquerChangementDistant,
   appliquerChangementsDistants,
+  appliquerVersementDistant,
   marquesDistantes,
   oublierMarquesDistantes,
   refuserChangementDistant,
 } from '../../core';
-import { type ControleChangement, controlerChangement, fusionnerComptes, fusionnerInvitations } from './controle';
+import {
+  type ControleChangement,
+  controlerChangement,
+  controlerVersement,
+  estVersementTire,
+  fusionnerComptes,
+  fusionnerInvitations,
+} from './controle';
 import type { ConflitSync } from '../paquet';
 import type { AccuseTirage, Brut, CorpsConfirmation, ReponseTirage } from '../../platform/apiWifi';
 import type { SessionWifi } from './statut';
@@ -218,10 +226,23 @@ export class CycleWifi {
 
   /** One change on its own; answers the error that stops the cycle, or null. */
   private async unParUn(brut: unknown, bilan: BilanCycle, confirmees: string[]): Promise<unknown> {
-    const controle = controlerChangement(brut);
-    const op = controle.ok ? controle.changement.op_uuid : controle.op_uuid;
+    // A payment is checked and applied apart: its effects are computed here, not sent.
+    const controle = estVersementTire(brut) ? controlerVersement(brut) : controlerChangement(brut);
+    const op = !controle.ok
+      ? controle.op_uuid
+      : 'versement' in controle
+        ? controle.versement.op_uuid
+        : controle.changement.op_uuid;
     try {
-      if (controle.ok) {
+      if (controle.ok && 'versement' in controle) {
+        const issue = await appliquerVersementDistant(this.magasin, controle.versement);
+        if (issue.etat === 'applique') bilan.appliquees++;
+        else if (issue.etat === 'deja') bilan.deja++;
+        else {
+          bilan.refusees++;
+          this.suite.surRefus?.(issue.message);
+        }
+      } else if (controle.ok) {
         this.compter(
           bilan,
           controle.changement.table,

@@ -11,6 +11,7 @@ import {
   catalogueModules,
   creerFiches,
   enregistrerFiche,
+  enregistrerVersement,
   genererExemples,
   journaliser,
   supprimerFiches,
@@ -129,6 +130,35 @@ describe('the snapshot kept between pushes', () => {
     const modules = new Set(catalogueModules.map((mod) => mod.table));
     expect(lectures.filter((t) => modules.has(t))).toEqual([]);
     expect(suivi.texte()).toBe(await construireInstantane(m));
+  });
+
+  it("carries the payments a device's sheet lists, training ones left out, from the payment on", async () => {
+    const m = await magasinEssai();
+    const DETTES = 'dettes_creances_perso';
+    const creance = { type_mouvement: 'Entrée — Créance (On me doit)', montant_attendu: 50000, montant_verse: 0 };
+    await enregistrerFiche(m, DETTES, { id: 'd1', ...creance }, 'maman');
+    await enregistrerFiche(m, DETTES, { id: 'd-essai', ...creance }, 'maman', true);
+    const suivi = new InstantaneSuivi(m);
+    await suivi.actualiser();
+    const avant = suivi.version;
+    const payer = (fiche_id: string, formation: boolean) =>
+      enregistrerVersement(
+        m,
+        { table: DETTES, fiche_id, montant: 5000, date: '02/01/2027', canal: 'Espèces', inscrireBudget: false },
+        { utilisateur: 'maman', formation },
+      );
+    expect((await payer('d1', false)).ok).toBe(true);
+    expect((await payer('d-essai', true)).ok).toBe(true);
+
+    await suivi.actualiser();
+    expect(suivi.version).toBeGreaterThan(avant);
+    expect(suivi.texte()).toBe(await construireInstantane(m));
+    const tables = JSON.parse(suivi.texte()).tables;
+    expect(tables.versements.map((v: { fiche_id: string; montant: number }) => [v.fiche_id, v.montant])).toEqual([
+      ['d1', 5000],
+    ]);
+    expect(tables[DETTES].map((f: Fiche) => [f.id, f.montant_verse])).toEqual([['d1', 5000]]);
+    suivi.fermer();
   });
 });
 

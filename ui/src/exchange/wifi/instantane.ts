@@ -1,5 +1,5 @@
 // The copy of the owner's data handed to the local-network server: accounts, invitations, the
-// organisation settings, every module table without training records, tombstones.
+// organisation settings, every module table and the payments without training records, tombstones.
 //
 // `construireInstantane` reads it all; `InstantaneSuivi` keeps it between pushes, each record
 // serialised once and replaced from the store's change announcements, so that a push after one
@@ -19,6 +19,8 @@ import {
   TABLE_COMPTES,
   TABLE_META,
   TABLE_PARAMETRES,
+  TABLE_VERSEMENTS,
+  type Versement,
   catalogueModules,
   ecouterChangements,
   ecouterEcritures,
@@ -71,6 +73,8 @@ export async function construireInstantane(m: Magasin, structureEnMemoire?: Stru
   for (const module of catalogueModules) {
     tables[module.table] = (await m.lireTout<Fiche>(module.table)).filter(estReelle);
   }
+  // So that a joined device's sheet lists the record's payments.
+  tables[TABLE_VERSEMENTS] = (await m.lireTout<Fiche>(TABLE_VERSEMENTS)).filter(estReelle);
   const instantane: Instantane = {
     app_nom: PRODUIT.nom,
     app_version: PRODUIT.version,
@@ -162,19 +166,20 @@ class TableSerialisee {
   }
 }
 
-type Partie = 'structure' | 'comptes' | 'invitations' | 'tombstones';
-const PARTIES: readonly Partie[] = ['structure', 'comptes', 'invitations', 'tombstones'];
+type Partie = 'structure' | 'comptes' | 'invitations' | 'tombstones' | 'versements';
+const PARTIES: readonly Partie[] = ['structure', 'comptes', 'invitations', 'tombstones', 'versements'];
 /** The parts read again after a write to each table. */
 const PARTIES_DE_TABLE: Readonly<Record<string, readonly Partie[]>> = {
   [TABLE_PARAMETRES]: ['structure'],
   [TABLE_COMPTES]: ['comptes'],
   [TABLE_META]: ['invitations', 'tombstones'],
+  [TABLE_VERSEMENTS]: ['versements'],
 };
 
 /**
- * The snapshot kept up to date between pushes. Records come from the change announcements
+ * The snapshot kept up to date between pushes. Module records come from the change announcements
  * (each names a record's final state, so a change announced during the first read may be
- * applied again after it); the accounts, invitations, settings and tombstones, small, are read
+ * applied again after it); the accounts, invitations, settings, tombstones and payments, small, are read
  * again after a write to their table, or when `relireParties` says the memory-held ones moved.
  * `version` grows with each change of content, so a caller tells an unchanged snapshot without
  * comparing texts.
@@ -241,11 +246,12 @@ export class InstantaneSuivi {
     const corps = catalogueModules
       .map((module) => `${JSON.stringify(module.table)}:${tables.get(module.table)?.json() ?? '[]'}`)
       .join(',');
+    const versements = `${JSON.stringify(TABLE_VERSEMENTS)}:${partie('versements')}`;
     // The keys in the order `construireInstantane` writes them.
     return (
       `{"app_nom":${JSON.stringify(PRODUIT.nom)},"app_version":${JSON.stringify(PRODUIT.version)},` +
       `"identifiant_paquet":${JSON.stringify(PRODUIT.identifiant)},"structure":${partie('structure')},` +
-      `"comptes":${partie('comptes')},"invitations":${partie('invitations')},"tables":{${corps}},` +
+      `"comptes":${partie('comptes')},"invitations":${partie('invitations')},"tables":{${corps},${versements}},` +
       `"tombstones":${partie('tombstones')}}`
     );
   }
@@ -286,6 +292,8 @@ export class InstantaneSuivi {
         return JSON.stringify(await lireInvitationsPartagees(this.m));
       case 'tombstones':
         return JSON.stringify(await lireTombstones(this.m));
+      case 'versements':
+        return JSON.stringify((await this.m.lireTout<Versement>(TABLE_VERSEMENTS)).filter((v) => !v.est_formation));
     }
   }
 }
