@@ -138,6 +138,27 @@ describe("debt acknowledgement", () => {
     await contexte.close();
   });
 
+  test("a payment entered on the sheet is listed on the paper, the part paid before on a line of its own", async () => {
+    const { page, contexte, erreurs } = await sessionAvecCreance(BUREAU);
+    await page.locator(id("btn-versement-module5")).click();
+    await page.locator(id("dialogue-versement")).waitFor();
+    await page.locator(id("versement-montant")).fill("5000");
+    await page.locator(id("btn-confirmer-versement")).click();
+    await page.locator(id("dialogue-versement")).waitFor({ state: "detached" });
+    await page
+      .locator(`${id("fiche-module5")}:has-text("25 000 FCFA")`)
+      .waitFor();
+    const pdf = await pdfTelecharge(page, () =>
+      page.locator(id("btn-reconnaissance-module5")).click(),
+    );
+    assert.match(pdf.texte, /20\/11\/2026\s+5 000 FCFA/);
+    assert.match(pdf.texte, /Versements antérieurs\s+20 000 FCFA/);
+    assert.match(pdf.texte, /Déjà réglé\s+25 000 FCFA/);
+    assert.match(pdf.texte, /Reste dû\s+50 000 FCFA/);
+    assert.deepEqual(erreurs, []);
+    await contexte.close();
+  });
+
   for (const [nom, viewport] of [
     ["bureau", BUREAU],
     ["telephone", TELEPHONE],

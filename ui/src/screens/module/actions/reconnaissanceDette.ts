@@ -12,7 +12,9 @@ export const outilReconnaissanceDette: OutilModule = {
   async executer(ctx) {
     if (!ctx.fiche) return;
     try {
-      ctx.signaler(await exporterReconnaissance(ctx.fiche, ctx.structure, ctx.nomProprietaire, null));
+      // Where payments are not kept (a joined device's host), the paper shows the paid total.
+      const versements = ctx.source.versements ? await ctx.source.versements.lire(ctx.fiche.id) : null;
+      ctx.signaler(await exporterReconnaissance(ctx.fiche, ctx.structure, ctx.nomProprietaire, versements));
     } catch (e) {
       ctx.signaler(erreurExport(e));
     }
