@@ -18,6 +18,13 @@ const FICHIER = [
   "Odile;+242 ;35000",
 ].join("\r\n");
 
+/** The import's preview, confirmed. */
+async function confirmerImport(page, moduleId) {
+  const dialogue = page.locator(id(`apercu-import-csv-${moduleId}`));
+  await dialogue.locator(id("confirmer-import-csv")).click();
+  await dialogue.waitFor({ state: "detached" });
+}
+
 async function ouvrirFiche(page, moduleId, texte) {
   await page
     .locator(
@@ -57,6 +64,7 @@ test("le récapitulatif d’une fiche va à son propre numéro, sinon à personn
     mimeType: "text/csv",
     buffer: Buffer.from(FICHIER, "utf8"),
   });
+  await confirmerImport(page, "module5");
   await page
     .locator(`${id("liste-module5")} tbody tr[data-ligne]`)
     .nth(1)
@@ -102,6 +110,7 @@ test("le récapitulatif d’une fiche va à son propre numéro, sinon à personn
     mimeType: "text/csv",
     buffer: Buffer.from("Motif / Description;Montant\nMarché;5000", "utf8"),
   });
+  await confirmerImport(page, "module1");
   await ouvrirFiche(page, "module1", "Marché");
   const budget = await adresseOuverte(page, () =>
     page.locator(id("whatsapp-fiche-module1")).click(),
