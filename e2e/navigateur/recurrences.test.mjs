@@ -165,8 +165,9 @@ const propositions = (page) =>
 const proposition = (page, libelle) =>
   page.locator(id("proposition"), { hasText: libelle });
 
+// A category's whole row: its line ("categorie-mois") and what its budget adds under it.
 const categorie = (page, slug) =>
-  page.locator(`${id("categorie-mois")}[data-slug="${slug}"]`);
+  page.locator(`${id("categories-mois")} > li[data-slug="${slug}"]`);
 
 const texteCategorie = (page, slug) =>
   categorie(page, slug)
@@ -275,6 +276,10 @@ for (const [taille, viewport] of [
       const avant = await lireTable(page, "budget_depenses_perso");
       assert.equal(avant.length, DONNEES.budget_depenses_perso.length);
       await page.locator(id("recurrence-jour")).fill("31");
+      await page.locator(id("bloc-recurrence")).scrollIntoViewIfNeeded();
+      fs.mkdirSync(CAPTURES, { recursive: true });
+      await page.screenshot({ path: `${CAPTURES}/formulaire-${taille}.png` });
+      await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
       await page.locator(id("bouton-enregistrer")).click();
       await page
         .locator(id("formulaire-module1"))
@@ -342,12 +347,12 @@ for (const [taille, viewport] of [
       );
       assert.equal(
         await texteCategorie(page, "transport-telephone"),
-        "Transport & Téléphone 42 000 FCFA / 50 000 FCFA Fixer un budget",
+        "Transport & Téléphone 42 000 FCFA / 50 000 FCFA 84 % du budget Fixer un budget",
       );
       const couleurs = async () =>
         Object.fromEntries(
           await page
-            .locator(`${id("categorie-mois")}[data-budget]`)
+            .locator(`${id("categories-mois")} > li[data-budget]`)
             .evaluateAll((lis) =>
               lis.map((li) => [
                 li.dataset.slug,
@@ -458,10 +463,16 @@ for (const [taille, viewport] of [
           "alerte",
         );
         await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
-        await page.screenshot({
-          path: `${CAPTURES}/accueil-${taille}-${theme}.png`,
-          fullPage: true,
-        });
+        // The window as the user sees it, at the proposals and then at the budgets.
+        for (const [nom, cible] of [
+          ["propositions", "panneau-recurrences"],
+          ["budgets", "categories-mois"],
+        ]) {
+          await page.locator(id(cible)).scrollIntoViewIfNeeded();
+          await page.screenshot({
+            path: `${CAPTURES}/${nom}-${taille}-${theme}.png`,
+          });
+        }
         await contexte.close();
       });
   });

@@ -6,6 +6,7 @@ import {
   formaterMontant,
   moduleParId,
   slugCategorie,
+  textePourcentage,
   type Budgets,
   type EtatBudget,
   type ResumeBudget,
@@ -53,24 +54,33 @@ export function CategoriesMois({ categories, devise, budgets, fixerBudget }: Pro
   return (
     <ul class="korvel-categories" data-testid="categories-mois">
       {liste.map((c) => (
-        <li key={c.categorie} data-testid="categorie-mois" data-slug={c.slug} data-budget={c.etat?.niveau}>
-          <div class="korvel-categorie-texte">
-            <span>{c.categorie}</span>
-            <strong data-testid={`montant-categorie-${c.slug}`}>
-              {c.etat ? c.etat.texte : formaterMontant(c.montant, devise)}
-            </strong>
+        <li key={c.categorie} data-slug={c.slug} data-budget={c.etat?.niveau}>
+          {/* The category's line as it reads without budgets; what budgets add goes under it. */}
+          <div data-testid="categorie-mois">
+            <div class="korvel-categorie-texte">
+              <span>{c.categorie}</span>
+              <strong data-testid={`montant-categorie-${c.slug}`}>
+                {c.etat ? c.etat.texte : formaterMontant(c.montant, devise)}
+              </strong>
+            </div>
+            <div
+              class={`korvel-jauge${c.etat ? ` korvel-jauge-budget korvel-jauge-${c.etat.niveau}` : ''}`}
+              aria-hidden="true"
+            >
+              <span style={{ width: `${c.etat ? c.etat.remplissage : (c.montant / plusGrande) * 100}%` }} />
+            </div>
           </div>
-          <div
-            class={`korvel-jauge${c.etat ? ` korvel-jauge-budget korvel-jauge-${c.etat.niveau}` : ''}`}
-            aria-hidden="true"
-          >
-            <span style={{ width: `${c.etat ? c.etat.remplissage : (c.montant / plusGrande) * 100}%` }} />
-          </div>
-          {(c.etat?.depassement || fixerBudget) && (
+          {(c.etat?.niveau === 'alerte' || c.etat?.depassement || fixerBudget) && (
             <div class="korvel-categorie-bas">
               {c.etat?.depassement && (
                 <span class="korvel-budget-depasse" data-testid={`depassement-${c.slug}`}>
                   {c.etat.depassement}
+                </span>
+              )}
+              {/* The colour is not the only sign of a budget nearly spent. */}
+              {c.etat?.niveau === 'alerte' && (
+                <span class="korvel-budget-alerte" data-testid={`alerte-${c.slug}`}>
+                  {`${textePourcentage(c.etat.remplissage)} du budget`}
                 </span>
               )}
               {fixerBudget && (
