@@ -66,6 +66,8 @@ export type ResultatVersement =
        * joined device, or queued while it is out of reach): `fiche` is then the record as it was.
        */
       message?: string;
+      /** With `message`: the payment's outcome once known (null when it is not known in time). */
+      suite?: Promise<ResultatVersement | null>;
     }
   | { ok: false; message: string };
 

@@ -2,6 +2,7 @@
 // the desktop window unless it was opened on an invitation link.
 import { h } from 'preact';
 import { type ClientAppareilRejoint, brancherClientReseau } from '../../access/reseau';
+import { TABLE_VERSEMENTS, tablesModules } from '../../core';
 import { pontDisponible } from '../../platform/pont';
 import { stockageLocal, stockageSession } from '../../platform/stockage';
 import { enregistrerResolveur, fileConflits } from '../conflits';
@@ -17,6 +18,8 @@ export function brancherAppareil(): ClientAppareil {
     local: stockageLocal(),
     session: stockageSession(),
     conflits: fileConflits,
+    // The payments too, so that a sheet lists those of its record.
+    tables: [...tablesModules, TABLE_VERSEMENTS],
   });
   let detection: ResultatDetection = { estSecondaire: false };
   const libelle = libelleAppareil(typeof navigator === 'undefined' ? '' : navigator.userAgent);

@@ -1,6 +1,6 @@
 // The record sheet's payments, newest first, read again whenever a write touches them.
 import { useEffect, useState } from 'preact/hooks';
-import { formaterMontant, type DefinitionModule, type Versement } from '../../core';
+import { estVersementApplique, formaterMontant, type DefinitionModule, type Versement } from '../../core';
 import type { SourceVersements } from './source';
 
 interface Props {
@@ -57,7 +57,12 @@ export function HistoriqueVersements({ module, ficheId, version, devise, source 
                 <td>{v.date}</td>
                 <td class="montant">{formaterMontant(v.montant, devise)}</td>
                 <td>{v.canal}</td>
-                <td>{v.saisi_par}</td>
+                {/* Sent from a joined device, not yet applied by the owner. */}
+                {estVersementApplique(v) ? (
+                  <td>{v.saisi_par}</td>
+                ) : (
+                  <td class="korvel-versement-attente">En attente de l'appareil maître</td>
+                )}
               </tr>
             ))}
           </tbody>

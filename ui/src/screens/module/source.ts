@@ -16,6 +16,7 @@ import { clientReseau } from '../../access/reseau';
 import { ouvrirMagasinAppareil } from '../magasinAppareil';
 import { sourceHote } from './sources/hote';
 import { sourceMagasin, sourceOuverteAuBesoin } from './sources/magasin';
+import { versementsHote } from './sources/versementsHote';
 
 /** A save as the form asks it: the values with their computed fields, and what it edits. */
 export interface DemandeEnregistrement {
@@ -116,7 +117,8 @@ export function sourceDuModule(
   if (p.appareilRejoint) {
     if (p.formation) return sourceOuverteAuBesoin(ouvrirMagasinAppareil, (m) => sourceMagasin(m, p));
     const hote = clientReseau();
-    return hote ? sourceHote(hote, p) : SOURCE_ABSENTE;
+    if (!hote) return SOURCE_ABSENTE;
+    return { ...sourceHote(hote, p), versements: p.module.versement ? versementsHote(hote, p.module) : undefined };
   }
   return p.magasin ? sourceMagasin(p.magasin, p) : SOURCE_ABSENTE;
 }

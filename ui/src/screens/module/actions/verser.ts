@@ -16,12 +16,26 @@ export const MESSAGE_VERSEMENT_LECTEUR = "Rôle Lecteur : l'enregistrement d'un 
 
 /** What the message line says once the payment is kept: the amount and what is left, no sum to make. */
 export function messageVersementEnregistre(ctx: ContexteAction, r: Extract<ResultatVersement, { ok: true }>): string {
+  if (r.message) return r.message;
   const regle = ctx.module.versement;
   const montant = formaterMontant(r.versement.montant);
   if (!regle) return `Versement de ${montant} enregistré.`;
   const libelle = ctx.module.champs.find((c) => c.cle === regle.champReste)?.libelle ?? 'Reste';
   const budget = r.entreeBudget ? ' Inscrit au budget du foyer.' : '';
   return `Versement de ${montant} enregistré. ${libelle} : ${formaterMontant(resteDu(ctx.module, regle, r.fiche))}.${budget}`;
+}
+
+/** The outcome of a payment sent to the host, told once the owner applied or refused it. */
+async function issueVersement(ctx: ContexteAction, r: ResultatVersement): Promise<void> {
+  if (!r.ok) {
+    ctx.envoyer({ type: 'message', texte: r.message });
+    return;
+  }
+  const etat = ctx.etat();
+  if (etat.vue === 'fiche' && etat.ficheOuverte?.id === r.fiche.id)
+    ctx.envoyer({ type: 'fiche-ouverte', fiche: r.fiche });
+  ctx.envoyer({ type: 'message', texte: messageVersementEnregistre(ctx, r) });
+  await ctx.rafraichirCompteurs();
 }
 
 /** Opens the payment dialog, for a role that may write and a module that takes payments. */
@@ -55,6 +69,7 @@ export const confirmerVersement = avecDroit(
       ctx.envoyer({ type: 'fiche-ouverte', fiche: r.fiche });
     ctx.envoyer({ type: 'message', texte: messageVersementEnregistre(ctx, r) });
     await ctx.rafraichirCompteurs();
+    if (r.suite) void r.suite.then((fin) => fin && issueVersement(ctx, fin));
     return r;
   },
 );
