@@ -75,7 +75,9 @@ export const indicateurPage = (page) =>
   page.locator(id("doc-page-ind")).textContent();
 export const lignesFeuille = (page) =>
   page
-    .locator(`${id("apercu-feuille-a4")} tbody tr:not(.feuille-totaux)`)
+    .locator(
+      `${id("apercu-feuille-a4")} tbody tr:not(.feuille-totaux, .feuille-resume)`,
+    )
     .count();
 
 /**

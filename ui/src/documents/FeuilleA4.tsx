@@ -99,7 +99,7 @@ export function FeuilleA4({ description: d, debut, fin, page, total }: Propriete
                 </tr>
               ))}
               {derniere && d.ligneResume && (
-                <tr class="feuille-totaux feuille-resume">
+                <tr class="feuille-resume">
                   <td colSpan={d.entetes.length} style={{ textAlign: 'right', whiteSpace: 'pre-line' }}>
                     {d.ligneResume}
                   </td>
