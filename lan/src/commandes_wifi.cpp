@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "korvel/lan/fichier_etat.hpp"
+#include "korvel/lan/journal_etat.hpp"
 #include "korvel/lan/reponse.hpp"
 #include "korvel/lan/routes.hpp"
 #include "korvel/lan/serveur.hpp"
@@ -163,9 +164,18 @@ WifiRuntime::WifiRuntime() : horloge(maintenantMs) {
 
 WifiRuntime::~WifiRuntime() {
   enMarche = false;
-  std::lock_guard<std::mutex> v(verrouServeur);
-  serveur.reset();
-  anciens.clear();
+  {
+    std::lock_guard<std::mutex> v(verrouServeur);
+    serveur.reset();
+    anciens.clear();
+  }
+  if (!etat.journal) return;
+  {
+    // At stop the log is folded into the state file: the next start reads one file.
+    std::lock_guard<std::mutex> v(verrou);
+    if (auto r = sauverEtat(etat); !r) std::fprintf(stderr, "korvel-lan: %s\n", r.erreur().c_str());
+  }
+  etat.journal->arreter();
 }
 
 std::optional<Json> lireInstantane(std::string_view texte, std::vector<std::string>& ecartes,
@@ -248,6 +258,7 @@ void appliquerInstantane(EtatServeurWifi& etat, const Json& s) {
       for (auto& [nom, lignes] : it->items()) tables[nom] = lignes.is_array() ? lignes : Json::array();
       rejouerChangements(tables, etat.mutations);
       etat.tables = std::move(tables);
+      etat.index.tables.clear();
     }
     if (auto it = s.find("tombstones"); it != s.end() && it->is_array()) etat.tombstones = *it;
   }
@@ -373,8 +384,27 @@ Resultat<std::string> majSnapshotWifi(WifiRuntime& rt, const std::string& snapsh
 }
 
 std::string tirerMutationsWifi(WifiRuntime& rt) {
-  std::lock_guard<std::mutex> v(rt.verrou);
-  return jsonCompact(tirerMutations(rt.etat, maintenant(rt)));
+  for (int essai = 0;; ++essai) {
+    std::string tirage;
+    std::uint64_t sequence = 0;
+    JournalEtat* journal = nullptr;
+    {
+      std::lock_guard<std::mutex> v(rt.verrou);
+      tirage = jsonCompact(tirerMutations(rt.etat, maintenant(rt)));
+      journal = &journalDe(rt.etat);
+      sequence = journal->dernier();
+    }
+    // Handed over only once durable: the owner must never store a change the server could lose. Made
+    // again if a failed sync undid some of it.
+    if (!journal->attendre(sequence, rt.etat, false)) return tirage;
+    if (essai == 3) {
+      // Syncs keep failing: nothing pending is handed over this time (the next pull asks again).
+      auto t = lireJson(tirage);
+      if (!t) return tirage;
+      (*t)["mutations"] = Json::array();
+      return jsonCompact(*t);
+    }
+  }
 }
 
 Resultat<std::string> confirmerMutationsWifi(WifiRuntime& rt, const std::string& accuseJson) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "korvel/lan/journal_etat.hpp"
 #include "korvel/lan/plateforme.hpp"
 #include "korvel/lan/reponse.hpp"
 #include "korvel/lan/routes.hpp"
@@ -51,10 +52,9 @@ std::string contenuFichierEtat(const EtatServeurWifi& etat) {
   return jsonCompact(fichier);
 }
 
-Resultat<Rien> sauverEtat(const EtatServeurWifi& etat) {
-  auto chemin = fichierEtatWifi(etat.identifiant_paquet);
-  if (!chemin) return Rien{};
-  return plateforme::ecrireFichierPrive(*chemin, contenuFichierEtat(etat));
+Resultat<Rien> sauverEtat(EtatServeurWifi& etat) {
+  if (!fichierEtatWifi(etat.identifiant_paquet)) return Rien{};
+  return journalDe(etat).plier(etat);
 }
 
 void fusionnerPremiersAcces(Json& comptes, const Json& personnalises) {
@@ -117,6 +117,7 @@ void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::
   auto lu = lireJson(texte);
   if (!lu || !lu->is_object()) return;
   etat.instantaneEnCache.reset();  // the tables may change below without a new revision
+  etat.index = IndexEtat{};
   const Json& f = *lu;
   const auto now = static_cast<std::uint64_t>(maintenant < 0 ? 0 : maintenant);
   if (auto it = f.find("sessions"); it != f.end() && it->is_array()) {
@@ -192,12 +193,12 @@ void chargerEtatDepuisTexte(EtatServeurWifi& etat, std::string_view texte, std::
   }
 }
 
-void chargerEtat(EtatServeurWifi& etat, std::int64_t maintenant) {
-  auto chemin = fichierEtatWifi(etat.identifiant_paquet);
-  if (!chemin) return;
-  plateforme::supprimerTemporairesOrphelins(*chemin);
+namespace {
+
+void chargerFichier(EtatServeurWifi& etat, const std::string& chemin, std::int64_t maintenant) {
+  plateforme::supprimerTemporairesOrphelins(chemin);
   std::string contenu, erreur;
-  switch (plateforme::lireFichier(*chemin, contenu, erreur)) {
+  switch (plateforme::lireFichier(chemin, contenu, erreur)) {
     case plateforme::Lecture::Absent:
       return;
     case plateforme::Lecture::Erreur:
@@ -213,13 +214,22 @@ void chargerEtat(EtatServeurWifi& etat, std::int64_t maintenant) {
     }
   }
   // Unreadable: kept aside for a person to look at, never silently replaced by the next save.
-  const std::string cote = *chemin + ".illisible-" + std::to_string(maintenant);
-  auto deplace = plateforme::renommer(*chemin, cote);
+  const std::string cote = chemin + ".illisible-" + std::to_string(maintenant);
+  auto deplace = plateforme::renommer(chemin, cote);
   alerter(etat, "Fichier d'état Wi-Fi illisible (" + erreur +
                     ") : sessions et modifications en attente non "
                     "reprises ; " +
                     (deplace ? "copie conservée sous " + cote : "copie non déplacée : " + deplace.erreur()) +
                     ".");
+}
+
+}  // namespace
+
+void chargerEtat(EtatServeurWifi& etat, std::int64_t maintenant) {
+  auto chemin = fichierEtatWifi(etat.identifiant_paquet);
+  if (!chemin) return;
+  chargerFichier(etat, *chemin, maintenant);
+  chargerJournal(etat, maintenant);  // the changes accepted since the file was last written
 }
 
 void alerterInstantaneIllisible(EtatServeurWifi& etat, const std::string& erreur) {

@@ -325,6 +325,63 @@ Resultat<Rien> ajouterDurablement(const std::string& chemin, const std::string& 
   return Rien{};
 }
 
+Resultat<Fichier> ouvrirAjout(const std::string& chemin) {
+  namespace fs = std::filesystem;
+  const fs::path cible(chemin);
+  std::error_code ec;
+  fs::create_directories(cible.parent_path(), ec);
+  if (ec) return echec("mkdir(" + cible.parent_path().string() + "): " + ec.message());
+  bool cree = false;
+  int f = ::open(chemin.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (f < 0 && errno == ENOENT) {
+    f = ::open(chemin.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    cree = true;
+  }
+  if (f < 0) return echec(erreurAppel("open(" + chemin + ")", errno));
+  if (cree) {
+    const std::string dossier = cible.parent_path().string();
+    const int d = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int synchro = d < 0 ? -1 : ::fsync(d);
+    const int e = errno;
+    if (d >= 0) ::close(d);
+    if (synchro != 0) {
+      ::close(f);
+      return echec(erreurAppel("fsync(" + dossier + ")", e));
+    }
+  }
+  return static_cast<Fichier>(f);
+}
+
+Resultat<Rien> ecrireAjout(Fichier f, const std::string& octets) {
+  std::size_t ecrit = 0;
+  while (ecrit < octets.size()) {
+    const ssize_t n = ::write(static_cast<int>(f), octets.data() + ecrit, octets.size() - ecrit);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return echec(erreurAppel("write", n < 0 ? errno : ENOSPC));
+    ecrit += static_cast<std::size_t>(n);
+  }
+  return Rien{};
+}
+
+Resultat<Rien> synchroniser(Fichier f) {
+  if (::fsync(static_cast<int>(f)) != 0) return echec(erreurAppel("fsync", errno));
+  return Rien{};
+}
+
+void fermerFichier(Fichier f) {
+  if (f != kFichierInvalide) ::close(static_cast<int>(f));
+}
+
+Resultat<Rien> toujoursEnPlace(Fichier f, const std::string& chemin) {
+  struct stat ouvert = {};
+  struct stat nomme = {};
+  if (::fstat(static_cast<int>(f), &ouvert) != 0) return echec(erreurAppel("fstat(" + chemin + ")", errno));
+  if (::stat(chemin.c_str(), &nomme) != 0) return echec(erreurAppel("stat(" + chemin + ")", errno));
+  if (ouvert.st_dev != nomme.st_dev || ouvert.st_ino != nomme.st_ino)
+    return echec(chemin + " : remplacé pendant que le serveur l'écrivait");
+  return Rien{};
+}
+
 std::string nomMachine() {
   char nom[256] = {};
   if (::gethostname(nom, sizeof nom - 1) != 0) return {};

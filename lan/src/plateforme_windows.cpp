@@ -423,6 +423,44 @@ Resultat<Rien> ajouterDurablement(const std::string& chemin, const std::string& 
   return Rien{};
 }
 
+Resultat<Fichier> ouvrirAjout(const std::string& chemin) {
+  namespace fs = std::filesystem;
+  const fs::path cible = cheminLarge(chemin);
+  std::error_code ec;
+  fs::create_directories(cible.parent_path(), ec);
+  if (ec) return echec("CreateDirectoryW(" + etroit(cible.parent_path().wstring()) + "): " + ec.message());
+  // Windows has no folder to sync: a created file's entry is made durable by the file system's own log.
+  HANDLE h = ::CreateFileW(cible.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return echec(erreurAppel("CreateFileW(" + chemin + ")", ::GetLastError()));
+  return reinterpret_cast<Fichier>(h);
+}
+
+Resultat<Rien> ecrireAjout(Fichier f, const std::string& octets) {
+  HANDLE h = reinterpret_cast<HANDLE>(f);
+  std::size_t ecrit = 0;
+  while (ecrit < octets.size()) {
+    DWORD n = 0;
+    const DWORD morceau = static_cast<DWORD>(std::min<std::size_t>(octets.size() - ecrit, 1 << 30));
+    if (!::WriteFile(h, octets.data() + ecrit, morceau, &n, nullptr) || n == 0)
+      return echec(erreurAppel("WriteFile", ::GetLastError()));
+    ecrit += n;
+  }
+  return Rien{};
+}
+
+Resultat<Rien> synchroniser(Fichier f) {
+  if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(f)))
+    return echec(erreurAppel("FlushFileBuffers", ::GetLastError()));
+  return Rien{};
+}
+
+void fermerFichier(Fichier f) {
+  if (f != kFichierInvalide) ::CloseHandle(reinterpret_cast<HANDLE>(f));
+}
+
+Resultat<Rien> toujoursEnPlace(Fichier, const std::string&) { return Rien{}; }
+
 std::string nomMachine() {
   wchar_t nom[256] = {};
   DWORD n = 255;

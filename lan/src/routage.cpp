@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "korvel/gzip.hpp"
+#include "korvel/lan/journal_etat.hpp"
 #include "korvel/lan/reponse.hpp"
 #include "korvel/lan/routes.hpp"
 #include "korvel/lan/sessions.hpp"
@@ -229,30 +230,60 @@ OctetsReponse repondreSansAttendre(const RequeteHttp& q, ContexteRoutage& ctx) {
   return reponseMethodeInterdite();
 }
 
-OctetsReponse repondre(const RequeteHttp& q, ContexteRoutage& ctx) {
-  if (q.methode == "OPTIONS") return reponseOptions();
+ReponseDifferee repondreDiffere(const RequeteHttp& q, ContexteRoutage& ctx) {
+  if (q.methode == "OPTIONS") return {reponseOptions(), 0};
   if (estRouteApi(q.methode, q.chemin)) {
-    if (auto refus = refusProvenance(q, ctx.noms)) return partager(octetsReponse(*refus));
+    if (auto refus = refusProvenance(q, ctx.noms)) return {partager(octetsReponse(*refus)), 0};
     const Json corps = corpsApi(q);  // parsed before the lock is taken
-    Reponse r;
-    {
-      std::lock_guard<std::mutex> verrou(ctx.verrou);
-      r = repondreApi(q, corps, ctx.etat, ctx.horloge(), ctx.pagesTables.get());
+    const bool changement = q.chemin == "/api/wifi/mutate";
+    for (int essai = 0;; ++essai) {
+      Reponse r;
+      std::uint64_t sequence = 0;
+      JournalEtat* journal = nullptr;
+      {
+        std::lock_guard<std::mutex> verrou(ctx.verrou);
+        journal = &journalDe(ctx.etat);
+        journal->differer(changement);
+        r = repondreApi(q, corps, ctx.etat, ctx.horloge(), ctx.pagesTables.get());
+        journal->differer(false);
+        sequence = journal->dernier();  // the last change this answer may show
+      }
+      // A change's answer waits for its sync on the journal's thread, not on a worker. Any other answer
+      // waits here, and is made again if what it showed was undone by a failed sync.
+      if (!changement)
+        if (auto erreur = journal->attendre(sequence, ctx.etat, false)) {
+          if (essai < 3) continue;
+          return {partager(octetsReponse(reponseTexte(
+                      503, "Réponse non disponible : l'appareil maître n'a pas pu enregistrer ses données (" +
+                               *erreur + "). Réessayez."))),
+                  0};
+        }
+      // The snapshot (its shared part) and the table's pages are the answers large enough to compress;
+      // the others stay plain.
+      OctetsReponse octets;
+      if (r.suite && r.code == 200 && q.chemin == api_wifi::route::table.chemin) {
+        octets =
+            q.accepteGzip ? reponsePageGzip(r, *ctx.pagesGzip) : partager(octetsReponse(r, {false, true}));
+      } else if (r.suite && r.code == 200) {
+        octets = q.accepteGzip ? reponseInstantaneGzip(r, *ctx.instantaneGzip)
+                               : partager(octetsReponse(r, {false, true}));
+      } else {
+        octets = partager(octetsReponse(r));
+      }
+      return {std::move(octets), changement ? sequence : 0};
     }
-    // The snapshot (its shared part) and the table's pages are the answers large enough to compress;
-    // the others stay plain.
-    if (r.suite && r.code == 200 && q.chemin == api_wifi::route::table.chemin) {
-      if (q.accepteGzip) return reponsePageGzip(r, *ctx.pagesGzip);
-      return partager(octetsReponse(r, {false, true}));
-    }
-    if (r.suite && r.code == 200) {
-      if (q.accepteGzip) return reponseInstantaneGzip(r, *ctx.instantaneGzip);
-      return partager(octetsReponse(r, {false, true}));
-    }
-    return partager(octetsReponse(r));
   }
-  if (q.methode == "GET" || q.methode == "HEAD") return ctx.fichiers.reponseStatique(q.chemin, q.accepteGzip);
-  return reponseMethodeInterdite();
+  if (q.methode == "GET" || q.methode == "HEAD")
+    return {ctx.fichiers.reponseStatique(q.chemin, q.accepteGzip), 0};
+  return {reponseMethodeInterdite(), 0};
+}
+
+OctetsReponse repondre(const RequeteHttp& q, ContexteRoutage& ctx) {
+  ReponseDifferee d = repondreDiffere(q, ctx);
+  if (d.sequence == 0) return std::move(d.octets);
+  if (auto erreur = journalDe(ctx.etat).attendre(d.sequence, ctx.etat, false))
+    return partager(octetsReponse(reponseNonDurable(*erreur)));
+  return std::move(d.octets);
 }
 
 }  // namespace korvel::lan

@@ -4,6 +4,7 @@
 
 #include "korvel/api_wifi.hpp"
 #include "korvel/lan/fichier_etat.hpp"
+#include "korvel/lan/journal_etat.hpp"
 #include "korvel/lan/routes.hpp"
 #include "korvel/lan/sessions.hpp"
 #include "korvel/lan/texte.hpp"
@@ -22,6 +23,52 @@ using api_wifi::kIdentifiantMax;  // op_uuid and record id
 using api_wifi::kNomChampMax;
 using api_wifi::kTablesModules;
 using api_wifi::kTexteChampMax;
+
+// The record of (table, id) through the index (rebuilt when out of step), or null.
+Json* ligneParId(EtatServeurWifi& etat, const std::string& table, const std::string& id) {
+  auto t = etat.tables.find(table);
+  if (t == etat.tables.end() || !t->is_array()) return nullptr;
+  IndexEtat::Table& index = etat.index.tables[table];
+  for (int essai = 0; essai < 2; ++essai) {
+    if (essai == 1 || index.taille != t->size()) {
+      index.positions.clear();
+      for (std::size_t i = 0; i < t->size(); ++i)
+        if (estTexte((*t)[i], "id")) index.positions.emplace((*t)[i]["id"].get<std::string>(), i);
+      index.taille = t->size();
+    }
+    auto p = index.positions.find(id);
+    if (p == index.positions.end()) return nullptr;
+    Json& ligne = (*t)[p->second];
+    if (estTexte(ligne, "id") && ligne["id"].get_ref<const std::string&>() == id) return &ligne;
+  }
+  return nullptr;
+}
+
+// After a record was appended to its table.
+void indexerAjout(EtatServeurWifi& etat, const std::string& table, const std::string& id) {
+  auto t = etat.tables.find(table);
+  IndexEtat::Table& index = etat.index.tables[table];
+  if (t == etat.tables.end() || index.taille + 1 != t->size()) return;  // out of step: rebuilt at next use
+  index.positions.emplace(id, t->size() - 1);
+  index.taille = t->size();
+}
+
+void indexerOps(EtatServeurWifi& etat) {
+  IndexEtat& x = etat.index;
+  if (x.opsValide && x.opsTaille == etat.applied_op_uuids.size()) return;
+  x.ops.clear();
+  for (const auto& op : etat.applied_op_uuids) ++x.ops[op];
+  x.opsTaille = etat.applied_op_uuids.size();
+  x.opsValide = true;
+}
+
+void marquerApplique(EtatServeurWifi& etat, const std::string& opUuid, std::int64_t maintenant) {
+  indexerOps(etat);
+  etat.applied_op_uuids.push_back(opUuid);
+  etat.applied_op_ms.push_back(maintenant);
+  ++etat.index.ops[opUuid];
+  ++etat.index.opsTaille;
+}
 
 std::string extrait(std::string_view texte) {
   return premiersCaracteres(utf8AvecRemplacement(texte.substr(0, 256)), 40);
@@ -57,33 +104,55 @@ std::optional<Reponse> refusEnregistrement(const Json& record) {
   return std::nullopt;
 }
 
+}  // namespace
+
 // Not durable: the change is undone and the device is told in plain text, which its client takes as
 // "host unreachable", so the change stays in its queue and is sent again.
-Reponse nonDurable(const std::string& erreur) {
+Reponse reponseNonDurable(const std::string& erreur) {
   return reponseTexte(503, "Modification non enregistrée par l'appareil maître (" + erreur +
                                ") ; elle reste en attente sur l'appareil et sera renvoyée.");
 }
 
-// Records the change as applied, pending and counted, and saves; on a save failure every one of those
-// steps is undone and the error returned. The tables are changed by the caller only after success.
+namespace {
+
+Reponse nonDurable(const std::string& erreur) { return reponseNonDurable(erreur); }
+
+// Records the change as applied, pending and counted, and appends it to the log. Unless the server
+// waits for it after the lock (journalDe(etat).differe()), waits for its sync: on a failure every one of
+// those steps is undone and the error returned, and the tables are left alone. `d` says how to undo
+// what the caller changes in the tables afterwards, should the sync fail later.
 std::optional<std::string> consigner(EtatServeurWifi& etat, const std::string& opUuid, Json changement,
-                                     std::int64_t maintenant) {
-  const std::size_t taille = jsonCompact(changement).size();
-  const std::uint64_t revisionAvant = etat.revision;
-  etat.applied_op_uuids.push_back(opUuid);
-  etat.applied_op_ms.push_back(maintenant);
+                                     Defaire d, std::int64_t maintenant) {
+  std::string texte = jsonCompact(changement);
+  const std::size_t taille = texte.size();
+  d.opUuid = opUuid;
+  d.taille = taille;
+  JournalEtat& journal = journalDe(etat);
+  // Appended before the state changes: a fold it may start holds the state without this change.
+  const auto sequence =
+      journal.ajouter(etat, ligneJournal(texte, maintenant, plusUn(etat.revision)), std::move(d));
+  if (!sequence) return "écriture précédente en échec, en cours d'annulation";
+  marquerApplique(etat, opUuid, maintenant);
   etat.mutations.push_back(std::move(changement));
   etat.octetsEnAttente += taille;
   etat.revision = plusUn(etat.revision);
-  if (auto r = sauverEtat(etat); !r) {
-    etat.applied_op_uuids.pop_back();
-    etat.applied_op_ms.pop_back();
-    etat.mutations.pop_back();
-    etat.octetsEnAttente -= taille;
-    etat.revision = revisionAvant;
-    return r.erreur();
-  }
+  if (!journal.differe())
+    if (auto erreur = journal.attendre(*sequence, etat, true)) return erreur;
+  journal.plierSiGrand(etat);
   return std::nullopt;
+}
+
+// What undoes a change of (table, id), taken before it is made.
+Defaire avantChangement(EtatServeurWifi& etat, const std::string& table, const std::string& id) {
+  Defaire d;
+  d.table = table;
+  d.id = id;
+  d.tableAbsente = !etat.tables.contains(table);
+  if (const Json* ligne = ligneParId(etat, table, id)) d.ligneAvant = *ligne;
+  for (const auto& t : etat.tombstones)
+    if (texteOu(t, "table") == table && estTexte(t, "id") && t["id"].get_ref<const std::string&>() == id)
+      d.tombstonesAvant.push_back(t);
+  return d;
 }
 
 }  // namespace
@@ -93,6 +162,11 @@ void oublierOpUuidsAnciens(EtatServeurWifi& etat, std::int64_t maintenant) {
     etat.applied_op_ms.resize(etat.applied_op_uuids.size(), maintenant);
   while (!etat.applied_op_uuids.empty() && (etat.applied_op_uuids.size() > kOpUuidsMax ||
                                             etat.applied_op_ms.front() < maintenant - kAgeOpUuidsMs)) {
+    if (etat.index.opsValide && etat.index.opsTaille == etat.applied_op_uuids.size()) {
+      auto it = etat.index.ops.find(etat.applied_op_uuids.front());
+      if (it != etat.index.ops.end() && --it->second == 0) etat.index.ops.erase(it);
+      --etat.index.opsTaille;
+    }
     etat.applied_op_uuids.pop_front();
     etat.applied_op_ms.pop_front();
   }
@@ -100,13 +174,17 @@ void oublierOpUuidsAnciens(EtatServeurWifi& etat, std::int64_t maintenant) {
 
 namespace {
 
-bool dejaApplique(const EtatServeurWifi& etat, const std::string& opUuid) {
-  return std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), opUuid) !=
-         etat.applied_op_uuids.end();
+bool dejaApplique(EtatServeurWifi& etat, const std::string& opUuid) {
+  indexerOps(etat);
+  return etat.index.ops.contains(opUuid);
 }
 
 // Drops every tombstone of (table, id).
 void retirerTombstones(EtatServeurWifi& etat, const std::string& table, const std::string& id) {
+  const auto vise = [&](const Json& t) {
+    return texteOu(t, "table") == table && estTexte(t, "id") && t["id"].get_ref<const std::string&>() == id;
+  };
+  if (std::none_of(etat.tombstones.begin(), etat.tombstones.end(), vise)) return;  // the usual case
   Json restants = Json::array();
   for (auto& t : etat.tombstones)
     if (!(texteOu(t, "table") == table && estTexte(t, "id") && t["id"].get_ref<const std::string&>() == id))
@@ -127,7 +205,7 @@ Reponse supprimer(EtatServeurWifi& etat, const Json& corps, const std::string& t
           etat, opUuid,
           Json{
               {"op_uuid", opUuid}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", acteur}},
-          maintenant))
+          avantChangement(etat, table, id), maintenant))
     return nonDurable(*erreur);
   if (auto it = etat.tables.find(table); it != etat.tables.end() && it->is_array()) {
     Json restantes = Json::array();
@@ -158,16 +236,11 @@ Reponse enregistrer(EtatServeurWifi& etat, const Json& corps, const std::string&
   std::uint64_t base = 0;
   const bool aBase = entierNonNegatif(corps, "base_version", base);
 
-  const bool tableAbsente = !etat.tables.contains(table);
+  Defaire defaire = avantChangement(etat, table, id);
+  const bool tableAbsente = defaire.tableAbsente;
   Json& lignes = etat.tables[table];
   if (!lignes.is_array()) lignes = Json::array();
-  Json* existant = nullptr;
-  for (auto& ligne : lignes) {
-    if (estTexte(ligne, "id") && ligne["id"].get_ref<const std::string&>() == id) {
-      existant = &ligne;
-      break;
-    }
-  }
+  Json* existant = ligneParId(etat, table, id);
   std::uint64_t nouvelleVersion = 1;
   std::string creeLe = t;
   if (existant) {
@@ -200,7 +273,7 @@ Reponse enregistrer(EtatServeurWifi& etat, const Json& corps, const std::string&
                                    {"table", table},
                                    {"record", record},
                                    {"utilisateur", acteur}},
-                              maintenant)) {
+                              std::move(defaire), maintenant)) {
     if (tableAbsente) etat.tables.erase(table);
     return nonDurable(*erreur);
   }
@@ -208,6 +281,7 @@ Reponse enregistrer(EtatServeurWifi& etat, const Json& corps, const std::string&
     *existant = record;
   } else {
     lignes.push_back(record);
+    indexerAjout(etat, table, id);
   }
   retirerTombstones(etat, table, id);
   return reponseJson(200, Json{{"ok", true}, {"record", std::move(record)}, {"revision", etat.revision}});
@@ -257,6 +331,7 @@ Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json&
   if (opUuid.size() > kIdentifiantMax)
     return reponseErreur(400, "Identifiant d'opération (op_uuid) trop long (" +
                                   std::to_string(kIdentifiantMax) + " octets au plus).");
+  journalDe(etat).annulerEnAttente(etat);  // before anything is read: a failed sync's changes go first
   oublierOpUuidsAnciens(etat, maintenant);
   if (dejaApplique(etat, opUuid))
     return reponseJson(200, Json{{"idempotent", true}, {"ok", true}, {"revision", etat.revision}});
@@ -266,7 +341,7 @@ Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json&
   // compute when it pulls it; a device adds one and never deletes it.
   if (table == api_wifi::kTableVersements && type != "upsert")
     return reponseErreur(400, "Un versement ne se supprime pas depuis un appareil.");
-  // Changes not yet pulled are bounded: the state file holds them and is rewritten at each change.
+  // Changes not yet pulled are bounded: the state file and its log hold them until the pull.
   if (etat.octetsEnAttente > kOctetsEnAttenteMax)
     return nonDurable("trop de modifications en attente de récupération par l'appareil maître");
   if (type == "delete") return supprimer(etat, corps, table, opUuid, acteur, t, maintenant);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "boucle_es.hpp"
+#include "korvel/lan/journal_etat.hpp"
 #include "korvel/lan/reponse.hpp"
+#include "korvel/lan/routes.hpp"
 
 namespace korvel::lan {
 
@@ -72,7 +74,26 @@ void ServeurLan::Interne::travailleur() {
           continue;
         }
       } else {
-        r = repondre(t.requete, contexte);
+        ReponseDifferee d = repondreDiffere(t.requete, contexte);
+        if (d.sequence != 0) {
+          // Answered once its bytes are synced, with the others of the same sync; the worker goes on.
+          BoucleES* boucle = t.boucle;
+          const std::uint64_t id = t.id;
+          journalDe(contexte.etat)
+              .quandDurable(d.sequence, [boucle, id, octets = std::move(d.octets)](
+                                            const std::optional<std::string>& erreur) {
+                OctetsReponse reponse =
+                    erreur ? std::make_shared<const std::string>(octetsReponse(reponseNonDurable(*erreur)))
+                           : octets;
+                {
+                  std::lock_guard<std::mutex> v(boucle->verrouAchevements);
+                  boucle->achevements.push_back(Achevement{id, std::move(reponse), 0, false});
+                }
+                boucle->scruteur.reveiller();
+              });
+          continue;
+        }
+        r = std::move(d.octets);
       }
     } catch (const std::exception& e) {
       // Never expected (JSON is serialised with replacement); answer 500 rather than end the process.
@@ -108,7 +129,8 @@ ServeurLan::~ServeurLan() {
   for (auto& b : in.boucles) b->scruteur.reveiller();
   for (auto& b : in.boucles)
     if (b->fil.joinable()) b->fil.join();
-  in.arreterTravailleurs();  // workers may be writing to sockets still open here
+  in.arreterTravailleurs();             // workers may be writing to sockets still open here
+  journalDe(in.contexte.etat).vider();  // answers waiting for a sync are handed to the loops above
   for (auto& b : in.boucles) {
     for (auto& [id, c] : b->connexions) pf::fermer(c.socket);
     for (const Arrivee& a : b->arrivees) pf::fermer(a.socket);  // handed over after that loop ended
@@ -132,6 +154,10 @@ std::uint64_t ServeurLan::acceptees() const { return m_interne->acceptees; }
 Resultat<std::unique_ptr<ServeurLan>> ServeurLan::demarrer(std::uint16_t portDemande, WifiRuntime& rt,
                                                            const MagasinFichiers& magasin) {
   auto in = std::make_unique<Interne>(rt, magasin);
+  {
+    std::lock_guard<std::mutex> v(rt.verrou);
+    journalDe(rt.etat).demarrer(rt.verrou, rt.etat);  // the writer of the changes' log
+  }
   const std::size_t nBoucles = in->options.bouclesES != 0
                                    ? in->options.bouclesES
                                    : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);

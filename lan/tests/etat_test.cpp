@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "korvel/lan/commandes_wifi.hpp"
@@ -71,13 +72,11 @@ TEST(FichierEtat, AllerRetourSansJetonEnClairEtPrive) {
     EXPECT_EQ(fs::status(chemin).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
   }
-  // No temporary file left beside it.
-  int fichiers = 0;
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(chemin).parent_path())) {
-    (void)e;
-    ++fichiers;
-  }
-  EXPECT_EQ(fichiers, 1);
+  // No temporary file left beside it and its log.
+  std::set<std::string> fichiers;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(chemin).parent_path()))
+    fichiers.insert(e.path().filename().string());
+  EXPECT_EQ(fichiers, (std::set<std::string>{"wifi_state.journal", "wifi_state.json"}));
 
   // Next start: snapshot first, then the file.
   EtatServeurWifi apres = test::etatExemple(T);

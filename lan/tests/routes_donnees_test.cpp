@@ -397,6 +397,9 @@ TEST_F(RoutesDonnees, RolesDEcritureParListeBlanche) {
 TEST_F(RoutesDonnees, SauvegardeImpossibleAnnuleLeChangement) {
   // The state folder's place is taken by a file: every save fails, as on a full or read-only disk.
   const std::string dossierEtat = dossier.chemin() + "/KORVEL/com.korvel.pecule";
+#ifdef _WIN32
+  etat.journal.reset();  // Windows removes no folder holding an open file: the log is closed first
+#endif
   std::filesystem::remove_all(dossierEtat);
   std::ofstream(dossierEtat) << "bouchon";
   const Json tables = etat.tables, tombstones = etat.tombstones;
@@ -411,7 +414,7 @@ TEST_F(RoutesDonnees, SauvegardeImpossibleAnnuleLeChangement) {
   }
   EXPECT_EQ(etat.tables, tables);
   EXPECT_EQ(etat.tombstones, tombstones);
-  EXPECT_EQ(etat.revision, revision);
+  EXPECT_GE(etat.revision, revision);  // raised, never lowered: answers are cached by revision
   EXPECT_TRUE(etat.mutations.empty());
   EXPECT_TRUE(etat.applied_op_uuids.empty());
   // A login is refused too, and leaves no session behind.

@@ -9,12 +9,15 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace korvel::lan {
 
 using Json = nlohmann::json;
+
+class JournalEtat;  // journal_etat.hpp
 
 inline constexpr std::int64_t kDureeSessionMs = 86400000;  // session lifetime (24 h)
 inline constexpr std::int64_t kInactiviteMaxMs = 300000;   // inactivity limit (5 min)
@@ -74,6 +77,21 @@ inline constexpr std::size_t kSessionsParCompte = 10;          // live sessions 
 inline constexpr std::size_t kSessionsMortesMax = 64;          // ended sessions kept for their message
 inline constexpr std::size_t kOctetsEnAttenteMax = 8u << 20;   // pending changes not yet pulled
 
+// Derived, not state: the lookups a change would otherwise make by scanning (routes_donnees.cpp), so
+// that its cost does not grow with the tables. Each part is rebuilt when found out of step with what it
+// indexes (a size that differs, a position that names another id); whatever replaces the tables or the
+// applied op_uuids wholesale resets it.
+struct IndexEtat {
+  struct Table {
+    std::size_t taille = 0;                                  // the table's size it was built for
+    std::unordered_map<std::string, std::size_t> positions;  // id → first record with that id
+  };
+  std::unordered_map<std::string, Table> tables;
+  std::unordered_map<std::string, std::uint32_t> ops;  // applied op_uuid → times present
+  std::size_t opsTaille = 0;                           // applied_op_uuids' size it accounts for
+  bool opsValide = false;
+};
+
 struct EtatServeurWifi {
   std::string app_nom = "KORVEL";                     // application name, replaced by the snapshot
   std::string app_version = "1.2.0";                  // application version, replaced by the snapshot
@@ -107,6 +125,9 @@ struct EtatServeurWifi {
   // those fields raises the revision, and the state-file load clears it.
   std::shared_ptr<const std::string> instantaneEnCache;
   std::uint64_t revisionInstantane = 0;
+  IndexEtat index;  // derived (see IndexEtat); guarded by the state lock like the rest
+  // The log of accepted changes and its writer (journal_etat.hpp); made at first use (journalDe).
+  std::shared_ptr<JournalEtat> journal;
 };
 
 // JSON of a session as the status and the pull show it: the whole SessionWifi, with `token` = the

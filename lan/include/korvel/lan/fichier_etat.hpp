@@ -25,12 +25,14 @@ std::optional<std::string> fichierEtatWifi(std::string_view identifiantPaquet);
 // The file's JSON text for a state (compact, keys in ascending byte order). Lock held.
 std::string contenuFichierEtat(const EtatServeurWifi& etat);
 
-// Save: writes the state file whole and durably (file and folder synced). No data folder: nothing to
-// write, success. Otherwise the error text, so that the caller can undo its change. Lock held.
-Resultat<Rien> sauverEtat(const EtatServeurWifi& etat);
+// Save: writes the state file whole and durably (file and folder synced), the log of changes folded
+// into it (journal_etat.hpp). No data folder: nothing to write, success. Otherwise the error text, so
+// that the caller can undo its change. Lock held.
+Resultat<Rien> sauverEtat(EtatServeurWifi& etat);
 
 // Load (at server start, after the snapshot): sessions still valid, op_uuids, revision raised, pending
-// changes given back (and replayed on the tables), changed accounts and invitations given back.
+// changes given back (and replayed on the tables), changed accounts and invitations given back; then
+// the log's changes (chargerJournal), and the log folded into the file.
 // Missing file: nothing happens. A file that cannot be read or parsed is never dropped silently: it is
 // renamed aside (wifi_state.json.illisible-<ms>), the reason goes to stderr and to `etat.alertes`.
 // Temporary files left by a process that died mid-save are removed. Lock held.

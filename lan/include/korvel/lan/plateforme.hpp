@@ -101,6 +101,19 @@ Resultat<Rien> renommer(const std::string& de, const std::string& vers);
 // Appends to a file (created 0600 when missing) and syncs it before answering.
 Resultat<Rien> ajouterDurablement(const std::string& chemin, const std::string& octets);
 
+// A file kept open for appending (the state's log): written, then synced when the caller chooses.
+using Fichier = std::intptr_t;
+inline constexpr Fichier kFichierInvalide = -1;
+// Opens (creates 0600, missing folders 0700) for appending. A file just created has its folder synced,
+// so that what is synced into it later is found again after a power cut.
+Resultat<Fichier> ouvrirAjout(const std::string& chemin);
+Resultat<Rien> ecrireAjout(Fichier f, const std::string& octets);  // every byte, at the end
+Resultat<Rien> synchroniser(Fichier f);                            // fsync / FlushFileBuffers
+void fermerFichier(Fichier f);
+// Whether `chemin` still names the open file `f`: a folder removed or replaced under a running server
+// leaves it writing to a file nobody will read. (Windows refuses to remove a folder holding an open file.)
+Resultat<Rien> toujoursEnPlace(Fichier f, const std::string& chemin);
+
 // This machine's host name, lower-cased; empty when unknown.
 std::string nomMachine();
 

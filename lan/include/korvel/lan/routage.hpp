@@ -93,8 +93,19 @@ struct ContexteRoutage {
   std::shared_ptr<PagesGzip> pagesGzip = std::make_shared<PagesGzip>();
 };
 
+// An answer and the log sequence that must be durable before it is sent (0: send it at once).
+struct ReponseDifferee {
+  OctetsReponse octets;
+  std::uint64_t sequence = 0;
+};
+
+// As repondre, but a change's answer is returned with its sequence instead of waiting for its sync
+// (the server sends it from JournalEtat::quandDurable; on a failed sync, reponseNonDurable instead).
+ReponseDifferee repondreDiffere(const RequeteHttp& requete, ContexteRoutage& contexte);
+
 // Routes one request and returns the whole answer. Takes `verrou` for API routes only (after parsing
-// the body, released before the answer is written); static answers take no state lock.
+// the body, released before the answer is written); static answers take no state lock. An answer is
+// returned once what it shows is durable.
 OctetsReponse repondre(const RequeteHttp& requete, ContexteRoutage& contexte);
 
 // Before the body of an API request is read (its header alone): the refusal that needs no body (Host,

@@ -60,6 +60,9 @@ std::optional<std::string> parametreRequete(std::string_view requete, std::strin
 Reponse routeMutate(EtatServeurWifi& etat, const std::string& jeton, const Json& corps,
                     std::int64_t maintenant);
 
+// 503 in plain text: the change was not made durable and stays queued on the device.
+Reponse reponseNonDurable(const std::string& erreur);
+
 // Drops applied op_uuids older than 7 days, and the oldest beyond kOpUuidsMax. Lock held.
 void oublierOpUuidsAnciens(EtatServeurWifi& etat, std::int64_t maintenant);
 
