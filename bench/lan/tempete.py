@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Mutation storm against the korvel-serveur-wifi harness, on 127.0.0.1 only.
 
-N devices log in and each sends M upserts; the harness pulls every 500 ms into a JSON-lines file. With
+N devices log in, each from its own loopback address, and each sends M upserts; the harness pulls every 500 ms into a JSON-lines file. With
 --tuer the server process is killed (SIGKILL) in the middle and started again on the same data folder;
 devices retry what got no answer (same op_uuid). At the end every change must have been pulled exactly
-once and none lost."""
-import argparse, collections, http.client, json, os, signal, socket, subprocess, sys, threading, time, uuid
+once and none lost. The clock starts once every device has logged in; the harness's count of log syncs is
+printed beside the rate."""
+import argparse, collections, http.client, json, os, re, signal, socket, subprocess, sys, threading, time, uuid
 
 p = argparse.ArgumentParser()
 p.add_argument("--harnais", required=True)
@@ -13,6 +14,8 @@ p.add_argument("--travail", required=True)
 p.add_argument("--appareils", type=int, default=100)
 p.add_argument("--changements", type=int, default=50)
 p.add_argument("--tuer", action="store_true", help="kill -9 the server in the middle and restart it")
+p.add_argument("--delai-sync-ms", type=int, default=0, help="the harness waits this long before each sync")
+p.add_argument("--resultat", help="writes the run's figures there as JSON")
 a = p.parse_args()
 
 TABLES = ["budget_depenses_perso", "epargne_reserves_perso", "biens_objectifs_perso",
@@ -26,6 +29,7 @@ port = port_libre()
 donnees = os.path.join(a.travail, "donnees-tempete")
 tirage = os.path.join(a.travail, "tirage.jsonl")
 instantane = os.path.join(a.travail, "tempete.json")
+erreurs = os.path.join(a.travail, "tempete-harnais.err")
 for f in (tirage,):
     if os.path.exists(f): os.remove(f)
 comptes = [{"id": f"c{i:03d}", "identifiant": f"d{i:03d}", "nom_complet": f"Appareil {i}", "role": "operateur",
@@ -40,7 +44,8 @@ def demarrer():
     global serveur
     env = dict(os.environ, XDG_DATA_HOME=donnees)
     serveur = subprocess.Popen([a.harnais, "--port", str(port), "--snapshot", instantane, "--tirer-vers", tirage,
-                                "--intervalle-tirage", "500"], env=env, stdout=subprocess.DEVNULL)
+                                "--intervalle-tirage", "500", "--delai-sync-ms", str(a.delai_sync_ms)],
+                               env=env, stdout=subprocess.DEVNULL, stderr=open(erreurs, "w"))
     for _ in range(200):
         try:
             socket.create_connection(("127.0.0.1", port), timeout=0.2).close(); return
@@ -48,8 +53,8 @@ def demarrer():
             time.sleep(0.02)
     sys.exit("tempete: le serveur ne répond pas")
 
-def requete(methode, chemin, corps=None, jeton=None):
-    c = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+def requete(methode, chemin, corps=None, jeton=None, source="127.0.0.1"):
+    c = http.client.HTTPConnection("127.0.0.1", port, timeout=10, source_address=(source, 0))
     try:
         en_tetes = {"Content-Type": "application/json"}
         if jeton: en_tetes["Authorization"] = "Bearer " + jeton
@@ -69,23 +74,25 @@ tue = threading.Event()
 def appareil(i):
     global faits
     jeton = None
+    source = f"127.0.{1 + i // 250}.{1 + i % 250}"  # each device from its own address, as phones on a Wi-Fi
     def connecter():
         while True:
             try:
                 s, r = requete("POST", "/api/wifi/login", {"identifiant": f"D{i:03d} ", "pin_hash_hex": f"pin-{i:03d}",
-                                                           "device_label": f"Téléphone {i}"})
+                                                           "device_label": f"Téléphone {i}"}, source=source)
                 if s == 200: return r["token"]
             except OSError:
                 pass
             time.sleep(0.05)
     jeton = connecter()
+    connectes.wait()
     for j in range(a.changements):
         op = str(uuid.uuid4())
         corps = {"type": "upsert", "table": TABLES[(i + j) % 5], "op_uuid": op,
                  "record": {"id": f"dev{i:03d}-{j:03d}", "libelle": f"Achat {j}", "montant": 1000 + j}}
         while True:
             try:
-                s, r = requete("POST", "/api/wifi/mutate", corps, jeton)
+                s, r = requete("POST", "/api/wifi/mutate", corps, jeton, source)
             except OSError:
                 with verrou: reprises["connexion"] += 1
                 time.sleep(0.05); continue
@@ -101,9 +108,15 @@ def appareil(i):
             envoyes.append(op); faits += 1
 
 demarrer()
-debut = time.time()
+# The clock starts once every device has logged in: what is timed is the changes alone.
+debut = None
+def partir():
+    global debut
+    debut = time.time()
+connectes = threading.Barrier(a.appareils + 1, action=partir)
 fils = [threading.Thread(target=appareil, args=(i,)) for i in range(a.appareils)]
 for f in fils: f.start()
+connectes.wait()
 if a.tuer:
     while faits < seuil_tuer: time.sleep(0.005)
     serveur.send_signal(signal.SIGKILL); serveur.wait()
@@ -115,6 +128,13 @@ duree = time.time() - debut
 serveur.send_signal(signal.SIGTERM)  # the harness pulls a last time before it ends
 serveur.wait(timeout=30)
 
+# The last run's counts (a killed one prints nothing): syncs of the log, folds (the state file written
+# whole: each login and each pull's confirmation, and when the log has grown), changes accepted.
+synchros = pliages = modifications = None
+for l in open(erreurs):
+    m = re.search(r"journal : (\d+) synchronisations, (\d+) pliages, (\d+) modifications", l)
+    if m: synchros, pliages, modifications = int(m.group(1)), int(m.group(2)), int(m.group(3))
+
 tires = [json.loads(l)["op_uuid"] for l in open(tirage) if l.strip()]
 compte = collections.Counter(tires)
 doubles = [op for op, n in compte.items() if n > 1]
@@ -124,6 +144,14 @@ print(f"{a.appareils} appareils × {a.changements} changements = {len(envoyes)} 
       f"({len(envoyes) / duree:.0f}/s){', serveur tué (SIGKILL) et relancé à ' + str(seuil_tuer) if a.tuer else ''}")
 print(f"tirés : {len(tires)}, distincts : {len(compte)}, en double : {len(doubles)}, perdus : {len(perdus)}, "
       f"inconnus : {len(etrangers)}, réponses idempotentes : {sum(idempotents.values())}, reprises : {dict(reprises)}")
+if synchros is not None and modifications:
+    print(f"synchronisations : {synchros} du journal et {pliages} pliages pour {modifications} modifications "
+          f"({(synchros + pliages) / modifications:.3f} par modification acceptée)")
+if a.resultat:
+    json.dump({"acceptes": len(envoyes), "duree_s": duree, "debit": len(envoyes) / duree, "synchros": synchros,
+               "pliages": pliages, "modifications": modifications, "perdus": len(perdus),
+               "doubles": len(doubles)},
+              open(a.resultat, "w"))
 if doubles or perdus or etrangers or len(envoyes) != total:
     sys.exit("tempete: ÉCHEC")
 print("tempete: chaque changement tiré exactement une fois, aucun perdu")

@@ -1,6 +1,7 @@
 // korvel-serveur-wifi: the local-network server of the desktop program, alone, for end-to-end tests,
 // benchmarks and trying the API with curl. Usage in lan/README.md.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +13,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "korvel/lan/commandes_wifi.hpp"
+#include "korvel/lan/journal_etat.hpp"
 #include "korvel/lan/plateforme.hpp"
 #include "korvel/lan/reponse.hpp"
 #include "magasin_dossier.hpp"
@@ -25,12 +28,14 @@ namespace {
 constexpr const char* kUsage =
     "usage: korvel-serveur-wifi [--port N] [--snapshot FICHIER.json] [--dossier DOSSIER]\n"
     "                           [--tirer-vers FICHIER.jsonl] [--intervalle-tirage MS]\n"
+    "                           [--delai-sync-ms N]\n"
     "  --port               port demandé (47820 par défaut ; 0 = 47820)\n"
     "  --snapshot           instantané JSON appliqué au démarrage\n"
     "  --dossier            fichiers d'interface à servir (compressés en mémoire) ;\n"
     "                       sans lui, une petite page intégrée\n"
     "  --tirer-vers         tire les changements toutes les MS millisecondes (2000 par défaut)\n"
-    "                       et les ajoute à ce fichier, un objet JSON par ligne\n";
+    "                       et les ajoute à ce fichier, un objet JSON par ligne\n"
+    "  --delai-sync-ms      attend N ms avant chaque synchronisation du disque (disque lent simulé)\n";
 
 const std::map<std::string, std::string> kPageIntegree{
     {"/index.html",
@@ -89,6 +94,7 @@ int main(int argc, char** argv) {
   long port = 47820;
   std::string snapshot = "{}", dossier, tirerVers;
   long intervalle = 2000;
+  long delaiSynchro = 0;
   const std::vector<std::string> args = korvel::lan::arret::arguments(argc, argv);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -117,12 +123,14 @@ int main(int argc, char** argv) {
       tirerVers = *v;
     } else if (a == "--intervalle-tirage" && (v = valeur())) {
       intervalle = std::strtol(v->c_str(), nullptr, 10);
+    } else if (a == "--delai-sync-ms" && (v = valeur())) {
+      delaiSynchro = std::strtol(v->c_str(), nullptr, 10);
     } else {
       std::cerr << kUsage;
       return 2;
     }
   }
-  if (port < 0 || port > 65535 || intervalle <= 0) {
+  if (port < 0 || port > 65535 || intervalle <= 0 || delaiSynchro < 0 || delaiSynchro > 10000) {
     std::cerr << kUsage;
     return 2;
   }
@@ -141,6 +149,10 @@ int main(int argc, char** argv) {
   korvel::lan::arret::preparer();  // before any thread starts
 
   auto rt = std::make_unique<korvel::lan::WifiRuntime>();
+  korvel::lan::JournalEtat& journal = korvel::lan::journalDe(rt->etat);
+  if (delaiSynchro > 0)
+    journal.definirAvantSynchro(
+        [delaiSynchro] { std::this_thread::sleep_for(std::chrono::milliseconds(delaiSynchro)); });
   auto statut =
       korvel::lan::demarrerServeurWifi(*rt, magasin.magasin(), static_cast<std::uint16_t>(port), snapshot);
   if (!statut) {
@@ -155,7 +167,11 @@ int main(int argc, char** argv) {
     if (tirage) tirage->tirer(*rt);
   korvel::lan::arreterServeurWifi(*rt);
   if (tirage) tirage->tirer(*rt);
+  // Kept past the runtime, so that the counts include its fold at stop (the storm bench reads them).
+  std::shared_ptr<korvel::lan::JournalEtat> garde = rt->etat.journal;
   rt.reset();  // joins the server's threads; the port is free when the process exits
+  std::cerr << "korvel-serveur-wifi: journal : " << garde->synchronisations() << " synchronisations, "
+            << garde->pliages() << " pliages, " << garde->dernier() << " modifications\n";
   korvel::lan::arret::terminer();
   return 0;
 }
