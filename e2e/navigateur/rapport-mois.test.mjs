@@ -265,48 +265,52 @@ describe("month report", () => {
   });
 });
 
-/** Elements among `selecteur` whose text runs over more than one line. */
-function montantsSurPlusieursLignes(page, selecteur) {
-  return page.locator(selecteur).evaluateAll((els) =>
-    els
-      .filter((el) => {
+/**
+ * Every amount ("7 500 FCFA") shown under `racine`, and those among them that the layout broke
+ * over more than one line, whatever element draws them.
+ */
+function montantsCoupes(page, racine) {
+  return page.locator(racine).evaluate((el) => {
+    const vus = [];
+    const coupes = [];
+    const marche = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    for (let n = marche.nextNode(); n; n = marche.nextNode()) {
+      for (const m of n.data.matchAll(/-?\d{1,3}(?: \d{3})* FCFA/g)) {
         const r = document.createRange();
-        r.selectNodeContents(el);
-        const hauts = new Set(
-          [...r.getClientRects()].map((x) => Math.round(x.top)),
-        );
-        return hauts.size > 1;
-      })
-      .map((el) => el.textContent),
+        r.setStart(n, m.index);
+        r.setEnd(n, m.index + m[0].length);
+        const rects = [...r.getClientRects()].filter((x) => x.width > 0);
+        if (rects.length === 0) continue;
+        vus.push(m[0]);
+        if (new Set(rects.map((x) => Math.round(x.top))).size > 1)
+          coupes.push(m[0]);
+      }
+    }
+    return { vus: vus.length, coupes };
+  });
+}
+
+/** Waits until nothing under `racine` is cut, then checks there was something to look at. */
+async function aucunMontantCoupe(page, racine) {
+  const r = await attendreValeur(
+    async () => (await montantsCoupes(page, racine)).coupes,
+    [],
+    `montants coupés sous ${racine}`,
   );
+  assert.deepEqual(r, []);
+  assert.ok((await montantsCoupes(page, racine)).vus > 0, racine);
 }
 
 describe("on a phone", () => {
   test("amounts on one line, the sheet's buttons in order, a message left with its screen", async () => {
     const { page, contexte, erreurs } = await session(TELEPHONE);
-    await attendreValeur(
-      () =>
-        montantsSurPlusieursLignes(
-          page,
-          `${id("apercu-accueil")} .korvel-montant`,
-        ),
-      [],
-      "montants de l'accueil",
-    );
-    assert.ok(
-      (await page.locator(`${id("apercu-accueil")} .korvel-montant`).count()) >
-        0,
-    );
+    await aucunMontantCoupe(page, id("apercu-accueil"));
 
     await saisirDepense(page, 7500);
     const message = page.locator(id("message-info-module"));
     await message.waitFor();
-    await attendreValeur(
-      () =>
-        montantsSurPlusieursLignes(page, `${id("indicateur-module")} strong`),
-      [],
-      "indicateurs",
-    );
+    // The list: indicators, rows and totals.
+    await aucunMontantCoupe(page, id("module-module1"));
 
     // The record sheet: the message of the save does not follow.
     await page
@@ -317,15 +321,7 @@ describe("on a phone", () => {
       .click();
     await page.locator(id("fiche-module1")).waitFor();
     await message.waitFor({ state: "detached" });
-    await attendreValeur(
-      () =>
-        montantsSurPlusieursLignes(
-          page,
-          `${id("fiche-module1")} [data-cle="montant_mvt"] dd`,
-        ),
-      [],
-      "valeurs de la fiche",
-    );
+    await aucunMontantCoupe(page, id("fiche-module1"));
     const boite = (t) => page.locator(id(t)).boundingBox();
     const [modifier, supprimer, whatsapp] = await Promise.all(
       [
