@@ -115,6 +115,22 @@ const DETTES = [
   ),
 ];
 
+const EPARGNE = [
+  enregistrement({
+    code_cagnotte: "EPA-1",
+    date_maj: "01/03/2027",
+    intitule_reserve: "Rentrée scolaire",
+    canal_epargne: "Mobile Money dédié",
+    type_reserve: "Fonds rentrée scolaire",
+    quantite: 8,
+    prix_unitaire: 25000,
+    montant_total: 200000,
+    montant_verse: 50000,
+    reste_a_payer: 150000,
+    statut: "En cours",
+  }),
+];
+
 async function attendreAccueil(page) {
   await page.locator(`${id("apercu-accueil")}[aria-busy="false"]`).waitFor();
 }
@@ -129,6 +145,7 @@ async function session(viewport, theme = "clair") {
   await page.clock.setFixedTime("2027-03-31T10:00:00");
   await semerFiches(page, "budget_depenses_perso", BUDGET);
   await semerFiches(page, "dettes_creances_perso", DETTES);
+  await semerFiches(page, "epargne_reserves_perso", EPARGNE);
   await page.evaluate((t) => localStorage.setItem("korvel-theme", t), theme);
   await page.reload();
   await attendreAccueil(page);
@@ -201,6 +218,7 @@ describe("month report", () => {
     );
     assert.match(pdf.texte, /oct\.\s+nov\.\s+déc\.\s+janv\.\s+févr\.\s+mars/);
     assert.match(pdf.texte, /Loyer \/ Eau \/ Électricité\s+60 000 FCFA/);
+    assert.match(pdf.texte, /Rentrée scolaire\s+25 %\s+150 000 FCFA/);
     assert.match(
       pdf.texte,
       /On me doit[\s\S]*Roger Mabiala\s+05\/04\/2027\s+30 000 FCFA/,
