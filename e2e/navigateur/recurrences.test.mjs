@@ -275,7 +275,13 @@ for (const [taille, viewport] of [
       );
       const avant = await lireTable(page, "budget_depenses_perso");
       assert.equal(avant.length, DONNEES.budget_depenses_perso.length);
-      await page.locator(id("recurrence-jour")).fill("31");
+      // Emptied to type another day, the box stays ticked.
+      await page.locator(id("recurrence-jour")).fill("");
+      assert.equal(
+        await page.locator(id("recurrence-active")).isChecked(),
+        true,
+      );
+      await page.locator(id("recurrence-jour")).pressSequentially("31");
       await page.locator(id("bloc-recurrence")).scrollIntoViewIfNeeded();
       fs.mkdirSync(CAPTURES, { recursive: true });
       await page.screenshot({ path: `${CAPTURES}/formulaire-${taille}.png` });

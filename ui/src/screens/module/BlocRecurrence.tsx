@@ -23,11 +23,12 @@ export function BlocRecurrence({ module, valeurs, erreur, changer }: Props) {
   const repetition = module.repetitionMensuelle;
   const brut = valeurs[CLE_RECURRENCE_JOUR];
   // Emptying the day to type another must not untick the box: it is ticked while a day is there
-  // or being typed, and an empty day left behind goes back to the default.
-  const [coche, setCoche] = useState(texteValeur(brut).trim() !== '');
+  // or the day's box has the focus, and an empty day left behind goes back to the default. Only
+  // the focus is kept here, so the next record's form starts from its own values.
+  const [saisie, setSaisie] = useState(false);
   if (!repetition) return null;
   const jourDefaut = () => jourParDefaut(valeurs[repetition.champDate]);
-  const active = coche || texteValeur(brut).trim() !== '';
+  const active = saisie || texteValeur(brut).trim() !== '';
   return (
     <div class="korvel-recurrence" data-testid="bloc-recurrence" role="group" aria-label="Répétition mensuelle">
       <label class="korvel-recurrence-case">
@@ -36,11 +37,7 @@ export function BlocRecurrence({ module, valeurs, erreur, changer }: Props) {
           id="recurrence-active"
           data-testid="recurrence-active"
           checked={active}
-          onChange={(e) => {
-            const oui = (e.currentTarget as HTMLInputElement).checked;
-            setCoche(oui);
-            changer(CLE_RECURRENCE_JOUR, oui ? jourDefaut() : '');
-          }}
+          onChange={(e) => changer(CLE_RECURRENCE_JOUR, e.currentTarget.checked ? jourDefaut() : '')}
         />
         Répéter chaque mois
       </label>
@@ -57,7 +54,9 @@ export function BlocRecurrence({ module, valeurs, erreur, changer }: Props) {
             aria-describedby="aide-recurrence-jour"
             value={texteValeur(brut)}
             onInput={(e) => changer(CLE_RECURRENCE_JOUR, lireNombreSaisi(e.currentTarget.value))}
+            onFocus={() => setSaisie(true)}
             onBlur={() => {
+              setSaisie(false);
               if (texteValeur(brut).trim() === '') changer(CLE_RECURRENCE_JOUR, jourDefaut());
             }}
           />
