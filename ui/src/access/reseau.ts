@@ -41,8 +41,16 @@ export interface SourceHote {
   /** The host's records of a table, the waiting changes laid over them. */
   fiches(table: string): readonly Fiche[];
   envoyerMutation(changement: ChangementHote): Promise<ResultatMutation>;
-  /** Called whenever the records or the link change (refresh, queue, conflict settled). */
-  abonnerDonnees(ecouteur: () => void): () => void;
+  /**
+   * Called whenever the records or the link change (refresh, queue, conflict settled); `tables`
+   * names the only tables that changed, when that is known.
+   */
+  abonnerDonnees(ecouteur: (tables?: ReadonlySet<string>) => void): () => void;
+  /**
+   * Resolves once `fiches(table)` holds the host's table, read on its own when the whole snapshot
+   * has not come yet; `premieres` gets its newest records meanwhile, to be drawn first.
+   */
+  lireTable?(table: string, premieres?: (fiches: readonly Fiche[]) => void): Promise<void>;
 }
 
 export interface ClientAppareilRejoint extends SourceHote {

@@ -40,6 +40,7 @@ export function brancherAppareil(): ClientAppareil {
     fiches: (table) => client.fiches(table),
     envoyerMutation: (c) => client.envoyerMutation(c),
     abonnerDonnees: (e) => client.abonnerDonnees(e),
+    lireTable: (table, premieres) => client.lireTable(table, premieres),
   };
   brancherClientReseau(seam);
   return client;

@@ -5,6 +5,7 @@ import type { Compte } from '../../access/comptes';
 import type { ChangementHote, ResultatMutation, SessionAppareilRejoint } from '../../access/reseau';
 import { type Structure, fusionnerStructure } from '../../access/structure';
 import { type Fiche, catalogueModules, maintenantIso, nouvelUuid } from '../../core';
+import { PAGE_TABLE_MAX } from '../../platform/apiWifi';
 import type { ChoixConflit, FileConflits } from '../conflits';
 import { messageResolution } from '../conflits';
 import type { ConflitSync } from '../paquet';
@@ -25,6 +26,12 @@ import {
 
 export const CLE_JETON = 'korvel-wifi-secondary-token';
 export const PERIODE_SYNCHRO_MS = 4000;
+/** The first page of a table read: a screenful, drawn while the rest comes. */
+export const PREMIERE_PAGE_HOTE = 60;
+/** The pages after it: small enough that parsing one holds a phone's page only briefly. */
+export const PAGE_SUITE_HOTE = Math.min(1000, PAGE_TABLE_MAX);
+/** Reads begun again after the host's data changed under them, before the whole snapshot is asked. */
+export const REPRISES_TABLE_MAX = 3;
 
 export const MESSAGES = {
   sessionInactive: 'Session Wi-Fi non active.',
@@ -44,7 +51,7 @@ export type IssueConflit = { regle: boolean; message: string };
 type Stockage = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
 
 export interface DependancesClient {
-  api: Pick<typeof api, 'lireInstantane' | 'envoyer' | 'deconnecterHote'>;
+  api: Pick<typeof api, 'lireInstantane' | 'envoyer' | 'deconnecterHote'> & Partial<Pick<typeof api, 'lireTable'>>;
   local: Stockage;
   session: Stockage;
   conflits: Pick<FileConflits, 'ajouter' | 'lire' | 'abonner'>;
@@ -53,6 +60,8 @@ export interface DependancesClient {
 }
 
 const TABLES_MODULES = catalogueModules.map((m) => m.table);
+
+const cleConflit = (c: { table: string; id: string }) => `${c.table}\u0000${c.id}`;
 
 function compteDepuis(j: Record<string, unknown>): Compte {
   const t = (v: unknown) => (typeof v === 'string' ? v : '');
@@ -70,6 +79,24 @@ function compteDepuis(j: Record<string, unknown>): Compte {
   };
 }
 
+/** A table read in pages: its records at one revision, or why not. */
+type TableLue =
+  | { ok: true; fiches: Fiche[]; revision: number }
+  /** The host's data changed since the revision asked: read again from the first page. */
+  | { ok: false; change: true }
+  /** Session ended, host out of reach or an answer not taken: already dealt with. */
+  | { ok: false; change?: undefined };
+
+/** A table being read: whoever opens its module meanwhile draws its first page too. */
+interface LectureTable {
+  fin: Promise<TableLue>;
+  /** The first page, once in (without the queue). */
+  premiere: readonly Fiche[] | null;
+  abonnes: ((fiches: readonly Fiche[]) => void)[];
+  /** A module screen waits on it: that screen reads the table itself when it is in. */
+  demandee: boolean;
+}
+
 export class ClientAppareil {
   jeton: string | null = null;
   compte: Compte | null = null;
@@ -81,14 +108,27 @@ export class ClientAppareil {
   alerte = '';
   private tablesHote: Record<string, unknown> = {};
   private tables: Record<string, Fiche[]> = {};
+  /** A whole snapshot was taken since the session opened, and its revision if it said one. */
+  private instantaneRecu = false;
+  private revisionHote: number | null = null;
+  /** The revision each held table was read at (a snapshot's, or its own read's). */
+  private readonly revisionsTables = new Map<string, number>();
+  /** Tables being read in pages. */
+  private readonly lectures = new Map<string, LectureTable>();
+  private rafraichissement: Promise<void> | null = null;
+  private rafraichissementSuivant: Promise<void> | null = null;
+  /** The queue each held table was last laid over with. */
+  private readonly filesComposees = new Map<string, readonly MutationWifi[]>();
   private fileAttente: MutationWifi[];
   private readonly nomsTables: readonly string[];
   private readonly abonnesSession = new Set<(s: SessionAppareilRejoint) => void>();
-  private readonly abonnesDonnees = new Set<() => void>();
+  private readonly abonnesDonnees = new Set<(tables?: ReadonlySet<string>) => void>();
   private minuterie: ReturnType<typeof setInterval> | null = null;
   private rejeuEnCours: Promise<void> | null = null;
   /** This device's versions that met a conflict and are not settled yet. */
   private conflitsGardes: ConflitGarde[];
+  /** Kept conflicts put off in this session: the banner offers them again, a refresh does not. */
+  private readonly reportes = new Set<string>();
   /** Saves waiting on the dialog's answer for their item. */
   private readonly attentes = new Map<ConflitSync, (issue: IssueConflit) => void>();
 
@@ -102,6 +142,7 @@ export class ClientAppareil {
       for (const [item, fin] of this.attentes)
         if (!presents.has(item)) {
           this.attentes.delete(item);
+          this.reportes.add(cleConflit(item));
           fin({ regle: false, message: MESSAGES.conflitReporte });
         }
     });
@@ -135,12 +176,14 @@ export class ClientAppareil {
 
   /**
    * The kept conflicts offered again (at the start of a session, or from the banner), each against
-   * the host's copy of now when the snapshot has one. Those already in the dialog are not added twice.
+   * the host's copy of now when the snapshot has one. Those already in the dialog are not added twice;
+   * `horsReportes`: nor those put off since the page opened (the session's first refresh).
    */
-  proposerConflitsGardes(): void {
-    const affiches = new Set(this.dep.conflits.lire().map((c) => `${c.table}\u0000${c.id}`));
+  proposerConflitsGardes(horsReportes = false): void {
+    const affiches = new Set(this.dep.conflits.lire().map(cleConflit));
+    if (!horsReportes) this.reportes.clear();
     const items = this.conflitsEnAttente
-      .filter((g) => !affiches.has(`${g.table}\u0000${g.id}`))
+      .filter((g) => !affiches.has(cleConflit(g)) && !this.reportes.has(cleConflit(g)))
       .map((g) => {
         // The last snapshot may be older than the copy the conflict came with.
         const actuelle = this.hote(g.table).find((f) => f.id === g.id);
@@ -170,7 +213,8 @@ export class ClientAppareil {
     return () => void this.abonnesSession.delete(e);
   }
 
-  abonnerDonnees(e: () => void): () => void {
+  /** `tables`: the only tables that changed, when the client knows (else any may have). */
+  abonnerDonnees(e: (tables?: ReadonlySet<string>) => void): () => void {
     this.abonnesDonnees.add(e);
     return () => void this.abonnesDonnees.delete(e);
   }
@@ -180,8 +224,8 @@ export class ClientAppareil {
     for (const e of this.abonnesSession) e(s);
   }
 
-  private annoncerDonnees(): void {
-    for (const e of this.abonnesDonnees) e();
+  private annoncerDonnees(tables?: ReadonlySet<string>): void {
+    for (const e of this.abonnesDonnees) e(tables);
   }
 
   private changerEnLigne(enLigne: boolean): void {
@@ -223,32 +267,196 @@ export class ClientAppareil {
     ecrireFile(this.dep.local, file);
   }
 
-  /** The host's tables with the queue over them, and the screens told. */
-  private recomposer(): void {
+  /** The host's tables with the queue over them, and the screens told (of `tables` and those the queue moved on). */
+  private recomposer(tables?: ReadonlySet<string>): void {
     this.tables = superposerFile(this.tablesHote, this.nomsTables, this.fileAttente);
-    this.annoncerDonnees();
+    let changees: Set<string> | undefined;
+    if (tables) {
+      changees = new Set(tables);
+      for (const t of this.nomsTables) if (this.filesComposees.get(t) !== this.fileAttente) changees.add(t);
+      if (changees.size === this.nomsTables.length) changees = undefined;
+    }
+    for (const t of this.nomsTables) this.filesComposees.set(t, this.fileAttente);
+    this.annoncerDonnees(changees);
   }
 
-  /** Start-up: a stored token reopens its session when the host still knows it. */
+  private fileBougee(): boolean {
+    return this.nomsTables.some((t) => this.filesComposees.get(t) !== this.fileAttente);
+  }
+
+  /**
+   * Start-up: a stored token reopens its session when the host still knows it. Only the account
+   * and settings are awaited; the tables follow in the background, or on their own for a module.
+   */
   async reprendre(): Promise<void> {
     const jeton = this.jetonStocke();
     if (!jeton) return;
-    const r = await this.dep.api.lireInstantane(jeton);
+    const r = await this.dep.api.lireInstantane(jeton, { sansTables: true });
     if (r.ok) {
       this.jeton = jeton;
       this.compte = compteDepuis(r.compte);
       this.structure = fusionnerStructure(r.structure);
-      if (r.tables && typeof r.tables === 'object') this.tablesHote = r.tables as Record<string, unknown>;
-      // The queue is laid over at the next refresh, as a fresh snapshot comes with it.
-      this.tables = superposerFile(this.tablesHote, this.nomsTables, []);
+      if (r.tables && typeof r.tables === 'object') {
+        this.prendreTables(r.tables as Record<string, unknown>, r.revision);
+        // The queue is laid over at the next refresh, as a fresh snapshot comes with it.
+        this.tables = superposerFile(this.tablesHote, this.nomsTables, []);
+      }
       this.demarrerMinuterie();
       this.proposerConflitsGardes();
+      void this.rafraichirDepuisMaitre().then(() => this.proposerConflitsGardes(true));
       return;
     }
     this.garderJeton(null);
     this.message = r.erreur;
   }
 
+  /** A whole snapshot's tables, and the ones it changed against those held (all when unknown). */
+  private prendreTables(tables: Record<string, unknown>, revision: unknown): ReadonlySet<string> | undefined {
+    const r = typeof revision === 'number' && Number.isSafeInteger(revision) ? revision : null;
+    // A table read on its own at this very revision holds the same records.
+    const changees = r === null ? undefined : new Set(this.nomsTables.filter((t) => this.revisionsTables.get(t) !== r));
+    this.tablesHote = tables;
+    this.instantaneRecu = true;
+    this.revisionHote = r;
+    this.revisionsTables.clear();
+    if (r !== null) for (const t of this.nomsTables) this.revisionsTables.set(t, r);
+    return changees;
+  }
+
+  /**
+   * Makes `fiches(table)` hold the host's table: at once when it is held, else read in pages at one
+   * revision (a large store's whole snapshot is long to come and to parse), the first page handed
+   * to `premieres` to be drawn while the rest comes.
+   */
+  async lireTable(table: string, premieres?: (fiches: readonly Fiche[]) => void): Promise<void> {
+    const jeton = this.jeton;
+    if (!jeton || !this.dep.api.lireTable || this.instantaneRecu || this.revisionsTables.has(table)) return;
+    let lecture = this.lectures.get(table);
+    if (!lecture) lecture = this.commencerLecture(jeton, table, undefined);
+    lecture.demandee = true;
+    if (premieres) {
+      if (lecture.premiere) premieres(this.superposer(table, lecture.premiere));
+      else lecture.abonnes.push(premieres);
+    }
+    let lue = await lecture.fin;
+    // Changed under the read: begun again, a few times, then left to the refresh.
+    for (let essai = 1; !lue.ok && lue.change && essai < REPRISES_TABLE_MAX && this.jeton === jeton; essai++) {
+      const reprise = this.lectures.get(table) ?? this.commencerLecture(jeton, table, undefined);
+      reprise.demandee = true;
+      lue = await reprise.fin;
+    }
+    if (!lue.ok && lue.change && this.jeton === jeton) await this.rafraichirDepuisMaitre();
+  }
+
+  /** One read of a table in pages, at `revision` when given (else the first page's), kept when whole. */
+  private commencerLecture(jeton: string, table: string, revision: number | undefined): LectureTable {
+    const lecture: LectureTable = { fin: Promise.resolve({ ok: false }), premiere: null, abonnes: [], demandee: false };
+    lecture.fin = this.lirePages(jeton, table, revision, lecture)
+      .then((lue) => {
+        if (lue.ok && this.jeton === jeton) this.garderTable(table, lue.fiches, lue.revision);
+        return lue;
+      })
+      .finally(() => {
+        if (this.lectures.get(table) === lecture) this.lectures.delete(table);
+      });
+    this.lectures.set(table, lecture);
+    return lecture;
+  }
+
+  private async lirePages(
+    jeton: string,
+    table: string,
+    revisionDemandee: number | undefined,
+    lecture: LectureTable,
+  ): Promise<TableLue> {
+    const lireTable = this.dep.api.lireTable;
+    if (!lireTable) return { ok: false };
+    const lues: Fiche[] = [];
+    const ids = new Set<string>();
+    let revision = revisionDemandee;
+    let total = -1;
+    let nombre = PREMIERE_PAGE_HOTE;
+    for (;;) {
+      const r = await lireTable(jeton, { table, debut: lues.length, nombre, revision });
+      if (this.jeton !== jeton) return { ok: false };
+      if (!r.ok) {
+        if ('revoque' in r) this.fermer(r.erreur || MESSAGES.revoqueInstantane);
+        else if ('change' in r) return { ok: false, change: true };
+        else if ('horsLigne' in r) this.changerEnLigne(false);
+        return { ok: false };
+      }
+      // One revision has one total, every page full but the last, and no record twice: a host
+      // answering otherwise is not read on (the whole snapshot brings the table instead).
+      if ((total >= 0 && r.total !== total) || (revision !== undefined && r.revision !== revision))
+        return { ok: false };
+      if (r.fiches.length < nombre && lues.length + r.fiches.length < r.total) return { ok: false };
+      for (const f of r.fiches) {
+        if (ids.has(f.id)) return { ok: false };
+        ids.add(f.id);
+      }
+      if (total < 0) {
+        revision = r.revision;
+        total = r.total;
+        lecture.premiere = r.fiches;
+        if (r.fiches.length < total)
+          for (const abonne of lecture.abonnes.splice(0)) abonne(this.superposer(table, r.fiches));
+      }
+      lues.push(...r.fiches);
+      nombre = PAGE_SUITE_HOTE;
+      if (lues.length >= total) return { ok: true, fiches: lues, revision: revision ?? r.revision };
+    }
+  }
+
+  private superposer(table: string, fiches: readonly Fiche[]): Fiche[] {
+    return superposerFile({ [table]: fiches }, [table], this.fileAttente)[table] ?? [];
+  }
+
+  /** A table read in pages, unless a snapshot as recent came meanwhile. */
+  private garderTable(table: string, fiches: Fiche[], revision: number): void {
+    if (this.instantaneRecu && (this.revisionHote === null || this.revisionHote > revision)) return;
+    this.tablesHote = { ...this.tablesHote, [table]: fiches };
+    this.revisionsTables.set(table, revision);
+    // Not announced here: the screen that asked reads it next, and the refresh tells the others.
+    this.tables = { ...this.tables, [table]: this.superposer(table, fiches) };
+    this.filesComposees.set(table, this.fileAttente);
+  }
+
+  /** Resolves once no table is being read in pages (a large snapshot is parsed after them). */
+  private async lecturesFinies(): Promise<void> {
+    while (this.lectures.size > 0) await Promise.allSettled([...this.lectures.values()].map((l) => l.fin));
+  }
+
+  /**
+   * Every table at `revision`, in pages: those held at it already are kept, a read of one in
+   * progress is joined. Answers the tables this read brought itself (the others' screens were told
+   * by their own read), or why it stopped.
+   */
+  private async lireToutesTables(
+    jeton: string,
+    revision: number,
+  ): Promise<{ ok: true; changees: Set<string> } | { ok: false; change?: true }> {
+    const changees = new Set<string>();
+    for (const table of this.nomsTables) {
+      if (this.revisionsTables.get(table) === revision) continue;
+      const enCours = this.lectures.get(table);
+      if (enCours) {
+        const lue = await enCours.fin;
+        if (this.jeton !== jeton) return { ok: false };
+        if (this.revisionsTables.get(table) === revision) {
+          if (!enCours.demandee) changees.add(table);
+          continue;
+        }
+        if (!lue.ok && !lue.change) return { ok: false };
+        return { ok: false, change: true };
+      }
+      const lecture = this.commencerLecture(jeton, table, revision);
+      const lue = await lecture.fin;
+      if (this.jeton !== jeton) return { ok: false };
+      if (!lue.ok) return lue.change ? { ok: false, change: true } : { ok: false };
+      if (!lecture.demandee) changees.add(table);
+    }
+    return { ok: true, changees };
+  }
   /** After a login the host accepted. */
   ouvrir(jeton: string, compte: Record<string, unknown>, structure: unknown): SessionAppareilRejoint {
     this.garderJeton(jeton);
@@ -259,7 +467,7 @@ export class ClientAppareil {
     this.alerte = '';
     this.enLigne = true;
     this.demarrerMinuterie();
-    void this.rafraichirDepuisMaitre().then(() => this.proposerConflitsGardes());
+    void this.rafraichirDepuisMaitre().then(() => this.proposerConflitsGardes(true));
     return this.sessionCourante();
   }
 
@@ -269,28 +477,96 @@ export class ClientAppareil {
     this.compte = null;
     this.tablesHote = {};
     this.tables = {};
+    this.instantaneRecu = false;
+    this.revisionHote = null;
+    this.revisionsTables.clear();
+    this.filesComposees.clear();
+    // Reads still running for this session keep nothing (their token is no longer the client's).
+    this.lectures.clear();
     this.message = message;
     this.arreterMinuterie();
     this.annoncerSession();
     this.annoncerDonnees();
   }
 
-  async rafraichirDepuisMaitre(): Promise<void> {
+  /**
+   * The host's data again. One refresh at a time: asked while one runs, a single next one follows
+   * it (it starts after, so it sees whatever was sent meanwhile).
+   */
+  rafraichirDepuisMaitre(): Promise<void> {
+    if (!this.rafraichissement) {
+      const enCours = this.rafraichir().finally(() => {
+        this.rafraichissement = null;
+      });
+      this.rafraichissement = enCours;
+      return enCours;
+    }
+    const suivre = () => {
+      this.rafraichissementSuivant = null;
+      return this.rafraichirDepuisMaitre();
+    };
+    this.rafraichissementSuivant ??= this.rafraichissement.then(suivre, suivre);
+    return this.rafraichissementSuivant;
+  }
+
+  /**
+   * The account and settings, then, when the host's revision is not the one held, its tables in
+   * pages at that revision; when they keep changing under the reads, the whole snapshot.
+   */
+  private async rafraichir(): Promise<void> {
     const jeton = this.jeton;
     if (!jeton) return;
-    const r = await this.dep.api.lireInstantane(jeton);
-    if (this.jeton !== jeton) return;
-    if (!r.ok) {
-      if (r.revoque) this.fermer(r.erreur || MESSAGES.revoqueInstantane);
-      else this.changerEnLigne(false);
-      return;
+    const parPages = this.dep.api.lireTable !== undefined;
+    for (let essai = 0; ; essai++) {
+      const entier = !parPages || essai >= REPRISES_TABLE_MAX;
+      const r = await this.dep.api.lireInstantane(jeton, {
+        revision: this.revisionHote ?? undefined,
+        ...(entier ? { avantLecture: () => this.lecturesFinies() } : { sansTables: true }),
+      });
+      if (this.jeton !== jeton) return;
+      if (!r.ok) {
+        if (r.revoque) this.fermer(r.erreur || MESSAGES.revoqueInstantane);
+        else this.changerEnLigne(false);
+        return;
+      }
+      this.compte = compteDepuis(r.compte);
+      this.enLigne = true;
+      if (r.inchange) {
+        // Nothing new on the host: the lists are drawn again only if the queue moved.
+        if (this.fileBougee()) this.recomposer(new Set());
+        this.annoncerSession();
+        return;
+      }
+      this.structure = fusionnerStructure(r.structure);
+      if (entier) {
+        const changees = this.prendreTables(
+          r.tables && typeof r.tables === 'object' ? (r.tables as Record<string, unknown>) : {},
+          r.revision,
+        );
+        this.recomposer(changees);
+        this.annoncerSession();
+        return;
+      }
+      // Without a revision the tables cannot be read at one: the whole snapshot instead.
+      if (typeof r.revision !== 'number' || !Number.isSafeInteger(r.revision)) {
+        essai = REPRISES_TABLE_MAX - 1;
+        continue;
+      }
+      const lues = await this.lireToutesTables(jeton, r.revision);
+      if (this.jeton !== jeton) return;
+      if (lues.ok) {
+        this.instantaneRecu = true;
+        this.revisionHote = r.revision;
+        this.recomposer(lues.changees);
+        this.annoncerSession();
+        return;
+      }
+      // Out of reach or an answer not taken: the next refresh tries again.
+      if (!lues.change) {
+        this.annoncerSession();
+        return;
+      }
     }
-    this.structure = fusionnerStructure(r.structure);
-    this.compte = compteDepuis(r.compte);
-    this.tablesHote = r.tables && typeof r.tables === 'object' ? (r.tables as Record<string, unknown>) : {};
-    this.enLigne = true;
-    this.recomposer();
-    this.annoncerSession();
   }
 
   private mutation(c: ChangementHote): MutationWifi {

@@ -168,3 +168,92 @@ describe('saves and deletions of a joined device', () => {
     expect(new Set(envoyes.map((r) => r?.id)).size).toBe(3);
   });
 });
+
+describe('the opening read of a joined device', () => {
+  const f = (id: string, modifie_le: string, est_formation = false) =>
+    ({ id, modifie_le, est_formation, libelle_operation: id }) as unknown as Fiche;
+  const suivi = (premieres: string[][], connues: readonly Fiche[] | null = null) => ({
+    connues,
+    premieres: (l: readonly Fiche[]) => premieres.push(l.map((x) => x.id)),
+    tri: () => ({ colonne: 'date_operation', sens: 'desc' as const }),
+    surLot: () => undefined,
+  });
+
+  it('draws the first page the host gives while its table is read, then the whole table in the loaded order', async () => {
+    const table = [f('a', '2026-12-01'), f('b', '2026-12-03'), f('c', '2026-12-02')];
+    let tenue: Fiche[] = [];
+    let finir: () => void = () => undefined;
+    const source: SourceHote = {
+      fiches: () => tenue,
+      envoyerMutation: async () => ({ ok: true }),
+      abonnerDonnees: () => () => undefined,
+      lireTable: (_t, premieres) => {
+        premieres?.([f('b', '2026-12-03'), f('x', '2026-12-04', true)]);
+        return new Promise<void>((ok) => {
+          finir = () => {
+            tenue = table;
+            ok();
+          };
+        });
+      },
+    };
+    const premieres: string[][] = [];
+    const lecture = sourceHote(source, { module: budget }).premiereLecture(suivi(premieres));
+    // A training record never shows among the host's.
+    expect(premieres).toEqual([['b']]);
+    finir();
+    expect((await lecture).map((x) => x.id)).toEqual(['b', 'c', 'a']);
+    expect(premieres).toHaveLength(1);
+  });
+
+  it('a held copy: its newest records drawn first, and again at the next opening while the copy stands', async () => {
+    // More than a screenful, out of order, training records among them.
+    const copie = Array.from({ length: 150 }, (_, i) =>
+      f(
+        `r${String((i * 37) % 150).padStart(3, '0')}`,
+        `2026-12-${String(1 + ((i * 37) % 150) / 10).padStart(4, '0')}`,
+        i % 10 === 3,
+      ),
+    );
+    let tenue: readonly Fiche[] = copie;
+    const source: SourceHote = {
+      fiches: () => tenue,
+      envoyerMutation: async () => ({ ok: true }),
+      abonnerDonnees: () => () => undefined,
+      lireTable: async () => undefined,
+    };
+    const s = sourceHote(source, { module: budget });
+    const premieres: string[][] = [];
+    const liste = await s.premiereLecture(suivi(premieres));
+    expect(liste).toHaveLength(135);
+    expect(premieres).toEqual([liste.slice(0, 60).map((x) => x.id)]);
+    expect(s.connues()?.map((x) => x.id)).toEqual(premieres[0]);
+    // Drawn from the screen's first state at the next opening: not sent again.
+    const encore: string[][] = [];
+    await s.premiereLecture(suivi(encore, s.connues()));
+    expect(encore).toEqual([]);
+    // A refreshed copy is another one.
+    tenue = [...copie];
+    expect(s.connues()).toBeNull();
+  });
+
+  it.each<[string, ReadonlySet<string> | undefined, number]>([
+    ['another table changed: not read again', new Set(['epargne_reserves_perso']), 0],
+    ['its table changed', new Set([budget.table]), 1],
+    ['any may have changed', undefined, 1],
+  ])('%s', (_nom, tables, relectures) => {
+    let annoncer: (t?: ReadonlySet<string>) => void = () => undefined;
+    const source: SourceHote = {
+      fiches: () => [],
+      envoyerMutation: async () => ({ ok: true }),
+      abonnerDonnees: (e) => {
+        annoncer = e;
+        return () => undefined;
+      },
+    };
+    const toutRelire = vi.fn();
+    sourceHote(source, { module: budget }).suivre({ changement: () => undefined, toutRelire });
+    annoncer(tables);
+    expect(toutRelire).toHaveBeenCalledTimes(relectures);
+  });
+});
