@@ -14,8 +14,10 @@ import assert from "node:assert/strict";
 import { id, lancerNavigateur, racineUi } from "./outils.mjs";
 
 const racine = path.resolve(racineUi, "..");
-// The full build (what the test command makes) holds it; a server-only build is enough too.
+// The full build (what the test command makes) holds it; a server-only build is enough too, and
+// KORVEL_HARNAIS names one built elsewhere.
 export const HARNAIS =
+  process.env.KORVEL_HARNAIS ??
   ["build", "build-lan"]
     .map((d) => path.join(racine, d, "lan/korvel-serveur-wifi"))
     .find((f) => fs.existsSync(f)) ??

@@ -101,8 +101,10 @@ Reponse routeTable(EtatServeurWifi& etat, PagesTables& pages, const std::string&
   SessionVerifiee v = verifierSessionWifi(etat, jeton, maintenant);
   if (!v.ok()) return reponseErreur(v.code, v.message);
   const std::string table = parametreRequete(requete, "table").value_or("");
-  if (std::find(api_wifi::kTablesModules.begin(), api_wifi::kTablesModules.end(), table) ==
-      api_wifi::kTablesModules.end())
+  // The payments too: a device's sheet lists those of its record.
+  if (table != api_wifi::kTableVersements &&
+      std::find(api_wifi::kTablesModules.begin(), api_wifi::kTablesModules.end(), table) ==
+          api_wifi::kTablesModules.end())
     return reponseErreur(400, "Table « " +
                                   premiersCaracteres(utf8AvecRemplacement(table.substr(0, 256)), 40) +
                                   " » refusée : seules les tables des modules se lisent depuis un appareil.");

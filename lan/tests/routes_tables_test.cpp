@@ -270,5 +270,14 @@ TEST_F(RoutesTables, InstantaneSansSesTables) {
         << cle;
 }
 
+// A device's sheet lists its record's payments: their table reads like a module's.
+TEST_F(RoutesTables, LesVersementsSeLisentCommeUneTableDeModule) {
+  auto r = page(std::string("table=") + std::string(api_wifi::kTableVersements), awa);
+  ASSERT_EQ(r.code, 200) << r.corps;
+  const Json j = Json::parse(r.corps);
+  EXPECT_EQ(j["table"], api_wifi::kTableVersements);
+  EXPECT_EQ(j["total"], 0);
+}
+
 }  // namespace
 }  // namespace korvel::lan

@@ -82,10 +82,10 @@ const MONTANT_MAXIMUM = 1e12;
 
 /**
  * A payment row the owner's store wrote (a device's request, as the host keeps it until the owner
- * has applied it, has no record version).
+ * has applied it, names nobody who entered it).
  */
 export function estVersementApplique(v: Partial<Versement>): boolean {
-  return typeof v.version_fiche === 'number' && v.version_fiche >= 1;
+  return typeof v.saisi_par === 'string' && v.saisi_par !== '';
 }
 
 export function messageDepassement(reste: number): string {

@@ -1,0 +1,330 @@
+// A payment entered on a joined phone, against the real server: the phone checks it against its
+// copy, sends it and lists it as waiting; the owner's window (its pull cycle fed by what the
+// server gave the owner's side) applies it with its own rules, once, though pulled three times;
+// the phone then shows the owner's outcome.
+import { describe, test } from "node:test";
+import assert from "node:assert/strict";
+import {
+  EXCEPTIONS_PRODUIT,
+  attendreValeur,
+  creerProprietaire,
+  demarrerServeur,
+  id,
+  lireTable,
+  verifierAccessibilite,
+} from "./outils.mjs";
+import {
+  compte,
+  connexionDirecte,
+  contexteAppareil,
+  instantane,
+  jetonHote,
+  preparerHote,
+} from "./hote-wifi.mjs";
+import { BUREAU, TELEPHONE, message, ouvrirModule } from "./module-outils.mjs";
+
+const DETTES = "dettes_creances_perso";
+const AWA = { identifiant: "awa", pin: "135790", motDePasse: "awa-2026" };
+const awa = compte({ ...AWA, nom_complet: "Awa Diallo", role: "operateur" });
+
+const creance = {
+  id: "creance-cousin",
+  op_uuid: "op-creance",
+  version_enregistrement: 1,
+  cree_le: "2027-01-01T00:00:00.000Z",
+  modifie_le: "2027-01-01T00:00:00.000Z",
+  est_exemple: false,
+  est_formation: false,
+  numero_dossier: "DOS-7",
+  date_promise: "05/04/2027",
+  type_mouvement: "Entrée — Créance (On me doit)",
+  nom_tiers: "Cousin Jules",
+  montant_attendu: 50000,
+  montant_verse: 0,
+  reste_a_payer: 50000,
+  statut: "En cours",
+};
+
+function remplir(page, donnees) {
+  return page.evaluate(
+    (d) =>
+      new Promise((ok, ko) => {
+        const r = indexedDB.open("korvel_com_korvel_pecule");
+        r.onerror = () => ko(r.error);
+        r.onsuccess = () => {
+          const tables = Object.keys(d);
+          const tx = r.result.transaction(tables, "readwrite");
+          for (const t of tables)
+            for (const f of d[t]) tx.objectStore(t).put(f);
+          tx.oncomplete = () => {
+            r.result.close();
+            ok();
+          };
+          tx.onerror = () => ko(tx.error);
+        };
+      }),
+    donnees,
+  );
+}
+
+/**
+ * The owner's window with the native Wi-Fi commands answered here: the pull gives `relais.file`,
+ * a confirmation removes what it names (or fails while `relais.perdre` > 0, as a window closed
+ * before it arrived), a push keeps the snapshot.
+ */
+async function fenetreProprietaire(navigateur, adresse) {
+  const relais = { file: [], perdre: 0, confirmees: [], instantane: null };
+  const contexte = await navigateur.newContext({ viewport: BUREAU });
+  await contexte.exposeFunction("relaisPontEssai", (texte) => {
+    const { commande, arguments: a } = JSON.parse(texte);
+    switch (commande) {
+      case "etat_serveur_wifi":
+        return JSON.stringify({
+          actif: true,
+          ip: "127.0.0.1",
+          port: 47820,
+          url_base: "http://127.0.0.1:47820",
+          sessions: [],
+          revision: 1,
+        });
+      case "tirer_mutations_wifi":
+        return JSON.stringify({
+          mutations: relais.file,
+          accuse: { comptes: null, invitations: null },
+          comptes_maj: null,
+          invitations_maj: null,
+          sessions: [],
+          revision: 1,
+        });
+      case "confirmer_mutations_wifi": {
+        if (relais.perdre > 0) {
+          relais.perdre--;
+          throw new Error("fenêtre fermée avant la confirmation");
+        }
+        const { op_uuids } = JSON.parse(a.accuseJson);
+        relais.confirmees.push(...op_uuids);
+        relais.file = relais.file.filter((m) => !op_uuids.includes(m.op_uuid));
+        return '{"ok":true}';
+      }
+      case "maj_snapshot_wifi":
+        relais.instantane = a.snapshotJson;
+        return "";
+      default:
+        return "";
+    }
+  });
+  await contexte.addInitScript(() => {
+    window.korvelPont = { postMessage: (m) => window.relaisPontEssai(m) };
+  });
+  const page = await contexte.newPage();
+  const erreurs = [];
+  page.on("pageerror", (e) => erreurs.push(e));
+  await page.goto(adresse);
+  await creerProprietaire(page);
+  await remplir(page, { comptes: [awa], [DETTES]: [creance] });
+  await page.reload();
+  await page.locator(`${id("apercu-accueil")}[aria-busy="false"]`).waitFor();
+  return { contexte, page, erreurs, relais };
+}
+
+const texte = async (page, selecteur) =>
+  (await page.locator(selecteur).textContent()).replace(/\s+/g, " ").trim();
+
+const historique = (page) =>
+  page
+    .locator(`${id("historique-versements-module5")} ${id("versement-ligne")}`)
+    .evaluateAll((trs) =>
+      trs.map((tr) =>
+        [...tr.querySelectorAll("td")].map((td) => td.textContent.trim()),
+      ),
+    );
+
+const champFiche = (page, cle) =>
+  texte(page, `${id("fiche-module5")} [data-cle="${cle}"] dd`);
+
+const aujourdhui = () =>
+  new Date().toLocaleDateString("fr-FR", {
+    day: "2-digit",
+    month: "2-digit",
+    year: "numeric",
+  });
+
+describe("un versement saisi sur un appareil rejoint", () => {
+  const etat = preparerHote(
+    instantane({ comptes: [awa], tables: { [DETTES]: [creance] } }),
+  );
+
+  test("atteint le magasin du propriétaire une seule fois, et l'appareil en montre l'issue", async () => {
+    const serveur = await demarrerServeur();
+    const maitre = await fenetreProprietaire(etat.navigateur, serveur.adresse);
+    const contexte = await contexteAppareil(etat.navigateur, TELEPHONE);
+    const page = await contexte.newPage();
+    const erreurs = [];
+    page.on("pageerror", (e) => erreurs.push(e));
+    try {
+      await page.goto(`${etat.hote.adresse}/`);
+      await page.locator(id("ecran-rejoindre-equipe")).waitFor();
+      await connexionDirecte(page, AWA);
+      await ouvrirModule(page, "module5");
+
+      // Above what is left: refused on the phone, nothing sent.
+      await page.locator(id("btn-actions-ligne-module5")).first().click();
+      await page.locator(id("action-versement-module5")).click();
+      await page.locator(id("versement-montant")).fill("50001");
+      await page.locator(id("btn-confirmer-versement")).click();
+      await attendreValeur(
+        () => texte(page, id("versement-erreur")),
+        "Le versement dépasse le reste dû (50 000 FCFA).",
+        "dépassement sur l'appareil",
+      );
+      await page.locator(id("versement-montant")).fill("20000");
+      await page.locator(id("btn-confirmer-versement")).click();
+      await page
+        .locator(id("dialogue-versement"))
+        .waitFor({ state: "detached" });
+      await attendreValeur(
+        () => message(page),
+        "Versement transmis à l'appareil maître : il sera compté dès qu'il l'aura appliqué.",
+        "versement transmis",
+      );
+
+      // The server queued the payment for the owner's side, and lists it waiting.
+      const change = await etat.hote.attendreTirage(
+        (m) => m.table === "versements",
+      );
+      assert.equal(
+        etat.hote.tires().filter((m) => m.table === "versements").length,
+        1,
+      );
+      assert.deepEqual(
+        {
+          utilisateur: change.utilisateur,
+          table: change.record.table,
+          fiche: change.record.fiche_id,
+          montant: change.record.montant,
+        },
+        {
+          utilisateur: "awa",
+          table: DETTES,
+          fiche: creance.id,
+          montant: 20000,
+        },
+      );
+      await page.locator(id("btn-actions-ligne-module5")).first().click();
+      await page.locator(id("action-ouvrir-module5")).click();
+      await attendreValeur(
+        () => historique(page),
+        [
+          [
+            aujourdhui(),
+            "20 000 FCFA",
+            "Espèces",
+            "En attente de l'appareil maître",
+          ],
+        ],
+        "versement en attente sur l'appareil",
+      );
+      assert.equal(await champFiche(page, "montant_verse"), "0 FCFA");
+      await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
+
+      // The owner's window: applied, its confirmation lost, pulled again; then the same change
+      // once more after it was confirmed.
+      maitre.relais.perdre = 1;
+      maitre.relais.file = [change];
+      await attendreValeur(
+        () =>
+          maitre.relais.confirmees.filter((op) => op === change.op_uuid).length,
+        1,
+        "versement confirmé par le propriétaire",
+      );
+      maitre.relais.file = [change];
+      await attendreValeur(
+        () =>
+          maitre.relais.confirmees.filter((op) => op === change.op_uuid).length,
+        2,
+        "versement reçu une troisième fois",
+      );
+      const versements = await lireTable(maitre.page, "versements");
+      assert.deepEqual(
+        versements.map((v) => [
+          v.id,
+          v.fiche_id,
+          v.montant,
+          v.canal,
+          v.saisi_par,
+        ]),
+        [[change.record.id, creance.id, 20000, "Espèces", "awa"]],
+      );
+      const [fiche] = await lireTable(maitre.page, DETTES);
+      assert.deepEqual(
+        [fiche.montant_verse, fiche.reste_a_payer, fiche.statut],
+        [20000, 30000, "Partiel"],
+      );
+      const budget = await lireTable(maitre.page, "budget_depenses_perso");
+      assert.deepEqual(
+        budget.map((b) => [
+          b.type_mouvement,
+          b.montant_mvt,
+          b.libelle_operation,
+        ]),
+        [["Entrée", 20000, "Versement — DOS-7 — Cousin Jules"]],
+      );
+      const journal = (await lireTable(maitre.page, "journal")).filter((e) =>
+        e.cible.startsWith("versements:"),
+      );
+      assert.deepEqual(
+        journal.map((e) => [e.utilisateur, e.cible]),
+        [["awa", `versements:${change.record.id}`]],
+      );
+      await ouvrirModule(maitre.page, "module5");
+      await maitre.page
+        .locator(`${id("liste-module5")} tbody tr[data-ligne]`)
+        .first()
+        .getByText("Ouvrir", { exact: true })
+        .click();
+      await attendreValeur(
+        () => historique(maitre.page),
+        [[aujourdhui(), "20 000 FCFA", "Espèces", "awa"]],
+        "historique du propriétaire",
+      );
+
+      // The owner's snapshot reaches the server (a restart on it here): the phone shows the outcome.
+      const pousse = JSON.parse(maitre.relais.instantane);
+      assert.equal(pousse.tables.versements.length, 1);
+      await etat.hote.arreter();
+      await etat.hote.demarrer(pousse);
+      // A restarted harness numbers its revisions again from its state file, where the owner's
+      // pushes only raise it: one more change from the team raises it past the one the phone holds.
+      const jeton = await jetonHote(etat.hote, awa);
+      const autre = await etat.hote.api("/api/wifi/mutate", {
+        methode: "POST",
+        jeton,
+        corps: {
+          type: "upsert",
+          table: "budget_depenses_perso",
+          op_uuid: "op-pain",
+          record: { id: "pain", libelle_operation: "Pain", montant_mvt: 500 },
+        },
+      });
+      assert.equal(autre.statut, 200, JSON.stringify(autre.json));
+      await attendreValeur(
+        () => historique(page),
+        [[aujourdhui(), "20 000 FCFA", "Espèces", "awa"]],
+        "historique de l'appareil",
+      );
+      await attendreValeur(
+        () => message(page),
+        "Versement de 20 000 FCFA enregistré. Reste dû : 30 000 FCFA. Inscrit au budget du foyer.",
+        "issue sur l'appareil",
+        30000,
+      );
+      assert.equal(await champFiche(page, "montant_verse"), "20 000 FCFA");
+      assert.deepEqual(erreurs, []);
+      assert.deepEqual(maitre.erreurs, []);
+    } finally {
+      await contexte.close();
+      await maitre.contexte.close();
+      await serveur.fermer();
+    }
+  });
+});
