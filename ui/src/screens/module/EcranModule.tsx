@@ -50,6 +50,7 @@ import { useListeModule } from './useListeModule';
 import { useDocumentsModule } from '../../documents/useDocumentsModule';
 import { useDemandeAccueil } from './demandes';
 import { FiltrePeriode } from './FiltrePeriode';
+import { useCollerSms } from './CollerSms';
 import './module.css';
 
 /** The month a period filter stands for today, as statements name it; undefined for all records. */
@@ -160,6 +161,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
     defilement,
   };
   useDemandeAccueil(ctx, fiches);
+  const sms = useCollerSms(ctx, devise);
 
   // One press at a time: a second "Enregistrer" or "Confirmer" while the first runs is ignored.
   const [enregistrerUneFois] = useState(() => unSeulAppui((c: ContexteAction) => enregistrer(c), false));
@@ -228,6 +230,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
       {vue === 'liste' && (
         <OutilsModule telephone={telephone} attente={partiel}>
           {csv.outils}
+          {sms.bouton}
           {docs.outilsListe}
         </OutilsModule>
       )}
@@ -365,6 +368,7 @@ function EcranModuleOuvert({ module }: { module: DefinitionModule }) {
 
       {docs.visualiseur}
       {csv.dialogue}
+      {sms.dialogue}
 
       {suppression && (
         <DialogueConfirmation

@@ -2,11 +2,13 @@
 // amounts under them; only the rows near the visible part of the window are drawn.
 import { memoise } from '../memoise';
 import { useMemo } from 'preact/hooks';
-import { calculerTotaux, formaterMontant, texteValeur, type DefinitionModule, type Fiche } from '../../core';
+import { calculerTotaux, estEntree, formaterMontant, texteValeur, type DefinitionModule, type Fiche } from '../../core';
 import { colonnesCompactes, enteteCompacte, referenceFiche, type ColonneCompacte } from '../../presentation';
 import { BadgeStatut } from './BadgeStatut';
+import { SensMontant } from './SensMontant';
 import { CaseLigne, CaseTout, Espace, useGestes, type Gestes, type PropsTable } from './lignesTable';
 import { useLignesVisibles } from './useLignesVisibles';
+import './lignesCompactes.css';
 
 /** One row of the compact table, drawn again only when one of its props changes. */
 const LigneCompacte = memoise(function LigneCompacte({
@@ -25,24 +27,38 @@ const LigneCompacte = memoise(function LigneCompacte({
   gestes: Gestes;
 }) {
   const reference = referenceFiche(fiche);
-  return (
-    <tr data-ligne data-id={fiche.id} class={selectionnee ? 'selectionnee' : ''}>
+  // The catalogue names the line under the cells and the field that gives amounts their direction.
+  const ligne = module.ligneTelephone;
+  const entree = ligne?.sens === undefined ? null : estEntree({ type_mouvement: fiche[ligne.sens] });
+  const description = ligne ? texteValeur(fiche[ligne.description]) : '';
+  const lignes = ligne ? 2 : 1;
+  const classe = selectionnee ? 'selectionnee' : '';
+  const donnees = (
+    <tr data-ligne data-id={fiche.id} class={ligne ? `${classe} korvel-ligne-decrite`.trim() : classe}>
       <CaseLigne
         fiche={fiche}
         nom={texteValeur(fiche[colonnes[0]?.cle ?? 'id'])}
         selectionnee={selectionnee}
         gestes={gestes}
+        lignes={lignes}
       />
       {colonnes.map((c, i) => {
         const texte = c.estMontant ? formaterMontant(fiche[c.cle] ?? 0, devise) : texteValeur(fiche[c.cle]);
+        const sens = c.estMontant && entree !== null;
         return (
-          <td key={c.cle} class={`a-${c.align}`} title={texte} onClick={() => gestes.ouvrir(fiche)}>
+          <td
+            key={c.cle}
+            class={`a-${c.align}${sens ? (entree ? ' korvel-montant-entree' : ' korvel-montant-sortie') : ''}`}
+            title={texte}
+            onClick={() => gestes.ouvrir(fiche)}
+          >
             {i === 0 && fiche.est_exemple === true && <span class="korvel-badge-exemple petit">EX</span>}
+            {sens && <SensMontant entree={entree} />}
             {c.type === 'statut' ? <BadgeStatut valeur={texte} petit /> : texte}
           </td>
         );
       })}
-      <td class="korvel-cellule-menu">
+      <td class="korvel-cellule-menu" rowSpan={ligne ? 2 : undefined}>
         <button
           type="button"
           class="korvel-bouton-ligne icone"
@@ -54,6 +70,23 @@ const LigneCompacte = memoise(function LigneCompacte({
         </button>
       </td>
     </tr>
+  );
+  if (!ligne) return donnees;
+  return (
+    <>
+      {donnees}
+      <tr data-suite-ligne class={`korvel-ligne-description ${classe}`.trim()}>
+        <td
+          colSpan={colonnes.length}
+          class="korvel-description-ligne"
+          title={description}
+          data-testid={`description-ligne-${module.id}`}
+          onClick={() => gestes.ouvrir(fiche)}
+        >
+          {description}
+        </td>
+      </tr>
+    </>
   );
 });
 
@@ -68,7 +101,12 @@ export function TableCompacte(props: PropsTable & { actions(fiche: Fiche): void 
       ),
     [affichees, colonnes],
   );
-  const { corps, fenetrage } = useLignesVisibles(affichees.length, 45, 'compacte', etat.scrollY);
+  const { corps, fenetrage } = useLignesVisibles(
+    affichees.length,
+    module.ligneTelephone ? 58 : 45,
+    'compacte',
+    etat.scrollY,
+  );
   const gestes = useGestes(props);
 
   return (

@@ -56,14 +56,17 @@ export function CaseLigne({
   nom,
   selectionnee,
   gestes,
+  lignes = 1,
 }: {
   fiche: Fiche;
   nom: string;
   selectionnee: boolean;
   gestes: Gestes;
+  /** Table rows the record takes (a compact row with its description line under it). */
+  lignes?: number;
 }) {
   return (
-    <td class="korvel-cellule-case">
+    <td class="korvel-cellule-case" rowSpan={lignes > 1 ? lignes : undefined}>
       <input
         type="checkbox"
         aria-label={`Sélectionner ${nom || fiche.id}`}

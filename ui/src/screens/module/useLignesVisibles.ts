@@ -49,7 +49,10 @@ export function useLignesVisibles(total: number, hauteurPrevue: number, genre: s
       const apres = lignesVisibles(n, ligne, -suivante.passe, suivante.hauteur);
       return avant.debut === apres.debut && avant.fin === apres.fin ? v : suivante;
     });
-    const h = el.querySelector('tr[data-ligne]')?.getBoundingClientRect().height ?? 0;
+    // A record may take a second table row (the compact table's description line).
+    const premiere = el.querySelector('tr[data-ligne]');
+    const suite = premiere?.nextElementSibling?.hasAttribute('data-suite-ligne') ? premiere.nextElementSibling : null;
+    const h = (premiere?.getBoundingClientRect().height ?? 0) + (suite?.getBoundingClientRect().height ?? 0);
     if (h > 0) setHauteur((avant) => (Math.abs(h - avant) > 0.01 ? h : avant));
     const avant = positionsConnues.get(genre);
     positionsConnues.set(genre, {
