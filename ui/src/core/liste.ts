@@ -112,8 +112,35 @@ export async function chargerFiches(
 ): Promise<readonly Fiche[]> {
   const toutes = await m.lireTout<Fiche>(module.table);
   const liste = publier(toutes.filter((f) => (f.est_formation === true) === formation).sort(ordreCharge));
+  liste.forEach(partageurDeValeurs(module));
   preparerListe(liste, module);
   return liste;
+}
+
+/** Distinct shared values kept per read at most: past them, values are left as they were read. */
+const VALEURS_PARTAGEES_MAX = 4096;
+
+/**
+ * Makes the records of one read share one string per value of the module's choice, status and
+ * date fields (and a never edited record's creation time its modification time): a read gives
+ * every record copies of its own, which at 50 000 records were a third of the list's strings.
+ */
+function partageurDeValeurs(module: DefinitionModule): (f: Fiche) => void {
+  const cles = module.champs
+    .filter((c) => c.type === 'select' || c.type === 'statut' || c.type === 'date')
+    .map((c) => c.cle);
+  const vues = new Map<string, string>();
+  return (f) => {
+    if (f.cree_le === f.modifie_le) f.cree_le = f.modifie_le;
+    for (let k = 0; k < cles.length; k++) {
+      const cle = cles[k] as string;
+      const v = f[cle];
+      if (typeof v !== 'string') continue;
+      const deja = vues.get(v);
+      if (deja !== undefined) f[cle] = deja;
+      else if (vues.size < VALEURS_PARTAGEES_MAX) vues.set(v, v);
+    }
+  };
 }
 
 /** Where the newest records of a table and world are remembered (their threshold and the list kept). */
@@ -207,6 +234,9 @@ export async function chargerFichesParLots(
   const { lot = LOT_LECTURE } = options;
   const tranches = new Tranches(options.ceder, options.budgetMs);
   const gardees: Fiche[] = [];
+  // Each kept record's search text, worked out as it arrives; they end up in the search index alone.
+  const textes: string[] = [];
+  const partager = partageurDeValeurs(module);
   const connues = new Map((options.connues ?? []).map((f) => [f.id, f]));
   let lecture = m.lirePlage<Fiche>(module.table, undefined, lot);
   for (;;) {
@@ -222,8 +252,9 @@ export async function chargerFichesParLots(
       const connue = connues.get(lue.id);
       const f = connue && memeVersion(connue, lue) ? connue : lue;
       if ((f.est_formation === true) === formation) {
+        if (f === lue) partager(f);
         gardees.push(f);
-        texteRecherche(f);
+        textes.push(texteRecherche(f));
       }
       if ((i & 63) === 63 && tranches.epuisee()) {
         options.surLot?.(gardees.slice(debut));
@@ -236,23 +267,23 @@ export async function chargerFichesParLots(
     await tranches.pause();
   }
   await tranches.peutEtre();
-  const liste = publier(await trierCharge(gardees, tranches));
-  await preparerIndexRecherche(liste, tranches);
+  const ordre = await trierParTranches(
+    gardees.length,
+    (a, b) => ordreCharge(gardees[a] as Fiche, gardees[b] as Fiche),
+    tranches,
+  );
+  const liste = publier(selon(ordre, gardees));
+  await preparerIndexRecherche(liste, tranches, selon(ordre, textes));
   await preparerParts(liste, module, tranches);
   const tri = options.tri?.();
   if (tri) await preparerTri(derives(liste), module, tri.colonne, tri.sens, tranches);
   return liste;
 }
 
-/** The loaded order (ordreCharge) of a large list, sorted in slices. */
-async function trierCharge(fiches: readonly Fiche[], tranches: Tranches): Promise<Fiche[]> {
-  const ordre = await trierParTranches(
-    fiches.length,
-    (a, b) => ordreCharge(fiches[a] as Fiche, fiches[b] as Fiche),
-    tranches,
-  );
-  const triees = new Array<Fiche>(fiches.length);
-  for (let i = 0; i < ordre.length; i++) triees[i] = fiches[ordre[i] as number] as Fiche;
+/** The values put in the given order of their positions. */
+function selon<T>(ordre: Int32Array, valeurs: readonly T[]): T[] {
+  const triees = new Array<T>(valeurs.length);
+  for (let i = 0; i < ordre.length; i++) triees[i] = valeurs[ordre[i] as number] as T;
   return triees;
 }
 
@@ -269,7 +300,20 @@ function ordreColonne(module: DefinitionModule, colonne: string): OrdreColonne {
   if (champ && (estChampMontant(champ.cle, champ.type) || champ.type === 'entier')) {
     return { extraire: (f) => nombreOuZero(f[colonne]), comparer: (a, b) => (a as number) - (b as number) };
   }
-  if (champ?.type === 'date') return { extraire: (f) => cleTriDate(texteValeur(f[colonne])), comparer: ordreTexte };
+  if (champ?.type === 'date') {
+    // Records share their dates: one key per date rather than a new text per record.
+    const cles = new Map<string, string>();
+    const extraire = (f: Fiche) => {
+      const texte = texteValeur(f[colonne]);
+      let cle = cles.get(texte);
+      if (cle === undefined) {
+        cle = cleTriDate(texte);
+        if (cles.size < VALEURS_PARTAGEES_MAX) cles.set(texte, cle);
+      }
+      return cle;
+    };
+    return { extraire, comparer: ordreTexte };
+  }
   return {
     extraire: (f) => texteValeur(f[colonne]),
     comparer: (a, b) => collationFrancaise.compare(a as string, b as string),

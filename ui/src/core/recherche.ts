@@ -26,25 +26,51 @@ export function normaliserRecherche(texte: string): string {
   return compacter(sansAccents(texte).trim());
 }
 
-// Stored records are never mutated (a save writes a new object), so one text per loaded record
-// object is one text per record version, built once and reused by every keystroke. It is kept on
-// the object, under a symbol that no listing, copy or clone sees: in a weak table of every record
-// loaded, each major collection went over the records of closed lists again and again (after a
-// 50 000-record list was closed, 45 ms of a 65 ms pause in V8; 15 ms in all without the table).
-const TEXTE = Symbol('texteRecherche');
-/** For records that cannot take it (frozen ones). */
-const textesAPart = new WeakMap<object, string>();
+// Values with accents repeat from record to record (categories, statuses, payment modes): each
+// is worked out once. Going through the whole joined text instead made several two-byte copies
+// of it per record, over half of what a large list's loading allocated.
+const VALEURS_GARDEES = 4096;
+const valeursNormalisees = new Map<string, string>();
 
-/** Every stored value of the record, joined with spaces, without accents, lower case. */
-export function texteRecherche(fiche: Valeurs): string {
-  let texte = (fiche as { [TEXTE]?: string })[TEXTE] ?? textesAPart.get(fiche);
-  if (texte === undefined) {
-    const joint = Object.values(fiche).map(texteValeur).join(' ');
-    texte = NON_ASCII.test(joint) ? compacter(sansAccents(joint)) : joint.toLowerCase();
-    if (Object.isExtensible(fiche)) Object.defineProperty(fiche, TEXTE, { value: texte });
-    else textesAPart.set(fiche, texte);
+// Each Latin-1 character on its own, as sansAccents gives it: the characters do not combine and
+// none has a case that depends on its neighbours, so a Latin-1 text is done character by
+// character, in one-byte form and without the normalisation's copies.
+// eslint-disable-next-line no-control-regex -- the whole Latin-1 range, NUL included
+const HORS_LATIN1 = /[^\u0000-\u00ff]/;
+const LATIN1_NON_ASCII = /[\u0080-\u00ff]/g;
+const SANS_ACCENT_LATIN1 = Array.from({ length: 128 }, (_, i) => sansAccents(String.fromCharCode(0x80 + i)));
+const sansAccentLatin1 = (c: string) => SANS_ACCENT_LATIN1[c.charCodeAt(0) - 0x80] as string;
+
+function normaliserValeur(texte: string): string {
+  if (HORS_LATIN1.test(texte)) return compacter(sansAccents(texte));
+  return texte.replace(LATIN1_NON_ASCII, sansAccentLatin1).toLowerCase();
+}
+
+function valeurRecherche(valeur: unknown): string {
+  const texte = texteValeur(valeur);
+  if (!NON_ASCII.test(texte)) return texte.toLowerCase();
+  let normalise = valeursNormalisees.get(texte);
+  if (normalise === undefined) {
+    normalise = normaliserValeur(texte);
+    if (valeursNormalisees.size >= VALEURS_GARDEES) valeursNormalisees.clear();
+    valeursNormalisees.set(texte, normalise);
   }
-  return texte;
+  return normalise;
+}
+
+/**
+ * Every stored value of the record, joined with spaces, without accents, lower case. Worked out
+ * value by value, which gives the same text as the whole joined text would: a space is a starter
+ * for the normalisation and no case context crosses it.
+ *
+ * Not kept on the record: a loaded list's texts live in its search index alone (a second copy per
+ * record, and the property that held it, were a fifth of a large list's heap). The index gives a
+ * kept record's text back (texteIndexe) when a change builds segments again.
+ */
+export function texteRecherche(fiche: Valeurs): string {
+  const valeurs = Object.values(fiche);
+  for (let i = 0; i < valeurs.length; i++) valeurs[i] = valeurRecherche(valeurs[i]);
+  return valeurs.join(' ');
 }
 
 /** Never produced by typing; keeps a match from spanning two records. */
@@ -68,13 +94,21 @@ type IndexRecherche = Segment[];
 // substring search instead of calling it once per record.
 const indexParListe = new WeakMap<readonly Fiche[], IndexRecherche>();
 
-function segment(fiches: readonly Fiche[], premiere: number, jusqua = fiches.length): Segment {
+/** The search text of a list's record i, from wherever it is at hand. */
+type TexteDe = (i: number) => string;
+
+function segment(
+  fiches: readonly Fiche[],
+  premiere: number,
+  jusqua = fiches.length,
+  texteDe: TexteDe = (i) => texteRecherche(fiches[i] as Fiche),
+): Segment {
   const fin = Math.min(jusqua, premiere + FICHES_PAR_SEGMENT);
   const debuts = new Int32Array(fin - premiere + 1);
   const morceaux: string[] = [];
   let position = 0;
   for (let i = premiere; i < fin; i++) {
-    const texte = texteRecherche(fiches[i] as Fiche);
+    const texte = texteDe(i);
     morceaux.push(texte, SEPARATEUR);
     debuts[i - premiere] = position;
     position += texte.length + 1;
@@ -100,12 +134,27 @@ const SEGMENT_GARDE_MIN = FICHES_PAR_SEGMENT / 8;
 
 const tailleSegment = (s: Segment) => s.debuts.length - 1;
 
+/** Record k's text in a segment (k counted from the segment's first record). */
+const texteDansSegment = (s: Segment, k: number) =>
+  s.texte.slice(s.debuts[k] as number, (s.debuts[k + 1] as number) - 1);
+
+/** Record i's text as the index holds it, for an index whose segments cover every record. */
+function texteIndexe(index: IndexRecherche): TexteDe {
+  let s = 0;
+  return (i) => {
+    if (i < (index[s] as Segment).premiere) s = 0;
+    while (i >= (index[s] as Segment).premiere + tailleSegment(index[s] as Segment)) s++;
+    const seg = index[s] as Segment;
+    return texteDansSegment(seg, i - seg.premiere);
+  };
+}
+
 /**
  * The index of a list made from another by a change, without building it all again: a segment
  * whose records all stay, one after the other, is kept at its new place; the records around
  * them (written ones, and those of segments a change broke) get new segments. `versNouvelle[i]`
  * is the new position of the old list's record i, or -1 when it left. Kept records are the same
- * objects, so their texts are unchanged.
+ * objects, so their texts are unchanged: they are taken from the old index.
  */
 export function reporterIndexRecherche(
   ancienne: readonly Fiche[],
@@ -115,10 +164,21 @@ export function reporterIndexRecherche(
   const vieux = indexParListe.get(ancienne);
   // A list never searched nor fully loaded (the first screenful) gets its index when searched.
   if (!vieux || indexParListe.has(nouvelle)) return;
+  const depuis = new Int32Array(nouvelle.length).fill(-1);
+  for (let i = 0; i < versNouvelle.length; i++) {
+    const j = versNouvelle[i] as number;
+    if (j >= 0) depuis[j] = i;
+  }
+  const ancienTexte = texteIndexe(vieux);
+  const texteDe: TexteDe = (j) => {
+    const i = depuis[j] as number;
+    return i >= 0 ? ancienTexte(i) : texteRecherche(nouvelle[j] as Fiche);
+  };
   const index: IndexRecherche = [];
   let suite = 0;
   const construireJusqua = (fin: number) => {
-    for (; suite < fin; suite = Math.min(fin, suite + FICHES_PAR_SEGMENT)) index.push(segment(nouvelle, suite, fin));
+    for (; suite < fin; suite = Math.min(fin, suite + FICHES_PAR_SEGMENT))
+      index.push(segment(nouvelle, suite, fin, texteDe));
   };
   for (const s of vieux) {
     const n = tailleSegment(s);
@@ -136,12 +196,20 @@ export function reporterIndexRecherche(
   indexParListe.set(nouvelle, index);
 }
 
-/** The same index, one segment per slice. */
-export async function preparerIndexRecherche(fiches: readonly Fiche[], tranches: Tranches): Promise<void> {
+/**
+ * The same index, one segment per slice; `textes[i]`, when given, is record i's text already
+ * worked out (a batched read works them out as the records arrive).
+ */
+export async function preparerIndexRecherche(
+  fiches: readonly Fiche[],
+  tranches: Tranches,
+  textes?: readonly string[],
+): Promise<void> {
   if (indexParListe.has(fiches)) return;
   const index: IndexRecherche = [];
+  const texteDe: TexteDe | undefined = textes && ((i) => textes[i] as string);
   for (let premiere = 0; premiere < fiches.length; premiere += FICHES_PAR_SEGMENT) {
-    index.push(segment(fiches, premiere));
+    index.push(segment(fiches, premiere, fiches.length, texteDe));
     await tranches.peutEtre();
   }
   indexParListe.set(fiches, index);
@@ -184,8 +252,9 @@ function parcourir(fiches: readonly Fiche[], recherche: string): Trouvees {
   const positions = new Int32Array(fiches.length);
   let n = 0;
   if (recherche.includes(SEPARATEUR)) {
+    const texteDe = texteIndexe(indexRecherche(fiches));
     for (let i = 0; i < fiches.length; i++)
-      if (texteRecherche(fiches[i] as Fiche).includes(recherche)) {
+      if (texteDe(i).includes(recherche)) {
         marques[i] = 1;
         positions[n++] = i;
       }

@@ -1,5 +1,5 @@
-// The window's side of apercu.worker.ts: one worker kept for the window's life, one answer per
-// request. Where workers are missing or fail, callers compute in the window instead.
+// The window's side of apercu.worker.ts: one worker at a time, one answer per request. Where
+// workers are missing or fail, callers compute in the window instead.
 import type { Apercu } from './calculApercu';
 import type { AbandonApercu, DemandeApercu } from './apercu.worker';
 
@@ -9,6 +9,22 @@ let travailleur: Worker | null = null;
 let hors = false;
 let suivant = 0;
 const attentes = new Map<number, { ok(a: Apercu): void; ko(e: Error): void }>();
+
+// An idle worker keeps in its heap the tables it last read until its engine collects them (some
+// 90 MB of the window's web process at 50 000 records): it is ended once nothing has been asked of
+// it for a moment, and started again by the next request.
+const INACTIVITE_MS = 1000;
+let arret: ReturnType<typeof setTimeout> | undefined;
+
+function arreterSiInactif(): void {
+  clearTimeout(arret);
+  if (attentes.size > 0 || !travailleur) return;
+  arret = setTimeout(() => {
+    if (attentes.size > 0) return;
+    travailleur?.terminate();
+    travailleur = null;
+  }, INACTIVITE_MS);
+}
 
 function echouer(message: string): void {
   hors = true;
@@ -26,6 +42,7 @@ function demarrer(): Worker {
     attentes.delete(r.numero);
     if (r.ok) attente?.ok(r.apercu);
     else attente?.ko(new Error(r.message));
+    arreterSiInactif();
   };
   w.onerror = (e) => {
     e.preventDefault();
@@ -50,6 +67,7 @@ export function calculerHorsFil(nom: string, maintenant: Date, signal?: AbortSig
       ko(e instanceof Error ? e : new Error(String(e)));
       return;
     }
+    clearTimeout(arret);
     const numero = ++suivant;
     attentes.set(numero, { ok, ko });
     const demande: DemandeApercu = { numero, nom, maintenant: maintenant.getTime() };
@@ -61,6 +79,7 @@ export function calculerHorsFil(nom: string, maintenant: Date, signal?: AbortSig
         const abandon: AbandonApercu = { abandon: numero };
         w.postMessage(abandon);
         ko(new Error('Calcul abandonné.'));
+        arreterSiInactif();
       },
       { once: true },
     );
