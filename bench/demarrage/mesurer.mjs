@@ -1,5 +1,5 @@
 // Cold start of the desktop window: from the process start to the lock screen drawn, against a
-// bare WebKitGTK window drawing a one-line page, measured in the same run. Target: ≤ 1.5×.
+// bare WebKitGTK window drawing a one-line page, measured in the same run. Target: ≤ 1.3×.
 //
 //   node bench/demarrage/mesurer.mjs          (uses build/korvel-pecule and build/korvel-fenetre-nue)
 //
@@ -153,7 +153,7 @@ try {
     );
   }
   console.log(
-    `  rapport programme / fenêtre nue : ${(f / n).toFixed(2)} (objectif ≤ 1,50)`,
+    `  rapport programme / fenêtre nue : ${(f / n).toFixed(2)} (objectif ≤ 1,30)`,
   );
 } finally {
   await pilote.tuerProgrammes();

@@ -303,9 +303,30 @@ void poserIcone(GtkWindow* fenetre, const MagasinFichiers& fichiers) {
   g_object_unref(chargeur);
 }
 
+// Without a GPU the view's GL is Mesa's software one, which compiles a shader program for each new
+// kind of drawing on the same cores as the page: the lock screen's first frame took some 120 ms that
+// way against 10 ms rastered by the engine on the CPU (and a keystroke's frame went from 2.1x to
+// 1.4x Chromium's). The web processes read the choice from the environment they inherit; a value
+// the user set is kept.
+void rastererSurProcesseurSansGpu() {
+  bool noeudRendu = false;
+  if (GDir* dri = g_dir_open("/dev/dri", 0, nullptr)) {
+    while (const gchar* nom = g_dir_read_name(dri)) {
+      if (g_str_has_prefix(nom, "renderD")) {
+        noeudRendu = true;
+        break;
+      }
+    }
+    g_dir_close(dri);
+  }
+  if (!noeudRendu) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
+
 }  // namespace
 
 Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableCommandes& commandes) {
+  // Before any thread or web process starts.
+  rastererSurProcesseurSansGpu();
   g_set_prgname(std::string(contexte.identifiant).c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     return echec("aucun affichage graphique disponible (DISPLAY ou WAYLAND_DISPLAY)");
