@@ -219,6 +219,7 @@ describe("encrypted backup from the settings card", () => {
       "exporte_le",
       "structure",
       ...TABLES,
+      "versements",
     ]);
     assert.equal(contenu.application, "com.korvel.pecule");
     assert.equal(contenu.structure.nomOrganisme, "Foyer en cours de saisie");
