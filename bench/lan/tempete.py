@@ -43,8 +43,9 @@ serveur = None
 def demarrer():
     global serveur
     env = dict(os.environ, XDG_DATA_HOME=donnees)
+    delai = ["--delai-sync-ms", str(a.delai_sync_ms)] if a.delai_sync_ms else []
     serveur = subprocess.Popen([a.harnais, "--port", str(port), "--snapshot", instantane, "--tirer-vers", tirage,
-                                "--intervalle-tirage", "500", "--delai-sync-ms", str(a.delai_sync_ms)],
+                                "--intervalle-tirage", "500"] + delai,
                                env=env, stdout=subprocess.DEVNULL, stderr=open(erreurs, "w"))
     for _ in range(200):
         try:
@@ -110,9 +111,17 @@ def appareil(i):
 demarrer()
 # The clock starts once every device has logged in: what is timed is the changes alone.
 debut = None
+def cpu_serveur():  # the harness's user + system CPU seconds so far (Linux /proc)
+    try:
+        champs = open(f"/proc/{serveur.pid}/stat").read().rsplit(")", 1)[1].split()
+        return (int(champs[11]) + int(champs[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return None
+cpu_debut = cpu_fin = None
 def partir():
-    global debut
+    global debut, cpu_debut
     debut = time.time()
+    cpu_debut = cpu_serveur()
 connectes = threading.Barrier(a.appareils + 1, action=partir)
 fils = [threading.Thread(target=appareil, args=(i,)) for i in range(a.appareils)]
 for f in fils: f.start()
@@ -125,6 +134,7 @@ if a.tuer:
     demarrer()
 for f in fils: f.join()
 duree = time.time() - debut
+if not a.tuer: cpu_fin = cpu_serveur()
 serveur.send_signal(signal.SIGTERM)  # the harness pulls a last time before it ends
 serveur.wait(timeout=30)
 
@@ -144,12 +154,16 @@ print(f"{a.appareils} appareils × {a.changements} changements = {len(envoyes)} 
       f"({len(envoyes) / duree:.0f}/s){', serveur tué (SIGKILL) et relancé à ' + str(seuil_tuer) if a.tuer else ''}")
 print(f"tirés : {len(tires)}, distincts : {len(compte)}, en double : {len(doubles)}, perdus : {len(perdus)}, "
       f"inconnus : {len(etrangers)}, réponses idempotentes : {sum(idempotents.values())}, reprises : {dict(reprises)}")
+cpu = cpu_fin - cpu_debut if cpu_fin is not None and cpu_debut is not None else None
+if cpu is not None:
+    print(f"processeur du serveur pendant les changements : {cpu:.2f} s, "
+          f"{cpu / len(envoyes) * 1e6:.0f} µs par changement")
 if synchros is not None and modifications:
     print(f"synchronisations : {synchros} du journal et {pliages} pliages pour {modifications} modifications "
           f"({(synchros + pliages) / modifications:.3f} par modification acceptée)")
 if a.resultat:
     json.dump({"acceptes": len(envoyes), "duree_s": duree, "debit": len(envoyes) / duree, "synchros": synchros,
-               "pliages": pliages, "modifications": modifications, "perdus": len(perdus),
+               "pliages": pliages, "modifications": modifications, "cpu_s": cpu, "perdus": len(perdus),
                "doubles": len(doubles)},
               open(a.resultat, "w"))
 if doubles or perdus or etrangers or len(envoyes) != total:

@@ -25,8 +25,8 @@ tempete() {  # nom, options of tempete.py…
 }
 
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cœurs"
-python3 - "$TRAVAIL/boucle-nue" <<'PY'
-import os, sys, time
+python3 - "$TRAVAIL/boucle-nue" "$TRAVAIL/boucle-nue.json" <<'PY'
+import json, os, sys, time
 # What one durable append costs on this disk: the bound of a server that syncs once per change.
 f = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
 ligne = b"x" * 199 + b"\n"
@@ -35,6 +35,7 @@ while time.time() - debut < 3:
     os.write(f, ligne); os.fsync(f); n += 1
 duree = time.time() - debut
 os.close(f)
+json.dump({"debit": n / duree, "ms": duree / n * 1000}, open(sys.argv[2], "w"))
 print(f"boucle nue d'écritures durables : {n / duree:.0f}/s ({duree / n * 1000:.2f} ms par synchronisation)")
 PY
 tempete petite --changements 10
@@ -50,12 +51,21 @@ travail, appareils, changements, delai = sys.argv[1], int(sys.argv[2]), int(sys.
 r = {n: json.load(open(os.path.join(travail, n + ".json"))) for n in ("petite", "grande", "tuee", "lente")
      if os.path.exists(os.path.join(travail, n + ".json"))}
 p, g = r["petite"], r["grande"]
+nue = json.load(open(os.path.join(travail, "boucle-nue.json")))
 print(f"débit : {g['debit']:.0f}/s à {g['acceptes']} changements contre {p['debit']:.0f}/s à {p['acceptes']}, "
-      f"rapport {g['debit'] / p['debit']:.2f} (objectif ≥ 0,9)")
+      f"rapport {g['debit'] / p['debit']:.2f} (objectif ≥ 0,9) ; une synchronisation par changement en "
+      f"permettrait {nue['debit']:.0f}/s sur ce disque (boucle nue)")
+if p.get("cpu_s") and g.get("cpu_s"):
+    cp, cg = p["cpu_s"] / p["acceptes"] * 1e6, g["cpu_s"] / g["acceptes"] * 1e6
+    print(f"processeur du serveur par changement : {cg:.0f} µs à {g['acceptes']} contre {cp:.0f} µs à "
+          f"{p['acceptes']}, rapport {cg / cp:.2f}")
 if g["synchros"] is not None:
     print(f"synchronisations par changement accepté ({appareils} appareils) : "
           f"{(g['synchros'] + g['pliages']) / g['modifications']:.3f} (objectif ≤ 0,2)")
 if "lente" in r:
     t, t0 = r["lente"]["duree_s"], g["duree_s"]
+    borne = 1000 / (delai + nue["ms"])
+    print(f"avec {delai} ms par synchronisation : {r['lente']['debit']:.0f}/s, là où une synchronisation par "
+          f"changement plafonnerait à {borne:.0f}/s")
     print(f"tempête, synchronisation de {delai} ms : {t:.1f} s contre {t0:.1f} s sans délai, rapport {t / t0:.2f}")
 PY
