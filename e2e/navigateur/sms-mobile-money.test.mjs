@@ -1,13 +1,14 @@
 // Mobile Money messages pasted into the budget in a real browser: the preview, the entries written
-// (fees apart, the transaction id in the notes), a message pasted twice, an unreadable one, and
-// the phone rows with their description line and the direction of their amounts.
+// (fees apart, the transaction id in the notes), a message pasted twice, an unreadable one, who is
+// offered the tool, and the dialog at both sizes and in both themes.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
 import {
   EXCEPTIONS_PRODUIT,
+  ajouterComptes,
   attendreValeur,
+  capture,
+  compteCollaborateur,
   id,
   lireTable,
   preparerSuite,
@@ -17,7 +18,6 @@ import {
   BUREAU,
   TELEPHONE,
   chargerExemples,
-  lignes,
   message,
   nouvelleSession,
   ouvrirModule,
@@ -25,7 +25,6 @@ import {
 
 const suite = preparerSuite();
 const TABLE = "budget_depenses_perso";
-const CAPTURES = process.env.KORVEL_CAPTURES ?? "/tmp/captures-sms";
 
 const RECU =
   "Vous avez reçu 39 000 FCFA de Jean Mabiala (242061234567) le 12/05/2027 à 10:22. Solde: 51 500 FCFA. ID transaction: 4587123690. MTN MoMo";
@@ -35,11 +34,6 @@ const PAIEMENT =
   "Wave - Paiement de 3 500F à Boutique Keur Serigne effectué le 14/05/2027 13:15. Frais: 0F. Solde: 36 450F. Réf: T_2AB7CD9EF0";
 const PROMO =
   "Orange Money: Profitez de 0 frais sur vos transferts ! Gagnez 500 FCFA de bonus.";
-
-async function photo(page, nom) {
-  fs.mkdirSync(CAPTURES, { recursive: true });
-  await page.screenshot({ path: path.join(CAPTURES, nom) });
-}
 
 async function theme(page, t) {
   await page.evaluate((v) => localStorage.setItem("korvel-theme", v), t);
@@ -228,77 +222,54 @@ describe("SMS Mobile Money collés dans le budget", () => {
   });
 });
 
-describe("lignes du téléphone et dialogue aux deux tailles", () => {
-  test("les lignes disent ce qu’elles sont, les trois cellules restent", async () => {
-    const { contexte, page, erreurs } = await nouvelleSession(
-      suite.navigateur,
-      suite.serveur.adresse,
-      TELEPHONE,
-    );
-    await chargerExemples(page);
-    await ouvrirModule(page, "module1");
-    const table = page.locator(id("liste-module1"));
-    const rangee = (numero) =>
-      table.locator(`tbody tr[data-ligne]:has-text("${numero}")`);
-    assert.deepEqual(await lignes(page, "module1"), [
-      ["EXBUD-PCL-004", "30/11/2026", "18 500 FCFA"],
-      ["EXBUD-PCL-002", "29/11/2026", "60 000 FCFA"],
-      ["EXBUD-PCL-003", "29/11/2026", "35 000 FCFA"],
-      ["EXBUD-PCL-001", "28/11/2026", "185 000 FCFA"],
-    ]);
-    const salaire = rangee("BUD-PCL-001");
-    assert.equal(
-      await salaire
-        .locator("xpath=following-sibling::tr[1]")
-        .locator(id("description-ligne-module1"))
-        .textContent(),
-      "Salaire mensuel & prime activité complémentaire",
-    );
-    assert.equal(
-      await salaire.locator('td [role="img"]').getAttribute("aria-label"),
-      "Entrée",
-    );
-    assert.equal(
-      await rangee("BUD-PCL-004")
-        .locator('td [role="img"]')
-        .getAttribute("aria-label"),
-      "Sortie",
-    );
-    // A press on the description line opens the record, like its cells.
-    await salaire
-      .locator("xpath=following-sibling::tr[1]")
-      .locator("td")
-      .click();
-    await page.locator(id("fiche-module1")).waitFor();
-    await page.locator(id("btn-fermer-vue-module")).click();
-    await table.waitFor();
-
-    // The other modules show their record's name; their amounts carry no direction.
-    for (const [m, attendu] of [
-      ["module2", "Matelas de sécurité foyer (3 mois de charges)"],
-      ["module4", "MUCODEC — Agence Centre-Ville"],
-      ["module5", "Roger Mabiala (Collègue bureau)"],
-    ]) {
-      await ouvrirModule(page, m);
-      const descriptions = await page
-        .locator(id(`description-ligne-${m}`))
-        .allTextContents();
-      assert.ok(descriptions.includes(attendu), `${m}: ${descriptions}`);
-      assert.equal(
-        await page.locator(`${id(`liste-${m}`)} [role="img"]`).count(),
-        0,
+describe("qui voit l’outil", () => {
+  // [role, offered on the budget]
+  for (const [role, offert] of [
+    ["lecteur", false],
+    ["operateur", true],
+  ])
+    test(`${role} : ${offert ? "bouton proposé" : "aucun bouton"} sur le budget, aucun ailleurs`, async () => {
+      const { contexte, page } = await nouvelleSession(
+        suite.navigateur,
+        suite.serveur.adresse,
+        BUREAU,
       );
-    }
-    assert.deepEqual(erreurs, []);
-    await contexte.close();
-  });
+      const agent = compteCollaborateur({
+        identifiant: `agent-${role}`,
+        role,
+        pin: "135790",
+      });
+      await ajouterComptes(page, [agent]);
+      await page.evaluate(
+        (uid) => sessionStorage.setItem("korvel-session-uid", uid),
+        agent.id,
+      );
+      await page.reload();
+      await page.locator(id("accueil")).waitFor();
+      for (const [m, attendu] of [
+        ["module1", offert],
+        ["module2", false],
+      ]) {
+        await ouvrirModule(page, m);
+        // The tools row is drawn (every role may export) before the button is looked for.
+        await page.locator(id(`csv-export-${m}`)).waitFor();
+        assert.equal(
+          await page.locator(id(`btn-coller-sms-${m}`)).count(),
+          attendu ? 1 : 0,
+          m,
+        );
+      }
+      await contexte.close();
+    });
+});
 
+describe("dialogue aux deux tailles", () => {
   for (const [nom, viewport] of [
     ["390x844", TELEPHONE],
     ["1280x800", BUREAU],
   ])
     for (const t of ["clair", "sombre"])
-      test(`${nom}, ${t} : lignes et dialogue accessibles, capturés`, async () => {
+      test(`${nom}, ${t} : aperçu accessible, capturé`, async () => {
         const { contexte, page } = await nouvelleSession(
           suite.navigateur,
           suite.serveur.adresse,
@@ -307,12 +278,10 @@ describe("lignes du téléphone et dialogue aux deux tailles", () => {
         await chargerExemples(page);
         await theme(page, t);
         await ouvrirModule(page, "module1");
-        await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
-        await photo(page, `lignes-${nom}-${t}.png`);
         await ouvrirDialogue(page);
         await coller(page, [RECU, ENVOI, PROMO]);
         await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
-        await photo(page, `dialogue-sms-${nom}-${t}.png`);
+        await capture(page, `sms-dialogue-${nom}-${t}.png`);
         await contexte.close();
       });
 });

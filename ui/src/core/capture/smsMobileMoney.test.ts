@@ -441,6 +441,52 @@ const LUS: Ligne[] = [
     WAVE,
     'T_6YH7UJ8IK9',
   ],
+  // Less common shapes: "F CFA" with the time as 10h22, thin and no-break spaces as a phone copies
+  // them, English on Airtel and Orange
+  [
+    'MTN Mobile Money: vous avez reçu 39 000 F CFA de Serge Ibara le 23/05/2027 à 10h22. Solde: 90 000 F CFA. ID transaction: 4603334445',
+    '23/05/2027',
+    '10:22',
+    'Entrée',
+    39000,
+    0,
+    'Serge Ibara',
+    MTN,
+    '4603334445',
+  ],
+  [
+    'Wave: Vous avez reçu 39\u202f000F de Awa Diallo le 24/05/2027 à 08:15. Nouveau solde : 41\u00a0500F. ID: T_7UJ8IK9OL0',
+    '24/05/2027',
+    '08:15',
+    'Entrée',
+    39000,
+    0,
+    'Awa Diallo',
+    WAVE,
+    'T_7UJ8IK9OL0',
+  ],
+  [
+    'Airtel Money: Payment of 6,500 XAF to CANAL+ SHOP successful on 25/05/2027 17:45. Fee 0 XAF. Balance 20,725 XAF. Transaction ID: PY270525.1745.V11',
+    '25/05/2027',
+    '17:45',
+    'Sortie',
+    6500,
+    0,
+    'CANAL+ SHOP',
+    AIRTEL,
+    'PY270525.1745.V11',
+  ],
+  [
+    'Orange Money: You have sent 4,000 FCFA to 0655512345 MOUKALA Eric on 26/05/2027 at 19:30. Fee: 40 FCFA. Balance: 30,910 FCFA. Transaction ID: PP270526.1930.W22',
+    '26/05/2027',
+    '19:30',
+    'Sortie',
+    4000,
+    40,
+    '0655512345 MOUKALA Eric',
+    OM,
+    'PP270526.1930.W22',
+  ],
 ];
 
 // Messages that must stay unread, each for its reason.
