@@ -1,4 +1,5 @@
 // "Reconnaissance de dette" on a debt or claim sheet: the paper both parties and a witness sign.
+import { estVersementApplique } from '../../../core';
 import { erreurExport } from '../../../documents/messages';
 import { exporterReconnaissance } from '../../../documents/reconnaissanceDette';
 import type { OutilModule } from './outils';
@@ -12,8 +13,11 @@ export const outilReconnaissanceDette: OutilModule = {
   async executer(ctx) {
     if (!ctx.fiche) return;
     try {
-      // Where payments are not kept (a joined device's host), the paper shows the paid total.
-      const versements = ctx.source.versements ? await ctx.source.versements.lire(ctx.fiche.id) : null;
+      // Where payments are not kept, the paper shows the paid total; one sent from a joined device
+      // that the owner has not applied yet is not paid on paper.
+      const versements = ctx.source.versements
+        ? (await ctx.source.versements.lire(ctx.fiche.id)).filter(estVersementApplique)
+        : null;
       ctx.signaler(await exporterReconnaissance(ctx.fiche, ctx.structure, ctx.nomProprietaire, versements));
     } catch (e) {
       ctx.signaler(erreurExport(e));

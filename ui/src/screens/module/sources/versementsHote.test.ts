@@ -83,7 +83,6 @@ describe("a payment on a joined device's sheet", () => {
       [dettes.table]: [creance(20000)],
       budget_depenses_perso: [{ id: 'b1' } as Fiche],
     });
-    expect((await r.ok) && r.suite).toBeTruthy();
     const fin = r.ok ? await r.suite : null;
     expect(fin).toMatchObject({
       ok: true,
