@@ -84,8 +84,12 @@ type TableLue =
   | { ok: true; fiches: Fiche[]; revision: number }
   /** The host's data changed since the revision asked: read again from the first page. */
   | { ok: false; change: true }
-  /** Session ended, host out of reach or an answer not taken: already dealt with. */
-  | { ok: false; change?: undefined };
+  /** Refused or not adding up: the whole snapshot brings the table instead. */
+  | { ok: false; change?: undefined; illisible: true }
+  /** Session ended or host out of reach: already dealt with. */
+  | { ok: false; change?: undefined; illisible?: undefined };
+
+const ILLISIBLE = { ok: false, illisible: true } as const;
 
 /** A table being read: whoever opens its module meanwhile draws its first page too. */
 interface LectureTable {
@@ -300,9 +304,10 @@ export class ClientAppareil {
         this.prendreTables(r.tables as Record<string, unknown>, r.revision);
         // The queue is laid over at the next refresh, as a fresh snapshot comes with it.
         this.tables = superposerFile(this.tablesHote, this.nomsTables, []);
+        this.proposerConflitsGardes();
       }
       this.demarrerMinuterie();
-      this.proposerConflitsGardes();
+      // Kept conflicts are offered against the host's copies of now, once they are in.
       void this.rafraichirDepuisMaitre().then(() => this.proposerConflitsGardes(true));
       return;
     }
@@ -383,15 +388,15 @@ export class ClientAppareil {
         if ('revoque' in r) this.fermer(r.erreur || MESSAGES.revoqueInstantane);
         else if ('change' in r) return { ok: false, change: true };
         else if ('horsLigne' in r) this.changerEnLigne(false);
+        else return ILLISIBLE;
         return { ok: false };
       }
       // One revision has one total, every page full but the last, and no record twice: a host
-      // answering otherwise is not read on (the whole snapshot brings the table instead).
-      if ((total >= 0 && r.total !== total) || (revision !== undefined && r.revision !== revision))
-        return { ok: false };
-      if (r.fiches.length < nombre && lues.length + r.fiches.length < r.total) return { ok: false };
+      // answering otherwise is not read on.
+      if ((total >= 0 && r.total !== total) || (revision !== undefined && r.revision !== revision)) return ILLISIBLE;
+      if (r.fiches.length < nombre && lues.length + r.fiches.length < r.total) return ILLISIBLE;
       for (const f of r.fiches) {
-        if (ids.has(f.id)) return { ok: false };
+        if (ids.has(f.id)) return ILLISIBLE;
         ids.add(f.id);
       }
       if (total < 0) {
@@ -434,7 +439,7 @@ export class ClientAppareil {
   private async lireToutesTables(
     jeton: string,
     revision: number,
-  ): Promise<{ ok: true; changees: Set<string> } | { ok: false; change?: true }> {
+  ): Promise<{ ok: true; changees: Set<string> } | { ok: false; change?: true; illisible?: true }> {
     const changees = new Set<string>();
     for (const table of this.nomsTables) {
       if (this.revisionsTables.get(table) === revision) continue;
@@ -446,13 +451,13 @@ export class ClientAppareil {
           if (!enCours.demandee) changees.add(table);
           continue;
         }
-        if (!lue.ok && !lue.change) return { ok: false };
+        if (!lue.ok) return lue;
         return { ok: false, change: true };
       }
       const lecture = this.commencerLecture(jeton, table, revision);
       const lue = await lecture.fin;
       if (this.jeton !== jeton) return { ok: false };
-      if (!lue.ok) return lue.change ? { ok: false, change: true } : { ok: false };
+      if (!lue.ok) return lue;
       if (!lecture.demandee) changees.add(table);
     }
     return { ok: true, changees };
@@ -561,7 +566,12 @@ export class ClientAppareil {
         this.annoncerSession();
         return;
       }
-      // Out of reach or an answer not taken: the next refresh tries again.
+      // A table the host does not give in pages: the whole snapshot brings them all.
+      if (lues.illisible) {
+        essai = REPRISES_TABLE_MAX - 1;
+        continue;
+      }
+      // Out of reach: the next refresh tries again.
       if (!lues.change) {
         this.annoncerSession();
         return;

@@ -4,7 +4,7 @@ import { PAGE_TABLE_MAX } from '../../platform/apiWifi';
 import { FileConflits } from '../conflits';
 import * as api from './api';
 import { ClientAppareil, CLE_JETON, PAGE_SUITE_HOTE, PREMIERE_PAGE_HOTE, REPRISES_TABLE_MAX } from './client';
-import { CLE_FILE, type MutationWifi } from './file';
+import { CLE_CONFLITS, CLE_FILE, type ConflitGarde, type MutationWifi } from './file';
 
 const TABLE = 'budget_depenses_perso';
 const JETON = 'a'.repeat(64);
@@ -42,7 +42,12 @@ interface Hote {
 
 function hote(
   table: Fiche[],
-  o: { apresPage?: (h: Hote, n: number) => void; file?: MutationWifi[]; page?: (p: Page, lue: Lue) => Lue } = {},
+  o: {
+    apresPage?: (h: Hote, n: number) => void;
+    file?: MutationWifi[];
+    gardes?: ConflitGarde[];
+    page?: (p: Page, lue: Lue) => Lue;
+  } = {},
 ) {
   const h: Hote = {
     tables: { [TABLE]: table },
@@ -57,10 +62,14 @@ function hote(
     livre = new Promise<void>((ok) => (h.livrer = ok));
   };
   const annonces: (ReadonlySet<string> | undefined)[] = [];
+  const conflits = new FileConflits();
   const c = new ClientAppareil({
-    local: memoire(o.file ? { [CLE_FILE]: JSON.stringify(o.file) } : {}),
+    local: memoire({
+      ...(o.file ? { [CLE_FILE]: JSON.stringify(o.file) } : {}),
+      ...(o.gardes ? { [CLE_CONFLITS]: JSON.stringify(o.gardes) } : {}),
+    }),
     session: memoire({ [CLE_JETON]: JETON }),
-    conflits: new FileConflits(),
+    conflits,
     api: {
       lireInstantane: async (_j, opt = {}) => {
         h.instantanes.push(opt);
@@ -90,7 +99,7 @@ function hote(
     },
   });
   c.abonnerDonnees((t) => annonces.push(t));
-  return { h, c, annonces, retenir };
+  return { h, c, annonces, retenir, conflits };
 }
 
 const ids = (l: readonly Fiche[]) => l.map((f) => f.id);
@@ -210,6 +219,18 @@ describe('a module opened before the host tables are held', () => {
     expect(t.c.enLigne).toBe(true);
   });
 
+  it('a table the host does not give in pages: the whole snapshot brings every table', async () => {
+    const t = hote(fiches(3), {
+      page: (p, l) => (p.table === AUTRE ? { ok: false, erreur: 'Table « epargne_reserves_perso » refusée.' } : l),
+    });
+    t.h.tables[AUTRE] = fiches(2, 'épargne');
+    t.c.ouvrir(JETON, { id: 'c1', identifiant: 'awa' }, {});
+    await vi.waitFor(() => expect(t.h.evenements).toContain('instantané lu'));
+    await vi.waitFor(() => expect(t.c.fiches(AUTRE)).toHaveLength(2));
+    expect(t.c.fiches(TABLE)).toHaveLength(3);
+    expect(t.h.instantanes.filter((i) => !i.sansTables)).toHaveLength(1);
+  });
+
   it.each<[string, Lue, boolean, boolean]>([
     [
       'a refused session ends it',
@@ -270,6 +291,23 @@ describe('refresh and start-up against the revision held', () => {
     expect(t.c.fiches(TABLE)).toHaveLength(5);
     expect(t.annonces.at(-1)).toBeUndefined(); // every table
     expect(t.h.evenements).not.toContain('instantané lu');
+  });
+
+  it('a conflict kept from before the reload is offered against the host copy the tables bring', async () => {
+    const garde: ConflitGarde = {
+      id: 'f00001',
+      table: TABLE,
+      local: { id: 'f00001', libelle: 'ici', version_enregistrement: 2 } as unknown as Fiche,
+      distant: { id: 'f00001', libelle: 'ailleurs', version_enregistrement: 3 } as unknown as Fiche,
+      source: 'wifi',
+      identifiant: 'awa',
+    };
+    const table = fiches(3);
+    table[1] = { ...table[1]!, libelle: 'ailleurs encore', version_enregistrement: 5 };
+    const t = hote(table, { gardes: [garde] });
+    await t.c.reprendre();
+    await vi.waitFor(() => expect(t.conflits.lire()).toHaveLength(1));
+    expect(t.conflits.lire()[0]?.distant).toMatchObject({ libelle: 'ailleurs encore', version_enregistrement: 5 });
   });
 
   it('refreshes asked while one runs are one more, after it', async () => {
