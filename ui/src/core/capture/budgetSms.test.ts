@@ -95,8 +95,8 @@ describe('preparerAjoutSms', () => {
         c.cle === 'mode_paiement' ? { ...c, options: c.options?.filter((o) => o !== 'Wave') } : c,
       ),
     };
-    const r = preparerAjoutSms(sansWave, [ENVOI, RECU], [], MAINTENANT);
-    expect([r.ajoutees, r.refusees, r.lot.length]).toEqual([1, 1, 2]);
+    const r = preparerAjoutSms(sansWave, [ENVOI, RECU, RECU], [], MAINTENANT);
+    expect([r.ajoutees, r.presentes, r.refusees, r.lot.length]).toEqual([1, 0, 2, 2]);
   });
 
   it('fills fields and categories the module has', () => {

@@ -95,7 +95,6 @@ export function preparerAjoutSms(
       presentes++;
       continue;
     }
-    connues.add(cle);
     const motif = motifSms(op);
     const fiches = [
       valeursSms(module, c, new Date(t++), {
@@ -127,6 +126,8 @@ export function preparerAjoutSms(
       refusees++;
       continue;
     }
+    // Known only once kept: a refused message pasted twice is refused twice, not "already there".
+    connues.add(cle);
     lot.push(...fiches);
     ajoutees++;
   }
