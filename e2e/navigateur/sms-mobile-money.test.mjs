@@ -282,6 +282,16 @@ describe("dialogue aux deux tailles", () => {
         await coller(page, [RECU, ENVOI, PROMO]);
         await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
         await capture(page, `sms-dialogue-${nom}-${t}.png`);
+        // Closed, the dialog gives the focus back to what opened it: the tools menu's button on a
+        // phone, whose menu closed behind the dialog.
+        await page.keyboard.press("Escape");
+        await page.waitForFunction(
+          (attendu) =>
+            document.activeElement?.getAttribute("data-testid") === attendu,
+          viewport === TELEPHONE
+            ? "btn-outils-mobile"
+            : "btn-coller-sms-module1",
+        );
         await contexte.close();
       });
 });

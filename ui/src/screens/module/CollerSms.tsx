@@ -28,7 +28,10 @@ export function useCollerSms(ctx: ContexteAction, devise: string) {
         devise={devise}
         fermer={() => {
           setOuvert(false);
-          bouton.current?.focus();
+          // On a phone the tools menu closed behind the dialog: its own button takes the focus back.
+          const b = bouton.current;
+          if (b && b.getClientRects().length > 0) b.focus();
+          else b?.closest('.korvel-outils-mobile')?.querySelector<HTMLElement>('[aria-expanded]')?.focus();
         }}
         ajouter={async (lecture, refuser) => {
           await ajouterSms(courant.current, {
