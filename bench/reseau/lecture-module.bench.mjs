@@ -7,7 +7,8 @@
 // the same records held in its own store (first opening, then the median of three).
 // Each figure is from the click to the first rows in the page, at the next frame.
 // Run from the repository root:  node bench/reseau/lecture-module.bench.mjs [records]
-// (the harness must be built: see lan/README.md; `RALENTI` sets the CPU factor, default 4).
+// (the harness must be built: see lan/README.md, or named by KORVEL_HARNAIS; `RALENTI` sets the CPU
+// factor, default 4; `DETAIL=1` also prints the phone's requests to the host and its long tasks).
 import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
@@ -213,6 +214,24 @@ async function appareil(navigateur, hote) {
     reouvertures.push(await ouvrirModule1(page));
   }
   const tacheTout = await tacheMax(page, premiere.t0);
+  if (process.env.DETAIL)
+    console.log(
+      await page.evaluate((t0) => {
+        const api = performance
+          .getEntriesByType("resource")
+          .filter((e) => e.name.includes("/api/wifi/"))
+          .map(
+            (e) =>
+              `${(e.responseEnd - t0).toFixed(0)} ${e.name.replace(/^.*\/api\/wifi\//, "")}`,
+          );
+        const taches = window.__taches.map(
+          ([d, t]) => `${(d - t0).toFixed(0)} tâche ${t.toFixed(0)} ms`,
+        );
+        return [...api, ...taches]
+          .sort((a, b) => parseFloat(a) - parseFloat(b))
+          .join("\n");
+      }, premiere.t0),
+    );
   await contexte.close();
   return { premiere, tachePremiere, reouvertures, tacheTout };
 }
