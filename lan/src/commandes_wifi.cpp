@@ -376,6 +376,10 @@ Resultat<std::string> majSnapshotWifi(WifiRuntime& rt, const std::string& snapsh
   auto instantane = lireInstantane(snapshotJson, ecartes, &erreur);
   if (!instantane) return echec("Snapshot JSON invalide : " + erreur);
   std::lock_guard<std::mutex> v(rt.verrou);
+  // The tables are about to be replaced: changes still waiting for their sync are settled first, so that
+  // one whose sync fails is undone on the tables it changed, not on the owner's new ones.
+  JournalEtat& journal = journalDe(rt.etat);
+  (void)journal.attendre(journal.dernier(), rt.etat, true);
   appliquerInstantane(rt.etat, *instantane);
   alerterElementsEcartes(rt.etat, ecartes);
   Json reponse{{"ok", true}, {"revision", rt.etat.revision}};

@@ -130,7 +130,7 @@ std::optional<std::string> consigner(EtatServeurWifi& etat, const std::string& o
   JournalEtat& journal = journalDe(etat);
   // Appended before the state changes: a fold it may start holds the state without this change.
   const auto sequence =
-      journal.ajouter(etat, ligneJournal(texte, maintenant, plusUn(etat.revision)), std::move(d));
+      journal.ajouter(etat, corpsJournal(texte, maintenant, plusUn(etat.revision)), std::move(d));
   if (!sequence) return "écriture précédente en échec, en cours d'annulation";
   marquerApplique(etat, opUuid, maintenant);
   etat.mutations.push_back(std::move(changement));

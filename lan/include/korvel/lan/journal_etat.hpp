@@ -43,7 +43,13 @@ struct Defaire {
   std::size_t taille = 0;             // its share of octetsEnAttente
 };
 
-// A line of the log for a change, and back.
+// What a log line holds for a change (its JSON text, without the digest), the whole line, and back
+// (src/journal_lecture.cpp). ajouterLigne appends to `octets` the line for `corps`: digest, space, text,
+// "\n".
+inline constexpr std::size_t kEmpreinteJournal = 16;  // hex digits of the SHA-256 kept per line
+void ajouterLigne(std::string& octets, std::string_view corps);
+std::string corpsJournal(const std::string& changementCompact, std::int64_t instantMs,
+                         std::uint64_t revision);
 std::string ligneJournal(const std::string& changementCompact, std::int64_t instantMs,
                          std::uint64_t revision);
 
@@ -77,7 +83,8 @@ class JournalEtat {
   void annulerEnAttente(EtatServeurWifi& etat);
   // State lock held. Appends a change's line and returns its sequence number; nothing when a sync failed
   // since annulerEnAttente (the change was computed on a state about to be undone: refused).
-  std::optional<std::uint64_t> ajouter(EtatServeurWifi& etat, std::string ligne, Defaire defaire);
+  // `corps` is corpsJournal's text: the writer adds the digest, outside the state lock.
+  std::optional<std::uint64_t> ajouter(EtatServeurWifi& etat, std::string corps, Defaire defaire);
   // State lock held: the last sequence appended (what an answer built now may show).
   std::uint64_t dernier() const;
   // State lock held. Set by the server around a change route: the route does not wait for its sync,
@@ -110,7 +117,7 @@ class JournalEtat {
  private:
   struct Ligne {
     std::uint64_t sequence;
-    std::string octets;
+    std::string corps;
   };
   struct Pliage {
     std::string texte;
