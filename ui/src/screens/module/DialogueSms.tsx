@@ -1,6 +1,6 @@
 // "Coller des SMS Mobile Money": the pasted messages read on the device, what they give shown
 // before anything is written, and the messages that were not read listed apart, whole.
-import { useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import { analyserSms, formaterMontant, motifSms, type OperationSms } from '../../core';
 import { Dialogue } from '../../widgets/Dialogue';
 import { SensMontant } from './SensMontant';
@@ -40,13 +40,19 @@ export function DialogueSms({ devise, fermer, ajouter }: PropsDialogueSms) {
     }
   };
 
+  // A second press before the button shows as busy would read the store before the first batch is
+  // written and add the same messages twice.
+  const enCours = useRef(false);
+
   const importer = async () => {
-    if (!lecture) return;
+    if (!lecture || enCours.current) return;
+    enCours.current = true;
     setOccupe(true);
     let refus = '';
     try {
       await ajouter(lecture, (m) => (refus = m));
     } finally {
+      enCours.current = false;
       setOccupe(false);
     }
     if (refus) setErreur(refus);
