@@ -613,10 +613,22 @@ export class ClientAppareil {
     }
     if (r.ok) {
       this.changerEnLigne(true);
-      await this.rafraichirDepuisMaitre();
-      return { ok: true, record: r.record ?? m.record };
+      const record = r.record ?? m.record;
+      // The host holds it now: in the copy at once. The refresh that brings the rest of the host's news
+      // (every table of a large store) runs behind, so a save or an import line does not wait for it.
+      this.prendreAcceptee(record ? { ...m, record } : m);
+      void this.rafraichirDepuisMaitre();
+      return { ok: true, record };
     }
     return { ok: false, message: r.erreur || MESSAGES.refus };
+  }
+
+  /** A change the host took, laid on its copy of the table (the next refresh announces it with the rest). */
+  private prendreAcceptee(m: MutationWifi): void {
+    const copie = appliquerMutation(this.hote(m.table), m);
+    this.tablesHote = { ...this.tablesHote, [m.table]: copie };
+    this.tables = { ...this.tables, [m.table]: this.superposer(m.table, copie) };
+    this.filesComposees.set(m.table, this.fileAttente);
   }
 
   private itemConflit(m: MutationWifi, current: Fiche): ConflitGarde {

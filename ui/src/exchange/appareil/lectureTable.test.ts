@@ -310,6 +310,21 @@ describe('refresh and start-up against the revision held', () => {
     expect(t.conflits.lire()[0]?.distant).toMatchObject({ libelle: 'ailleurs encore', version_enregistrement: 5 });
   });
 
+  it('a save the host took is in the copy at once; the refresh behind it is not waited for', async () => {
+    const t = hote(fiches(3));
+    t.c.ouvrir(JETON, { id: 'c1', identifiant: 'awa' }, {});
+    await vi.waitFor(() => expect(t.c.fiches(TABLE)).toHaveLength(3));
+    t.retenir(); // the host's next answers stay away
+    const enregistree = { id: 'nouvelle', libelle: 'saisie' } as unknown as Fiche;
+    const r = await t.c.envoyerMutation({ type: 'upsert', table: TABLE, record: enregistree });
+    expect(r.ok).toBe(true);
+    expect(ids(t.c.fiches(TABLE))).toEqual(['nouvelle', 'f00000', 'f00001', 'f00002']);
+    await t.c.envoyerMutation({ type: 'delete', table: TABLE, id: 'f00001' });
+    expect(ids(t.c.fiches(TABLE))).toEqual(['nouvelle', 'f00000', 'f00002']);
+    // One refresh asked, one more queued behind it, however many saves.
+    expect(t.h.instantanes.filter((i) => i.revision === 7)).toHaveLength(1);
+  });
+
   it('refreshes asked while one runs are one more, after it', async () => {
     const t = hote(fiches(2));
     t.retenir();
