@@ -27,6 +27,8 @@ async function theme(page, t) {
   await page.evaluate((v) => localStorage.setItem("korvel-theme", v), t);
   await page.reload();
   await page.locator(`html[data-theme="${t}"]`).waitFor();
+  // The menus are drawn once the home is back: a module opened before would find none.
+  await page.locator(id("accueil")).waitFor();
 }
 
 describe("lignes du téléphone", () => {
