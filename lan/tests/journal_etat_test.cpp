@@ -204,6 +204,24 @@ TEST_F(JournalSansServeur, FinCoupeeEcarteeMilieuEndommageMisDeCote) {
       EXPECT_FALSE(fs::exists(cote)) << c.nom;
     }
   }
+
+  // A log that cannot be read at all (here a folder in its place): moved aside too, never replaced by
+  // the next fold with what it held lost.
+  ecrire(cheminEtat, fichierEtat);
+  fs::remove(cheminJournal);
+  fs::create_directory(cheminJournal);
+  ecrire(cheminJournal + "/temoin", "à garder");
+  EtatServeurWifi apres = test::etatExemple(T);
+  chargerEtat(apres, T + 2);
+  ASSERT_EQ(apres.alertes.size(), 1u);
+  EXPECT_TRUE(apres.alertes[0].starts_with("Journal d'état Wi-Fi illisible (")) << apres.alertes[0];
+  EXPECT_TRUE(apres.mutations.empty());
+  EXPECT_EQ(lire(cheminJournal + ".illisible-" + std::to_string(T + 2) + "/temoin"), "à garder");
+  // The next change starts a new log in its place.
+  const std::string jeton = test::connecter(apres, "ben", T + 2);
+  ASSERT_EQ(routeMutate(apres, jeton, upsert("op-4", "n4"), T + 2).code, 200);
+  EXPECT_EQ(lireJournal(lire(cheminJournal)).enregistrements.size(), 1u);
+  apres.journal.reset();
 }
 
 // Blocks the writer in the sync seam while closed; counts its passages.
