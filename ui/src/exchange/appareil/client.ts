@@ -336,21 +336,24 @@ export class ClientAppareil {
   async lireTable(table: string, premieres?: (fiches: readonly Fiche[]) => void): Promise<void> {
     const jeton = this.jeton;
     if (!jeton || !this.dep.api.lireTable || this.instantaneRecu || this.revisionsTables.has(table)) return;
-    let lecture = this.lectures.get(table);
-    if (!lecture) lecture = this.commencerLecture(jeton, table, undefined);
-    lecture.demandee = true;
-    if (premieres) {
-      if (lecture.premiere) premieres(this.superposer(table, lecture.premiere));
-      else lecture.abonnes.push(premieres);
+    let attente = premieres;
+    const dessiner = (f: readonly Fiche[]) => {
+      attente = undefined;
+      premieres?.(f);
+    };
+    // Changed under the read: begun again (the first page drawn from whichever read brings one
+    // first), a few times, then left to the refresh.
+    for (let essai = 0; essai < REPRISES_TABLE_MAX; essai++) {
+      const lecture = this.lectures.get(table) ?? this.commencerLecture(jeton, table, undefined);
+      lecture.demandee = true;
+      if (attente) {
+        if (lecture.premiere) dessiner(this.superposer(table, lecture.premiere));
+        else lecture.abonnes.push(dessiner);
+      }
+      const lue = await lecture.fin;
+      if (lue.ok || !lue.change || this.jeton !== jeton) return;
     }
-    let lue = await lecture.fin;
-    // Changed under the read: begun again, a few times, then left to the refresh.
-    for (let essai = 1; !lue.ok && lue.change && essai < REPRISES_TABLE_MAX && this.jeton === jeton; essai++) {
-      const reprise = this.lectures.get(table) ?? this.commencerLecture(jeton, table, undefined);
-      reprise.demandee = true;
-      lue = await reprise.fin;
-    }
-    if (!lue.ok && lue.change && this.jeton === jeton) await this.rafraichirDepuisMaitre();
+    await this.rafraichirDepuisMaitre();
   }
 
   /** One read of a table in pages, at `revision` when given (else the first page's), kept when whole. */
