@@ -265,6 +265,17 @@ void appliquerInstantane(EtatServeurWifi& etat, const Json& s) {
   if (etat.revision != UINT64_MAX) ++etat.revision;
 }
 
+void depasserRevisionsAnterieures(EtatServeurWifi& etat, std::int64_t maintenantMs) {
+  // A device that holds revision R is answered "unchanged" when asked with R, so a revision must
+  // never come back with other data: not after the state file was lost or kept aside, nor from a
+  // state started afresh in another folder. Revisions go up by one a change, far slower than a
+  // microsecond clock, so a start puts them past the clock (2^53, the device's bound, is centuries
+  // away).
+  if (maintenantMs <= 0) return;
+  const auto plancher = static_cast<std::uint64_t>(maintenantMs) * 1000U;
+  if (etat.revision < plancher) etat.revision = plancher;
+}
+
 Json statutWifi(const EtatServeurWifi& etat, bool actif, std::int64_t now) {
   Json statut{{"actif", actif},
               {"ip", etat.ip},
@@ -336,6 +347,7 @@ Resultat<std::string> demarrerServeurWifi(WifiRuntime& rt, const MagasinFichiers
     appliquerInstantane(rt.etat, *instantane);
     alerterElementsEcartes(rt.etat, ecartes);
     chargerEtat(rt.etat, maintenant(rt));
+    depasserRevisionsAnterieures(rt.etat, maintenant(rt));
   } else {
     // Started with the state it has, as before, but not silently.
     std::lock_guard<std::mutex> v(rt.verrou);

@@ -275,8 +275,10 @@ TEST(CommandesRuntime, InstantaneAvecElementsIllisiblesAuDemarrageEtEnMarche) {
   EXPECT_NE(alertes[0].get<std::string>().find(": 1 — table budget_depenses_perso, élément n° 2 (id « r9 »)"),
             std::string::npos)
       << alertes;
-  // A clean push clears it.
-  ASSERT_EQ(majSnapshotWifi(rt, test::instantaneExemple(T).dump()).valeur(), R"({"ok":true,"revision":4})");
+  // A clean push clears it (the start put the revision past the clock, each push adds one).
+  const auto depart = static_cast<std::uint64_t>(T) * 1000U;
+  ASSERT_EQ(majSnapshotWifi(rt, test::instantaneExemple(T).dump()).valeur(),
+            Json({{"ok", true}, {"revision", depart + 2}}).dump());
   EXPECT_FALSE(Json::parse(etatServeurWifi(rt)).contains("alertes"));
 }
 
@@ -327,7 +329,9 @@ TEST(CommandesRuntime, DemarrerDeuxFoisMemeStatutEtSecondInstantaneApplique) {
   ASSERT_TRUE(second);
   Json s = Json::parse(second.valeur());
   EXPECT_EQ(s["port"], port);  // no second port
-  EXPECT_EQ(s["revision"], 3);
+  // Each start moves the revision on; the first is past the clock, so none from before comes back.
+  EXPECT_GE(p["revision"].get<std::uint64_t>(), 1'000'000'000'000'000ULL);
+  EXPECT_GT(s["revision"].get<std::uint64_t>(), p["revision"].get<std::uint64_t>());
   EXPECT_EQ(Json::parse(test::get(port, "/api/wifi/info").corps)["app_nom"], "Autre");
   // A device's session stays whole across a second start (token shown, activity kept).
   const std::string jeton =

@@ -60,6 +60,10 @@ std::optional<Json> lireInstantane(std::string_view texte, std::vector<std::stri
 // but the revision.
 void appliquerInstantane(EtatServeurWifi& etat, const Json& instantane);
 
+// At a start: the revision raised to the clock in microseconds if below it, so that none a device
+// kept from an earlier state is ever given again to other data.
+void depasserRevisionsAnterieures(EtatServeurWifi& etat, std::int64_t maintenantMs);
+
 // `statutWifi`: {actif, ip, port, revision, sessions (active ones), url_base}.
 Json statutWifi(const EtatServeurWifi& etat, bool actif, std::int64_t maintenant);
 
