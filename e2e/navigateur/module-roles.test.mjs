@@ -143,6 +143,8 @@ describe("droits des rôles sur l’écran module", () => {
       [
         "Ouvrir la fiche détaillée",
         "Modifier l'enregistrement",
+        // A debt takes payments, which a writing role may enter.
+        "+ Versement",
         "Consulter / PDF A4 interne",
         "Imprimer A4",
       ],
