@@ -1,34 +1,16 @@
 #include "korvel/gzip.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <optional>
 #include <string>
 
+#include "degzip_test.hpp"
+
 namespace korvel {
 namespace {
 
-// What a browser does with the body: one gzip member, its CRC and length checked by zlib.
-std::optional<std::string> degzip(const std::string& gz) {
-  z_stream z{};
-  if (inflateInit2(&z, 16 + 15) != Z_OK) return std::nullopt;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
-  z.avail_in = static_cast<uInt>(gz.size());
-  std::string sortie;
-  char tampon[16384];
-  int r;
-  do {
-    z.next_out = reinterpret_cast<Bytef*>(tampon);
-    z.avail_out = sizeof tampon;
-    r = inflate(&z, Z_NO_FLUSH);
-    sortie.append(tampon, sizeof tampon - z.avail_out);
-  } while (r == Z_OK);
-  const bool fini = r == Z_STREAM_END && z.avail_in == 0;  // nothing after the member
-  inflateEnd(&z);
-  if (!fini) return std::nullopt;
-  return sortie;
-}
+using test::degzip;
 
 std::string json(std::size_t fiches) {
   std::string s = "[";

@@ -1,12 +1,12 @@
 // The table route over loopback sockets: session, bounds of its query, pages in the loaded order at one
 // revision, gzip; and the snapshot without its tables.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <optional>
 #include <set>
 
+#include "degzip_test.hpp"
 #include "korvel/api_wifi.hpp"
 #include "korvel/lan/commandes_wifi.hpp"
 #include "korvel/lan/routes.hpp"
@@ -19,24 +19,7 @@ namespace {
 constexpr std::int64_t T = 1797292800000;
 constexpr const char* kTable = "budget_depenses_perso";
 
-std::optional<std::string> degzip(const std::string& gz) {
-  z_stream z{};
-  if (inflateInit2(&z, 16 + 15) != Z_OK) return std::nullopt;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
-  z.avail_in = static_cast<uInt>(gz.size());
-  std::string sortie;
-  char tampon[16384];
-  int r;
-  do {
-    z.next_out = reinterpret_cast<Bytef*>(tampon);
-    z.avail_out = sizeof tampon;
-    r = inflate(&z, Z_NO_FLUSH);
-    sortie.append(tampon, sizeof tampon - z.avail_out);
-  } while (r == Z_OK);
-  const bool fini = r == Z_STREAM_END && z.avail_in == 0;
-  inflateEnd(&z);
-  return fini ? std::optional(sortie) : std::nullopt;
-}
+using korvel::test::degzip;
 
 // 250 records whose modification times repeat every 100 (so ties are ordered by id), one without any,
 // and a text long enough for gzip to matter.

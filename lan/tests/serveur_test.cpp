@@ -3,7 +3,6 @@
 #include "korvel/lan/serveur.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "degzip_test.hpp"
 #include "korvel/lan/commandes_wifi.hpp"
 #include "korvel/lan/reponse.hpp"
 #include "magasin_dossier.hpp"
@@ -288,26 +288,7 @@ TEST_F(Serveur, ClientHttpOrdinaire) {
   EXPECT_EQ(etrangere.code, 403) << etrangere.brut;
 }
 
-// A gzip body as a browser reads it: one member, CRC and length checked, nothing after it.
-std::optional<std::string> degzip(const std::string& gz) {
-  z_stream z{};
-  if (inflateInit2(&z, 16 + 15) != Z_OK) return std::nullopt;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
-  z.avail_in = static_cast<uInt>(gz.size());
-  std::string sortie;
-  char tampon[16384];
-  int r;
-  do {
-    z.next_out = reinterpret_cast<Bytef*>(tampon);
-    z.avail_out = sizeof tampon;
-    r = inflate(&z, Z_NO_FLUSH);
-    sortie.append(tampon, sizeof tampon - z.avail_out);
-  } while (r == Z_OK);
-  const bool fini = r == Z_STREAM_END && z.avail_in == 0;
-  inflateEnd(&z);
-  if (!fini) return std::nullopt;
-  return sortie;
-}
+using korvel::test::degzip;
 
 // Interface files as a build lays them out: a hashed script, an icon at the root, an image gzip does not
 // shrink, and an index page.
