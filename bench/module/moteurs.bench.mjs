@@ -20,9 +20,10 @@
 //  - the window's web process resident memory.
 // What the figures taught about JavaScriptCore is in moteurs.md beside this file.
 //
-// Headless Chromium runs with --disable-gpu and draws on the CPU. On a machine without a GPU the
-// window draws through a software GL (Mesa's llvmpipe) on the same cores as the page, which slows
-// its frames; WEBKIT_SKIA_ENABLE_CPU_RENDERING=1 puts it on Chromium's footing. The run says which.
+// Headless Chromium runs with --disable-gpu and draws on the CPU. On a machine without a GPU render
+// node the window rasters on the CPU too (the program asks it of WebKit, rather than a software GL
+// on the same cores as the page); WEBKIT_SKIA_ENABLE_CPU_RENDERING set by hand is kept. The run
+// says which.
 import fs from "node:fs";
 import os from "node:os";
 import { dansChromiumNeuf } from "../commun/chromium.mjs";
@@ -43,6 +44,7 @@ const binaire = programmeConstruit();
 const TAILLES = process.argv[2] ? [Number(process.argv[2])] : [10_000, 50_000];
 const TOURS_FRAPPES = 3;
 const PIN = "246810";
+const REPOS_MS = 10_000;
 
 // Everything below runs inside the page: the window and Chromium get the very same text.
 const OUTILS_PAGE = `
@@ -326,6 +328,9 @@ const dansFenetre = (n) =>
         n,
       );
       figures.rss = memoireRss(descendants(process.pid));
+      // The same list left open and untouched for a while: what the engine gave back meanwhile.
+      await new Promise((ok) => setTimeout(ok, REPOS_MS));
+      figures.rssRepos = memoireRss(descendants(process.pid));
       return figures;
     },
   );
@@ -339,13 +344,17 @@ const dansChromium = (serveur, n) =>
     }, n),
   );
 
+// Without a GPU render node the program itself rasters on the CPU (host/platform/linux).
+const noeudRendu =
+  fs.existsSync("/dev/dri") &&
+  fs.readdirSync("/dev/dri").some((n) => n.startsWith("renderD"));
 console.log(
   `dessin de la fenêtre : ${
     process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING === "1"
       ? "processeur (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1)"
-      : fs.existsSync("/dev/dri")
+      : noeudRendu
         ? "GL du système"
-        : "GL logiciel (pas de /dev/dri sur cette machine)"
+        : "processeur (pas de nœud de rendu dans /dev/dri : le programme ne passe pas par un GL logiciel)"
   }`,
 );
 console.log(
@@ -424,7 +433,8 @@ try {
         `(cible ≤ 16 ms à 10 000)`,
     );
     console.log(
-      `  mémoire résidente du processus web de la fenêtre : ${w.rss.rss.toFixed(0)} Mo (pic ${w.rss.pic.toFixed(0)} Mo)`,
+      `  mémoire résidente du processus web de la fenêtre : ${w.rss.rss.toFixed(0)} Mo (pic ${w.rss.pic.toFixed(0)} Mo ; ` +
+        `${w.rssRepos ? w.rssRepos.rss.toFixed(0) : "?"} Mo après ${REPOS_MS / 1000} s de repos, la liste ouverte ; cible ≤ 400 Mo à 50 000)`,
     );
   }
 } finally {
