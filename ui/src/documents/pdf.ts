@@ -6,6 +6,7 @@ import type { Structure } from '../access/structure';
 import { PADDING_PDF, type StyleEffectif } from './alignement';
 import { geometriePage, type DescriptionDocument } from './description';
 import { imageAffichable, imageIntegrable, imageSurdimensionnee } from './images';
+import { messageExport } from './messages';
 import { chargerMoteurPdf } from './moteurPdf';
 import { enregistrerFichier } from './partage/enregistrerFichier';
 import type { ResultatEnregistrement } from './partage/resultat';
@@ -63,6 +64,21 @@ export function doubleFilet(largeur: number): Noeud {
       { type: 'line', x1: 0, y1: 4.9, x2: largeur, y2: 4.9, lineWidth: 0.8, lineColor: OR },
     ],
     margin: [0, 0, 0, 14],
+  };
+}
+
+/** A table's layout ruled all round in slate, every cell padded alike; `fond` colours rows by index. */
+export function grille(trait: number, margeX: number, margeY: number, fond?: (ligne: number) => string | null): Noeud {
+  return {
+    ...(fond ? { fillColor: fond } : {}),
+    hLineWidth: () => trait,
+    vLineWidth: () => trait,
+    hLineColor: () => '#94A3B8',
+    vLineColor: () => '#94A3B8',
+    paddingLeft: () => margeX,
+    paddingRight: () => margeX,
+    paddingTop: () => margeY,
+    paddingBottom: () => margeY,
   };
 }
 
@@ -281,6 +297,20 @@ export async function rendreDefinitionOctets(
   return moteur.createPdf(definition(await structurePourMoteur(structure))).getBuffer();
 }
 
+/** Saves a drawn PDF through Save file. */
+export function enregistrerPdf(nom: string, octets: Uint8Array, ouvrirApres = false): Promise<ResultatEnregistrement> {
+  return enregistrerFichier(nom, 'application/pdf', octetsVersBase64(octets), ouvrirApres);
+}
+
+/** Draws a portrait document of its own layout and saves it; answers the message to show. */
+export async function exporterDefinition(
+  nom: string,
+  structure: Structure,
+  definition: (structure: Structure) => Noeud,
+): Promise<string> {
+  return messageExport(await enregistrerPdf(nom, await rendreDefinitionOctets(structure, definition)), 'portrait');
+}
+
 export async function rendrePdfOctets(d: DescriptionDocument): Promise<Uint8Array> {
   const moteur = await chargerMoteurPdf();
   return moteur.createPdf(definitionPdf({ ...d, structure: await structurePourMoteur(d.structure) })).getBuffer();
@@ -296,7 +326,7 @@ export async function exporterPdf(
   ouvrirApres = false,
 ): Promise<ResultatEnregistrement> {
   const nom = nomFichier.toLowerCase().endsWith('.pdf') ? nomFichier : `${nomFichier}.pdf`;
-  return enregistrerFichier(nom, 'application/pdf', await rendrePdf(d), ouvrirApres);
+  return enregistrerPdf(nom, await rendrePdfOctets(d), ouvrirApres);
 }
 
 export function nomFichierPdf(moduleId: string, orientation: string, maintenantMs: number = Date.now()): string {

@@ -22,14 +22,13 @@ import {
   type SaisiesPersonne,
 } from '../core';
 import { geometriePage } from './description';
-import { messageExport } from './messages';
-import { enregistrerFichier } from './partage/enregistrerFichier';
 import {
   BLEU,
   bande,
   doubleFilet,
   entete,
-  octetsVersBase64,
+  exporterDefinition,
+  grille,
   piedDePage,
   rendreDefinitionOctets,
   type Noeud,
@@ -136,16 +135,7 @@ function chiffresMois(d: DonneesRapportMois): Noeud {
         ],
       ],
     },
-    layout: {
-      hLineWidth: () => 0.8,
-      vLineWidth: () => 0.8,
-      hLineColor: () => '#94A3B8',
-      vLineColor: () => '#94A3B8',
-      paddingLeft: () => 8,
-      paddingRight: () => 8,
-      paddingTop: () => 6,
-      paddingBottom: () => 6,
-    },
+    layout: grille(0.8, 8, 6),
     margin: [0, 0, 0, 4],
   };
 }
@@ -317,7 +307,5 @@ export async function rendreRapportMois(d: DonneesRapportMois, structure: Struct
 
 /** Writes the report through Save file; answers the message the home shows. */
 export async function exporterRapportMois(d: DonneesRapportMois, structure: Structure): Promise<string> {
-  const octets = await rendreRapportMois(d, structure);
-  const r = await enregistrerFichier(nomFichierRapportMois(d.budget.mois), 'application/pdf', octetsVersBase64(octets));
-  return messageExport(r, 'portrait');
+  return exporterDefinition(nomFichierRapportMois(d.budget.mois), structure, (s) => definitionRapportMois(d, s));
 }

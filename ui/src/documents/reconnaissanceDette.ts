@@ -15,18 +15,7 @@ import {
   type Valeurs,
 } from '../core';
 import { geometriePage } from './description';
-import { messageExport } from './messages';
-import { enregistrerFichier } from './partage/enregistrerFichier';
-import {
-  BLEU,
-  bande,
-  doubleFilet,
-  entete,
-  octetsVersBase64,
-  piedDePage,
-  rendreDefinitionOctets,
-  type Noeud,
-} from './pdf';
+import { BLEU, bande, doubleFilet, entete, exporterDefinition, grille, piedDePage, type Noeud } from './pdf';
 
 export const TITRE_RECONNAISSANCE = 'Reconnaissance de dette';
 
@@ -119,17 +108,7 @@ function ligneCle(libelle: string, valeur: string, gras = false): Noeud[] {
 function tableauSimple(corps: unknown[][], largeurs: (string | number)[], entete = false): Noeud {
   return {
     table: { headerRows: entete ? 1 : 0, widths: largeurs, body: corps },
-    layout: {
-      fillColor: (i: number) => (entete && i === 0 ? BLEU : null),
-      hLineWidth: () => 0.6,
-      vLineWidth: () => 0.6,
-      hLineColor: () => '#94A3B8',
-      vLineColor: () => '#94A3B8',
-      paddingLeft: () => 6,
-      paddingRight: () => 6,
-      paddingTop: () => 4,
-      paddingBottom: () => 4,
-    },
+    layout: grille(0.6, 6, 4, (i) => (entete && i === 0 ? BLEU : null)),
     margin: [0, 0, 0, 12],
   };
 }
@@ -240,7 +219,5 @@ export async function exporterReconnaissance(
   versements: readonly VersementPapier[] | null,
 ): Promise<string> {
   const r = decrireReconnaissance(fiche, structure, nomProprietaire, versements);
-  const octets = await rendreDefinitionOctets(structure, (s) => definitionReconnaissance(r, s));
-  const resultat = await enregistrerFichier(nomFichierReconnaissance(r), 'application/pdf', octetsVersBase64(octets));
-  return messageExport(resultat, 'portrait');
+  return exporterDefinition(nomFichierReconnaissance(r), structure, (s) => definitionReconnaissance(r, s));
 }

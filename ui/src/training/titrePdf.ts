@@ -2,8 +2,8 @@
 // texts can be checked without drawing), then drawn by the shared PDF engine and saved.
 
 import { chargerMoteurPdf } from '../documents/moteurPdf';
-import { enregistrerFichier } from '../documents/partage/enregistrerFichier';
 import type { ResultatEnregistrement } from '../documents/partage/resultat';
+import { BLEU, OR, enregistrerPdf, grille } from '../documents/pdf';
 import { EDITEUR, type IdentiteEditeur, SEUIL_REUSSITE } from './identite';
 
 export interface TitreFormation {
@@ -23,8 +23,6 @@ export interface ImagesTitre {
   cachet: string;
 }
 
-const BLEU = '#1D3F91';
-const OR = '#E8A808';
 const LARGEUR_UTILE = 523;
 
 export function intituleTitre(t: TitreFormation): string {
@@ -107,16 +105,7 @@ export function definitionTitre(t: TitreFormation, images: ImagesTitre, e: Ident
       { text: phraseTitrePdf(t, e), alignment: 'center', fontSize: 11.5, lineHeight: 1.5, margin: [24, 0, 24, 24] },
       {
         table: { widths: ['*', '*'], body: lignesTableau },
-        layout: {
-          hLineWidth: () => 0.75,
-          vLineWidth: () => 0.75,
-          hLineColor: () => '#94A3B8',
-          vLineColor: () => '#94A3B8',
-          paddingLeft: () => 8,
-          paddingRight: () => 8,
-          paddingTop: () => 6,
-          paddingBottom: () => 6,
-        },
+        layout: grille(0.75, 8, 6),
         margin: [24, 0, 24, 28],
       },
       {
@@ -167,13 +156,6 @@ export function definitionTitre(t: TitreFormation, images: ImagesTitre, e: Ident
   };
 }
 
-function octetsVersBase64(octets: Uint8Array): string {
-  let binaire = '';
-  const pas = 0x8000;
-  for (let i = 0; i < octets.length; i += pas) binaire += String.fromCharCode(...octets.subarray(i, i + pas));
-  return btoa(binaire);
-}
-
 async function lireImages(e: IdentiteEditeur): Promise<ImagesTitre> {
   const lire = async (adresse: string) => {
     const reponse = await fetch(adresse);
@@ -197,7 +179,7 @@ export async function produireTitrePdf(t: TitreFormation): Promise<Uint8Array> {
 export async function telechargerTitre(t: TitreFormation): Promise<ResultatEnregistrement> {
   try {
     const octets = await produireTitrePdf(t);
-    return await enregistrerFichier(nomFichierTitre(t), 'application/pdf', octetsVersBase64(octets), false);
+    return await enregistrerPdf(nomFichierTitre(t), octets);
   } catch (erreur) {
     return {
       ok: false,
