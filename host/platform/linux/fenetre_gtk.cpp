@@ -271,7 +271,7 @@ void installerPont(WebKitUserContentManager* contenu, Fenetre& f) {
   }
 }
 
-WebKitWebView* creerVue(Fenetre& f, WebKitWebContext* ctx) {
+WebKitWebView* creerVue(Fenetre& f, WebKitWebContext* ctx, bool gpu) {
   WebKitUserContentManager* contenu = webkit_user_content_manager_new();
   installerPont(contenu, f);
 
@@ -283,6 +283,13 @@ WebKitWebView* creerVue(Fenetre& f, WebKitWebContext* ctx) {
   WebKitSettings* reglages = webkit_web_view_get_settings(vue);
   webkit_settings_set_javascript_can_access_clipboard(reglages, TRUE);
   webkit_settings_set_enable_developer_extras(reglages, FALSE);
+  // Without a GPU, compositing still goes through the software GL, which keeps Mesa's compiler and
+  // the layers' textures in the web process (some 90 MB of its 400 at rest with 50 000 records):
+  // the page is drawn without compositing instead. A keystroke's frame is as soon (16 ms); the
+  // page's own paint runs on its thread, so an input meets longer waits while a large list loads
+  // (some 40 ms at worst against 30).
+  if (!gpu)
+    webkit_settings_set_hardware_acceleration_policy(reglages, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   g_signal_connect(vue, "decide-policy", G_CALLBACK(surDecision), &f);
   g_signal_connect(vue, "close", G_CALLBACK(surFermetureVue), &f);
@@ -303,12 +310,8 @@ void poserIcone(GtkWindow* fenetre, const MagasinFichiers& fichiers) {
   g_object_unref(chargeur);
 }
 
-// Without a GPU the view's GL is Mesa's software one, which compiles a shader program for each new
-// kind of drawing on the same cores as the page: the lock screen's first frame took some 120 ms that
-// way against 10 ms rastered by the engine on the CPU (and a keystroke's frame went from 2.1x to
-// 1.4x Chromium's). The web processes read the choice from the environment they inherit; a value
-// the user set is kept.
-void rastererSurProcesseurSansGpu() {
+// Whether the machine has a GPU render node; without one, GL is Mesa's software implementation.
+bool gpuPresent() {
   bool noeudRendu = false;
   if (GDir* dri = g_dir_open("/dev/dri", 0, nullptr)) {
     while (const gchar* nom = g_dir_read_name(dri)) {
@@ -319,14 +322,22 @@ void rastererSurProcesseurSansGpu() {
     }
     g_dir_close(dri);
   }
-  if (!noeudRendu) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  return noeudRendu;
 }
+
+// Without a GPU the view's GL is Mesa's software one, which compiles a shader program for each new
+// kind of drawing on the same cores as the page: the lock screen's first frame took some 120 ms that
+// way against 10 ms rastered by the engine on the CPU (and a keystroke's frame went from 2.1x to
+// 1.4x Chromium's). The web processes read the choice from the environment they inherit; a value
+// the user set is kept.
+void rastererSurProcesseur() { g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE); }
 
 }  // namespace
 
 Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableCommandes& commandes) {
+  const bool gpu = gpuPresent();
   // Before any thread or web process starts.
-  rastererSurProcesseurSansGpu();
+  if (!gpu) rastererSurProcesseur();
   g_set_prgname(std::string(contexte.identifiant).c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     return echec("aucun affichage graphique disponible (DISPLAY ou WAYLAND_DISPLAY)");
@@ -336,7 +347,7 @@ Resultat<Rien> executerFenetre(const ContexteApplication& contexte, const TableC
   Fenetre f{contexte, executeur, contexte.liensAutorises(), contexte.origineApplication() + "/"};
 
   WebKitWebContext* ctx = creerContexteWeb(f);
-  f.vue = creerVue(f, ctx);
+  f.vue = creerVue(f, ctx, gpu);
   // The web processes start loading the page while the window is being built.
   webkit_web_view_load_uri(f.vue, contexte.adresseDemarrage().c_str());
 
