@@ -9,21 +9,32 @@ afterEach(() => render(null, hote));
 
 describe('busy button', () => {
   it.each([
-    [false, undefined, 'Vérifier', 1],
-    [true, undefined, 'Vérifier', 0],
-    [true, 'Vérification…', 'Vérification…', 0],
-  ])('busy %s, busy text %j: shows %j and runs %i time(s) on a press', (occupe, texteOccupe, texte, appels) => {
-    let n = 0;
-    render(
-      <BoutonOccupe testid="b" classe="c" occupe={occupe} texteOccupe={texteOccupe} onClick={() => n++}>
-        Vérifier
-      </BoutonOccupe>,
-      hote,
-    );
-    const b = hote.querySelector('button')!;
-    b.click();
-    expect([b.textContent, b.getAttribute('aria-busy'), n]).toEqual([texte, String(occupe), appels]);
-  });
+    [false, undefined, false, 'Vérifier', 1],
+    [true, undefined, false, 'Vérifier', 0],
+    [true, 'Vérification…', false, 'Vérification…', 0],
+    [false, undefined, true, 'Vérifier', 0],
+  ])(
+    'busy %s, busy text %j, off %s: shows %j and runs %i time(s) on a press',
+    (occupe, texteOccupe, inactif, texte, appels) => {
+      let n = 0;
+      render(
+        <BoutonOccupe
+          testid="b"
+          classe="c"
+          occupe={occupe}
+          texteOccupe={texteOccupe}
+          inactif={inactif}
+          onClick={() => n++}
+        >
+          Vérifier
+        </BoutonOccupe>,
+        hote,
+      );
+      const b = hote.querySelector('button')!;
+      b.click();
+      expect([b.textContent, b.getAttribute('aria-busy'), n]).toEqual([texte, String(occupe), appels]);
+    },
+  );
 
   it('submits its form when it has no action of its own', () => {
     let envois = 0;

@@ -8,18 +8,20 @@ export interface PropsBoutonOccupe {
   occupe: boolean;
   /** The text while busy; the button keeps its own text if absent. */
   texteOccupe?: string;
+  /** Off for another reason than being busy (nothing to act on yet). */
+  inactif?: boolean;
   /** Left out: a submit button of its form. */
   onClick?(): void;
   children: ComponentChildren;
 }
 
-export function BoutonOccupe({ testid, classe, occupe, texteOccupe, onClick, children }: PropsBoutonOccupe) {
+export function BoutonOccupe({ testid, classe, occupe, texteOccupe, inactif, onClick, children }: PropsBoutonOccupe) {
   return (
     <button
       type={onClick ? 'button' : 'submit'}
       class={classe}
       data-testid={testid}
-      disabled={occupe}
+      disabled={occupe || inactif}
       aria-busy={occupe}
       onClick={onClick}
     >

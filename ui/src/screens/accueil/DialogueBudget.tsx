@@ -1,8 +1,10 @@
 // "Fixer un budget" for one outflow category: the monthly amount, or none.
 import { useState } from 'preact/hooks';
 import { formaterMontant, montantBudget } from '../../core';
+import { ActionsDialogue } from '../../widgets/ActionsDialogue';
+import { BoutonOccupe } from '../../widgets/BoutonOccupe';
 import { Dialogue } from '../../widgets/Dialogue';
-import { ChampNombre } from '../module/FormulaireFiche';
+import { ChampMontant, ErreurChamp } from '../module/ChampMontant';
 
 export const MESSAGE_BUDGET_INVALIDE = 'Indiquez un montant mensuel supérieur à zéro.';
 
@@ -54,53 +56,39 @@ export function DialogueBudget({ categorie, actuel, devise, fermer, enregistrer 
           : `Budget actuel : ${formaterMontant(actuel, devise)} par mois.`}
       </p>
       <form class="korvel-budget-formulaire" onSubmit={valider} noValidate>
-        <label class="korvel-budget-champ" for="budget-montant">
-          <span>{`Montant par mois (${devise})`}</span>
-          <ChampNombre
-            commun={{
-              id: 'budget-montant',
-              'data-testid': 'budget-montant',
-              'aria-invalid': erreur !== '' || undefined,
-              'aria-describedby': erreur ? 'budget-erreur' : undefined,
-            }}
-            placeholder="0"
-            valeur={montant}
-            changer={(v) => {
-              setMontant(v);
-              setErreur('');
-            }}
-          />
-        </label>
-        {erreur && (
-          <p class="korvel-champ-erreur" id="budget-erreur" data-testid="budget-erreur" role="alert">
-            {erreur}
-          </p>
-        )}
-        <div class="korvel-dialogue-actions">
-          {actuel !== null && (
-            <button
-              type="button"
-              class="korvel-bouton-secondaire"
-              data-testid="budget-retirer"
-              disabled={occupe}
-              onClick={() => void envoyer(null)}
-            >
-              Retirer le budget
-            </button>
-          )}
-          <button type="button" class="korvel-bouton-secondaire" onClick={fermer}>
-            Annuler
-          </button>
-          <button
-            type="submit"
-            class="korvel-bouton-principal"
-            data-testid="budget-enregistrer"
-            disabled={occupe}
-            aria-busy={occupe}
-          >
+        <ChampMontant
+          id="budget-montant"
+          idErreur="budget-erreur"
+          classe="korvel-budget-champ"
+          libelle={`Montant par mois (${devise})`}
+          valeur={montant}
+          erreur={erreur}
+          changer={(v) => {
+            setMontant(v);
+            setErreur('');
+          }}
+        />
+        <ErreurChamp id="budget-erreur" erreur={erreur} />
+        <ActionsDialogue
+          fermer={fermer}
+          avant={
+            actuel !== null && (
+              <button
+                type="button"
+                class="korvel-bouton-secondaire"
+                data-testid="budget-retirer"
+                disabled={occupe}
+                onClick={() => void envoyer(null)}
+              >
+                Retirer le budget
+              </button>
+            )
+          }
+        >
+          <BoutonOccupe classe="korvel-bouton-principal" testid="budget-enregistrer" occupe={occupe}>
             Enregistrer
-          </button>
-        </div>
+          </BoutonOccupe>
+        </ActionsDialogue>
       </form>
     </Dialogue>
   );

@@ -2,6 +2,8 @@
 // before anything is written, and the messages that were not read listed apart, whole.
 import { useRef, useState } from 'preact/hooks';
 import { analyserSms, formaterMontant, motifSms, type OperationSms } from '../../core';
+import { ActionsDialogue } from '../../widgets/ActionsDialogue';
+import { BoutonOccupe } from '../../widgets/BoutonOccupe';
 import { Dialogue } from '../../widgets/Dialogue';
 import { SensMontant } from './SensMontant';
 import './sms.css';
@@ -94,10 +96,7 @@ export function DialogueSms({ devise, fermer, ajouter }: PropsDialogueSms) {
         </p>
       )}
       {lecture && <ApercuSms lecture={lecture} devise={devise} />}
-      <div class="korvel-dialogue-actions">
-        <button type="button" class="korvel-bouton-secondaire" onClick={fermer}>
-          Annuler
-        </button>
+      <ActionsDialogue fermer={fermer}>
         <button
           type="button"
           class="korvel-bouton-secondaire"
@@ -107,17 +106,16 @@ export function DialogueSms({ devise, fermer, ajouter }: PropsDialogueSms) {
         >
           Analyser
         </button>
-        <button
-          type="button"
-          class="korvel-bouton-principal"
-          data-testid="btn-importer-sms"
-          disabled={occupe || !lecture || lecture.operations.length === 0}
-          aria-busy={occupe}
+        <BoutonOccupe
+          classe="korvel-bouton-principal"
+          testid="btn-importer-sms"
+          occupe={occupe}
+          inactif={!lecture || lecture.operations.length === 0}
           onClick={() => void importer()}
         >
           Ajouter au budget
-        </button>
-      </div>
+        </BoutonOccupe>
+      </ActionsDialogue>
     </Dialogue>
   );
 }

@@ -13,8 +13,10 @@ import {
   type ResultatVersement,
 } from '../../core';
 import { referenceFiche } from '../../presentation';
+import { ActionsDialogue } from '../../widgets/ActionsDialogue';
+import { BoutonOccupe } from '../../widgets/BoutonOccupe';
 import { Dialogue } from '../../widgets/Dialogue';
-import { ChampNombre } from './FormulaireFiche';
+import { ChampMontant, ErreurChamp } from './ChampMontant';
 import { SaisieDate } from './SaisieDate';
 import './versement.css';
 
@@ -74,23 +76,18 @@ export function DialogueVersement({ module, fiche, devise, fermer, confirmer }: 
         {`${libelleReste} : ${formaterMontant(resteDu(module, regle, fiche), devise)}`}
       </p>
       <form class="korvel-versement-champs" onSubmit={(e) => void envoyer(e)} noValidate>
-        <label class="korvel-versement-champ" for="versement-montant">
-          <span>{`Montant (${devise})`}</span>
-          <ChampNombre
-            commun={{
-              id: 'versement-montant',
-              'data-testid': 'versement-montant',
-              'aria-invalid': erreur !== '',
-              'aria-describedby': erreur ? 'versement-erreur' : undefined,
-            }}
-            placeholder="0"
-            valeur={montant}
-            changer={(v) => {
-              setMontant(v);
-              setErreur('');
-            }}
-          />
-        </label>
+        <ChampMontant
+          id="versement-montant"
+          idErreur="versement-erreur"
+          classe="korvel-versement-champ"
+          libelle={`Montant (${devise})`}
+          valeur={montant}
+          erreur={erreur}
+          changer={(v) => {
+            setMontant(v);
+            setErreur('');
+          }}
+        />
         <div class="korvel-versement-champ">
           <label for="versement-date">Date</label>
           <SaisieDate
@@ -130,25 +127,12 @@ export function DialogueVersement({ module, fiche, devise, fermer, confirmer }: 
           />
           <span>Inscrire aussi au budget du foyer</span>
         </label>
-        {erreur && (
-          <p class="korvel-champ-erreur" id="versement-erreur" data-testid="versement-erreur" role="alert">
-            {erreur}
-          </p>
-        )}
-        <div class="korvel-dialogue-actions">
-          <button type="button" class="korvel-bouton-secondaire" onClick={fermer}>
-            Annuler
-          </button>
-          <button
-            type="submit"
-            class="korvel-bouton-principal"
-            data-testid="btn-confirmer-versement"
-            disabled={occupe}
-            aria-busy={occupe}
-          >
+        <ErreurChamp id="versement-erreur" erreur={erreur} />
+        <ActionsDialogue fermer={fermer}>
+          <BoutonOccupe classe="korvel-bouton-principal" testid="btn-confirmer-versement" occupe={occupe}>
             Enregistrer le versement
-          </button>
-        </div>
+          </BoutonOccupe>
+        </ActionsDialogue>
       </form>
     </Dialogue>
   );
