@@ -4,48 +4,37 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  attendreValeur,
   EXCEPTIONS_PRODUIT,
-  ajouterComptes,
+  attendreValeur,
   capture,
-  compteCollaborateur,
+  entrerAvecRole,
   preparerSuite,
   verifierAccessibilite,
 } from "./outils.mjs";
 import {
   BUREAU,
-  TELEPHONE,
+  ECRANS,
+  THEMES,
+  attendreAccueil,
   compte,
+  fabriqueFiches,
   id,
   indicateurs,
-  nouvelleSession,
+  sessionAvecDonnees,
 } from "./module-outils.mjs";
 
 const suite = preparerSuite();
 const AUJOURDHUI = "2027-03-31T10:00:00";
 
-let n = 0;
-function fiche(valeurs) {
-  n++;
-  return {
-    id: `fiche-${n}`,
-    op_uuid: `op-${n}`,
-    version_enregistrement: 1,
-    cree_le: "2027-01-01T00:00:00.000Z",
-    modifie_le: `2027-01-01T00:00:${String(n).padStart(2, "0")}.000Z`,
-    est_exemple: false,
-    est_formation: false,
-    ...valeurs,
-  };
-}
+const fiche = fabriqueFiches();
 
 const op = (date, sens, montant, categorie, autre = {}) =>
   fiche({
-    numero_mvt: `CAI-${n}`,
+    numero_mvt: `CAI-${fiche.nombre()}`,
     date_operation: date,
     type_mouvement: sens,
     categorie,
-    libelle_operation: `Opération ${n}`,
+    libelle_operation: `Opération ${fiche.nombre()}`,
     montant_mvt: montant,
     mode_paiement: "Espèces",
     statut: "Validée",
@@ -173,7 +162,7 @@ const DONNEES = {
     ["Rentrée scolaire", 10, 20000, 200000, "Objectif atteint"],
   ].map(([nom, q, p, v, statut]) =>
     fiche({
-      code_cagnotte: `EPA-${n}`,
+      code_cagnotte: `EPA-${fiche.nombre()}`,
       date_maj: "01/03/2027",
       intitule_reserve: nom,
       quantite: q,
@@ -189,7 +178,7 @@ const DONNEES = {
     ["Moto", 10, 65000, 650000, "Réalisé"],
   ].map(([nom, q, p, v, statut]) =>
     fiche({
-      code_projet: `BIE-${n}`,
+      code_projet: `BIE-${fiche.nombre()}`,
       date_echeance: "30/06/2027",
       intitule_projet: nom,
       quantite: q,
@@ -202,54 +191,21 @@ const DONNEES = {
   ),
 };
 
-function remplir(page) {
-  return page.evaluate(
-    (donnees) =>
-      new Promise((ok, ko) => {
-        const r = indexedDB.open("korvel_com_korvel_pecule");
-        r.onerror = () => ko(r.error);
-        r.onsuccess = () => {
-          const tables = Object.keys(donnees);
-          const tx = r.result.transaction(tables, "readwrite");
-          for (const t of tables)
-            for (const f of donnees[t]) tx.objectStore(t).put(f);
-          tx.oncomplete = () => {
-            r.result.close();
-            ok();
-          };
-          tx.onerror = () => ko(tx.error);
-        };
-      }),
-    DONNEES,
-  );
-}
-
 /** An owner session at the fixed date, the data set stored, back on the home panels. */
-async function sessionAvecDonnees(viewport = BUREAU, theme = "clair") {
-  const session = await nouvelleSession(
-    suite.navigateur,
-    suite.serveur.adresse,
+const session = (viewport = BUREAU, theme = "clair") =>
+  sessionAvecDonnees(suite, {
     viewport,
-  );
-  const { page } = session;
-  await page.clock.setFixedTime(AUJOURDHUI);
-  await remplir(page);
-  await page.evaluate((t) => localStorage.setItem("korvel-theme", t), theme);
-  await page.reload();
-  await attendreApercu(page);
-  return session;
-}
-
-async function attendreApercu(page) {
-  await page.locator(`${id("apercu-accueil")}[aria-busy="false"]`).waitFor();
-}
+    date: AUJOURDHUI,
+    donnees: DONNEES,
+    theme,
+  });
 
 const texte = async (page, testid) =>
   (await page.locator(id(testid)).textContent()).trim();
 
 describe("home panels on a known data set", () => {
   test("month figures, chart bars and categories; due list order and reminder; goals", async () => {
-    const { page, contexte, erreurs } = await sessionAvecDonnees();
+    const { page, contexte, erreurs } = await session();
     // Computed by the worker, at the page's (fixed) date.
     assert.equal(
       await page.locator(id("apercu-accueil")).getAttribute("data-calcul"),
@@ -383,7 +339,7 @@ describe("home panels on a known data set", () => {
   });
 
   test("quick add presets the direction and the last category, amount focused", async () => {
-    const { page, contexte } = await sessionAvecDonnees();
+    const { page, contexte } = await session();
     for (const [bouton, sens, categorie] of [
       ["ajout-rapide-depense", "Sortie", "Tontine & Cotisation"],
       ["ajout-rapide-revenu", "Entrée", "Obligations sociales / Entraide"],
@@ -406,7 +362,7 @@ describe("home panels on a known data set", () => {
       await page.locator(id("bouton-enregistrer")).click();
       await page.locator(`${id("module-module1")}[data-vue="liste"]`).waitFor();
       await page.locator(id("nav-accueil")).click();
-      await attendreApercu(page);
+      await attendreAccueil(page);
     }
     // Both saved today: the month's figures moved by 7 500 each way.
     assert.equal(await texte(page, "mois-entrees"), "257 500 FCFA");
@@ -415,7 +371,7 @@ describe("home panels on a known data set", () => {
   });
 
   test("a month of the chart opens the budget list on that period; the period drives the indicators", async () => {
-    const { page, contexte } = await sessionAvecDonnees();
+    const { page, contexte } = await session();
     await page.locator(id("mois-2027-02")).click();
     await page.locator(`${id("module-module1")}[aria-busy="false"]`).waitFor();
     const periode = page.locator(id("periode-module1"));
@@ -460,19 +416,9 @@ describe("home panels on a known data set", () => {
   });
 
   test("a reader sees the panels without quick add", async () => {
-    const { page, contexte } = await sessionAvecDonnees();
-    const lecteur = compteCollaborateur({
-      identifiant: "lecteur",
-      role: "lecteur",
-      pin: "135790",
-    });
-    await ajouterComptes(page, [lecteur]);
-    await page.evaluate(
-      (uid) => sessionStorage.setItem("korvel-session-uid", uid),
-      lecteur.id,
-    );
-    await page.reload();
-    await attendreApercu(page);
+    const { page, contexte } = await session();
+    await entrerAvecRole(page, "lecteur");
+    await attendreAccueil(page);
     assert.equal(await texte(page, "mois-entrees"), "250 000 FCFA");
     assert.equal(await page.locator(id("ajout-rapide-depense")).count(), 0);
     assert.equal(await page.locator(id("ajout-rapide-revenu")).count(), 0);
@@ -482,13 +428,10 @@ describe("home panels on a known data set", () => {
 });
 
 describe("home panels at both sizes and themes", () => {
-  for (const [nom, viewport] of [
-    ["bureau", BUREAU],
-    ["telephone", TELEPHONE],
-  ])
-    for (const theme of ["clair", "sombre"])
+  for (const [nom, viewport] of ECRANS)
+    for (const theme of THEMES)
       test(`${nom}, ${theme}: accessible, captured`, async () => {
-        const { page, contexte } = await sessionAvecDonnees(viewport, theme);
+        const { page, contexte } = await session(viewport, theme);
         await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
         await capture(page, `accueil-apercu-${nom}-${theme}.png`);
         await page.locator(id("panneau-mois")).scrollIntoViewIfNeeded();

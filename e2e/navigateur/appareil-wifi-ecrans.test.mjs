@@ -14,9 +14,9 @@ import {
   attendreStatut,
   compte,
   connexionDirecte,
-  contexteAppareil,
   ficheBudget,
   instantane,
+  pageAppareil,
   preparerHote,
 } from "./hote-wifi.mjs";
 
@@ -62,14 +62,11 @@ describe("écrans de l'appareil rejoint", () => {
   for (const theme of ["clair", "sombre"])
     for (const [nom, taille] of TAILLES)
       test(`${theme}, ${nom} px : rejoindre, bandeau, liste, déconnexion`, async () => {
-        const contexte = await contexteAppareil(etat.navigateur, taille);
-        await contexte.addInitScript(
-          (t) => localStorage.setItem("korvel-theme", t),
+        const { contexte, page, erreurs } = await pageAppareil(
+          etat.navigateur,
+          taille,
           theme,
         );
-        const page = await contexte.newPage();
-        const erreurs = [];
-        page.on("pageerror", (e) => erreurs.push(e));
         await page.goto(`${etat.hote.adresse}/`);
         await page.locator(id("ecran-rejoindre-equipe")).waitFor();
         await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);

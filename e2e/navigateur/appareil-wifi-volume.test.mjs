@@ -4,14 +4,14 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { attendreValeur, id } from "./outils.mjs";
-import { compte as compteModule } from "./module-outils.mjs";
+import { TELEPHONE, compte as compteModule } from "./module-outils.mjs";
 import {
   compte,
-  connexionDirecte,
-  contexteAppareil,
   ficheBudget,
   instantane,
+  pageAppareil,
   preparerHote,
+  rejoindreHote,
 } from "./hote-wifi.mjs";
 
 const TABLE = "budget_depenses_perso";
@@ -43,13 +43,10 @@ describe("appareil rejoint, hôte de plusieurs milliers de fiches", () => {
   );
 
   test("le module 1 montre ses fiches les plus récentes avant d'avoir tout reçu, puis la liste entière", async () => {
-    const contexte = await contexteAppareil(etat.navigateur, {
-      width: 390,
-      height: 844,
-    });
-    const page = await contexte.newPage();
-    const erreurs = [];
-    page.on("pageerror", (e) => erreurs.push(e));
+    const { contexte, page, erreurs } = await pageAppareil(
+      etat.navigateur,
+      TELEPHONE,
+    );
     // Every page of the module's table after its first one is held until the test lets it go.
     let lacher;
     const lache = new Promise((ok) => (lacher = ok));
@@ -69,9 +66,7 @@ describe("appareil rejoint, hôte de plusieurs milliers de fiches", () => {
       await route.continue();
     });
 
-    await page.goto(`${etat.hote.adresse}/`);
-    await page.locator(id("ecran-rejoindre-equipe")).waitFor();
-    await connexionDirecte(page, ACCES);
+    await rejoindreHote(page, etat.hote, ACCES);
     await page.locator(id("bas-module1")).click();
 
     // The newest record is drawn while the rest of its table is held back.

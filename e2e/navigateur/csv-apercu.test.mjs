@@ -10,12 +10,11 @@ import os from "node:os";
 import path from "node:path";
 import { capture, id, lireTable, preparerSuite } from "./outils.mjs";
 import {
-  BUREAU,
-  TELEPHONE,
-  chargerExemples,
-  message,
-  nouvelleSession,
-  ouvrirModule,
+  ECRANS,
+  THEMES,
+  attendreMessage,
+  confirmerImportCsv,
+  sessionModule,
 } from "./module-outils.mjs";
 import { verifierAxe } from "./documents-outils.mjs";
 
@@ -31,22 +30,6 @@ async function choisirFichier(page, nom, buffer) {
     .locator(id("fichier-csv-module1"))
     .setInputFiles({ name: nom, mimeType: "text/csv", buffer });
   await page.locator(DIALOGUE).waitFor();
-}
-
-async function confirmer(page, { avecDejaEnregistrees = false } = {}) {
-  const dialogue = page.locator(DIALOGUE);
-  if (avecDejaEnregistrees)
-    await dialogue.locator(id("apercu-csv-avec-deja-enregistrees")).check();
-  await dialogue.locator(id("confirmer-import-csv")).click();
-  await dialogue.waitFor({ state: "detached" });
-}
-
-async function attendreMessage(page, debut) {
-  await page.waitForFunction(
-    ([sel, d]) => document.querySelector(sel)?.textContent.includes(d),
-    [`${id("message-info-module")} span`, debut],
-  );
-  return message(page);
 }
 
 /** Waits for the list's count to read `texte`, as the user would see it. */
@@ -147,13 +130,9 @@ describe("import CSV contrôlé", () => {
     "un export réenregistré par LibreOffice Calc en français revient avec les mêmes dates, en UTF-8 comme en Windows-1252",
     { skip: SANS_CALC },
     async () => {
-      const { contexte, page, erreurs } = await nouvelleSession(
-        suite.navigateur,
-        suite.serveur.adresse,
-      );
-      await ouvrirModule(page, "module1");
+      const { contexte, page, erreurs } = await sessionModule(suite);
       await choisirFichier(page, "depart.csv", Buffer.from(DEPART));
-      await confirmer(page);
+      await confirmerImportCsv(page);
       await attendreMessage(page, "3 ligne(s) importée(s)");
       const stockees = await lireTable(page, TABLE);
       const depart = extraire(stockees);
@@ -198,7 +177,7 @@ describe("import CSV contrôlé", () => {
         (await textes(page, "apercu-csv-deja-enregistrees")).length,
         3,
       );
-      await confirmer(page, { avecDejaEnregistrees: true });
+      await confirmerImportCsv(page, { avecDejaEnregistrees: true });
       await attendreMessage(page, "3 ligne(s) importée(s)");
       assert.deepEqual(await ajoutees(), depart);
 
@@ -211,7 +190,7 @@ describe("import CSV contrôlé", () => {
           .textContent(),
         /lu en Windows-1252/,
       );
-      await confirmer(page, { avecDejaEnregistrees: true });
+      await confirmerImportCsv(page, { avecDejaEnregistrees: true });
       await attendreMessage(page, "3 ligne(s) importée(s)");
       assert.deepEqual(await ajoutees(), depart);
       await attendreCompte(page, "9 éléments");
@@ -221,11 +200,7 @@ describe("import CSV contrôlé", () => {
   );
 
   test("un fichier Windows-1252 écrit à la main est lu avec ses accents, et l’aperçu le dit", async () => {
-    const { contexte, page, erreurs } = await nouvelleSession(
-      suite.navigateur,
-      suite.serveur.adresse,
-    );
-    await ouvrirModule(page, "module1");
+    const { contexte, page, erreurs } = await sessionModule(suite);
     // Columns no field knows, one of them absurdly long: named short, the first ten only.
     const inconnues = [
       "Z".repeat(300),
@@ -254,7 +229,7 @@ describe("import CSV contrôlé", () => {
         .textContent(),
       `Colonne(s) ignorée(s) : « ${"Z".repeat(39)}… », « C0 », « C1 », « C2 », « C3 », « C4 », « C5 », « C6 », « C7 », « C8 » et 2 autre(s).`,
     );
-    await confirmer(page);
+    await confirmerImportCsv(page);
     await attendreMessage(page, "1 ligne(s) importée(s)");
     const [fiche] = await lireTable(page, TABLE);
     assert.deepEqual(
@@ -275,25 +250,14 @@ describe("import CSV contrôlé", () => {
     'SMS-5;2027-01-06;Sortie;Transport & Téléphone;Taxi;"1 500,50";Espèces;Imprévu',
   ].join("\r\n");
 
-  for (const [taille, viewport] of [
-    ["bureau", BUREAU],
-    ["telephone", TELEPHONE],
-  ])
-    for (const theme of ["clair", "sombre"])
+  for (const [taille, viewport] of ECRANS)
+    for (const theme of THEMES)
       test(`${taille}, ${theme} : l’aperçu montre refus et doublons, Annuler n’enregistre rien, Importer n’ajoute que les lignes acceptées`, async () => {
-        const { contexte, page, erreurs } = await nouvelleSession(
-          suite.navigateur,
-          suite.serveur.adresse,
+        const { contexte, page, erreurs } = await sessionModule(suite, {
           viewport,
-        );
-        await page.evaluate(
-          (t) => localStorage.setItem("korvel-theme", t),
+          exemples: true,
           theme,
-        );
-        await page.reload();
-        await page.locator(`:root[data-theme="${theme}"]`).waitFor();
-        await chargerExemples(page);
-        await ouvrirModule(page, "module1");
+        });
         const avant = await lireTable(page, TABLE);
         const journal = (await lireTable(page, "journal")).length;
 
@@ -336,7 +300,7 @@ describe("import CSV contrôlé", () => {
         assert.equal((await lireTable(page, "journal")).length, journal);
 
         await choisirFichier(page, "sms.csv", Buffer.from(REFUS));
-        await confirmer(page);
+        await confirmerImportCsv(page);
         assert.equal(
           await attendreMessage(page, "depuis le fichier"),
           "2 ligne(s) importée(s) depuis le fichier CSV. Non importée(s) : 3 ligne(s) refusée(s), 1 ligne(s) déjà enregistrée(s).",

@@ -6,20 +6,21 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import {
   attendreValeur,
-  ajouterComptes,
-  compteCollaborateur,
+  entrerAvecRole,
   id,
   lireTable,
   preparerSuite,
 } from "./outils.mjs";
 import {
   TELEPHONE,
+  attendreMessage,
   chargerExemples,
   compte,
-  message,
+  confirmerImportCsv,
   nouvelleSession,
   ouvrirModule,
   photo,
+  sessionModule,
   whatsAppLocal,
 } from "./module-outils.mjs";
 
@@ -56,38 +57,16 @@ async function importer(page, nom, contenu) {
   });
 }
 
-/** Confirms the preview of a checked file, adding the lines already stored too when asked. */
-async function confirmerImport(page, { avecDejaEnregistrees = false } = {}) {
-  const dialogue = page.locator(id("apercu-import-csv-module1"));
-  await dialogue.waitFor();
-  if (avecDejaEnregistrees)
-    await dialogue.locator(id("apercu-csv-avec-deja-enregistrees")).check();
-  await dialogue.locator(id("confirmer-import-csv")).click();
-  await dialogue.waitFor({ state: "detached" });
-}
-
-async function attendreMessage(page, debut) {
-  await page.waitForFunction(
-    ([sel, d]) => document.querySelector(sel)?.textContent.includes(d),
-    [`${id("message-info-module")} span`, debut],
-  );
-  return message(page);
-}
-
 describe("CSV depuis l’écran module", () => {
   test("import, export téléchargé, ré-import du même fichier en nouvelles fiches", async () => {
-    const { contexte, page, erreurs } = await nouvelleSession(
-      suite.navigateur,
-      suite.serveur.adresse,
-    );
-    await ouvrirModule(page, "module1");
+    const { contexte, page, erreurs } = await sessionModule(suite);
     assert.equal(
       await page.locator(id("csv-export-module1")).isDisabled(),
       true,
     );
 
     await importer(page, "saisie.csv", FICHIER);
-    await confirmerImport(page);
+    await confirmerImportCsv(page);
     assert.equal(
       await attendreMessage(page, "importée"),
       "3 ligne(s) importée(s) depuis le fichier CSV.",
@@ -125,7 +104,7 @@ describe("CSV depuis l’écran module", () => {
     // The same references are stored already: the preview sets them apart, and adds them only
     // when asked, as new records.
     await importer(page, nom, exporte);
-    await confirmerImport(page, { avecDejaEnregistrees: true });
+    await confirmerImportCsv(page, { avecDejaEnregistrees: true });
     await attendreMessage(page, "3 ligne(s) importée(s)");
     assert.equal(await compte(page, "module1"), "6 éléments");
     const toutes = await lireTable(page, TABLE);
@@ -139,12 +118,9 @@ describe("CSV depuis l’écran module", () => {
   });
 
   test("un fichier UTF-16 ou mal cité n’importe rien et le dit", async () => {
-    const { contexte, page, erreurs } = await nouvelleSession(
-      suite.navigateur,
-      suite.serveur.adresse,
-    );
-    await chargerExemples(page);
-    await ouvrirModule(page, "module1");
+    const { contexte, page, erreurs } = await sessionModule(suite, {
+      exemples: true,
+    });
     const utf16 = Buffer.from(
       "\uFEFFDate;Motif / Description\n01/12/2026;Épicerie\n",
       "utf16le",
@@ -175,18 +151,14 @@ describe("CSV depuis l’écran module", () => {
   });
 
   test("un gros fichier montre sa progression puis son total", async () => {
-    const { contexte, page, erreurs } = await nouvelleSession(
-      suite.navigateur,
-      suite.serveur.adresse,
-    );
-    await ouvrirModule(page, "module1");
+    const { contexte, page, erreurs } = await sessionModule(suite);
     const lignes = Array.from(
       { length: 3000 },
       (_, i) =>
         `GROS-${i};01/12/2026;Sortie;Alimentation & Marché;Achat ${i};${i};Espèces;Validée;`,
     );
     await importer(page, "gros.csv", [ENTETE, ...lignes].join("\r\n"));
-    await confirmerImport(page);
+    await confirmerImportCsv(page);
     // Seen part-way: the screen repainted while the import was running.
     const partiel = await page.waitForFunction((sel) => {
       const ligne = document.querySelector(sel);
@@ -214,13 +186,10 @@ describe("CSV depuis l’écran module", () => {
   });
 
   test("sur téléphone les outils sont dans « Outils ▾ », qui se referme après usage", async () => {
-    const { contexte, page, erreurs } = await nouvelleSession(
-      suite.navigateur,
-      suite.serveur.adresse,
-      TELEPHONE,
-    );
-    await chargerExemples(page);
-    await ouvrirModule(page, "module1");
+    const { contexte, page, erreurs } = await sessionModule(suite, {
+      viewport: TELEPHONE,
+      exemples: true,
+    });
     const bouton = page.locator(id("btn-outils-mobile"));
     assert.equal(await bouton.textContent(), "Outils ▾");
     assert.equal(
@@ -259,7 +228,7 @@ describe("CSV depuis l’écran module", () => {
       mimeType: "text/csv",
       buffer: Buffer.from([ENTETE, ...lignes].join("\r\n"), "utf8"),
     });
-    await confirmerImport(page);
+    await confirmerImportCsv(page);
     await page.waitForFunction(
       (sel) => {
         const barre = document.querySelector(sel);
@@ -289,17 +258,7 @@ describe("CSV depuis l’écran module", () => {
     );
     await whatsAppLocal(contexte);
     await chargerExemples(page);
-    const lecteur = compteCollaborateur({
-      identifiant: "agent-lecteur",
-      role: "lecteur",
-      pin: "135790",
-    });
-    await ajouterComptes(page, [lecteur]);
-    await page.evaluate(
-      (uid) => sessionStorage.setItem("korvel-session-uid", uid),
-      lecteur.id,
-    );
-    await page.reload();
+    await entrerAvecRole(page, "lecteur", "agent-lecteur");
     await page.locator(id("accueil")).waitFor();
     await ouvrirModule(page, "module1");
     assert.equal(await page.locator(id("csv-import-module1")).count(), 0);

@@ -5,7 +5,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import assert from "node:assert/strict";
-import { finAnimations, racineUi } from "./outils.mjs";
+import { finAnimations, racineUi, remplirTables } from "./outils.mjs";
 import { id } from "./module-outils.mjs";
 
 export function operations(n, prefixe = "OP") {
@@ -30,23 +30,29 @@ export function operations(n, prefixe = "OP") {
 }
 
 export function semerFiches(page, table, fiches) {
-  return page.evaluate(
-    ({ t, liste }) =>
-      new Promise((ok, ko) => {
-        const r = indexedDB.open("korvel_com_korvel_pecule");
-        r.onerror = () => ko(r.error);
-        r.onsuccess = () => {
-          const tx = r.result.transaction(t, "readwrite");
-          for (const f of liste) tx.objectStore(t).put(f);
-          tx.oncomplete = () => {
-            r.result.close();
-            ok();
-          };
-          tx.onerror = () => ko(tx.error);
-        };
-      }),
-    { t: table, liste: fiches },
-  );
+  return remplirTables(page, { [table]: fiches });
+}
+
+/** Saves what `declencher` downloads and reads it with pdfinfo and pdftotext. */
+export async function pdfTelecharge(page, declencher) {
+  const [fichier] = await Promise.all([
+    page.waitForEvent("download"),
+    declencher(),
+  ]);
+  const dossier = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-pdf-"));
+  const chemin = path.join(dossier, fichier.suggestedFilename());
+  await fichier.saveAs(chemin);
+  const info = execFileSync("pdfinfo", [chemin], { encoding: "utf8" });
+  const texte = execFileSync("pdftotext", ["-layout", chemin, "-"], {
+    encoding: "utf8",
+  });
+  return {
+    nom: fichier.suggestedFilename(),
+    chemin,
+    info,
+    texte,
+    plat: texte.replace(/\s+/g, " "),
+  };
 }
 
 const axeSource = fs.readFileSync(

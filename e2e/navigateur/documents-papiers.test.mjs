@@ -4,7 +4,6 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import {
   EXCEPTIONS_PRODUIT,
@@ -13,13 +12,14 @@ import {
 } from "./outils.mjs";
 import {
   BUREAU,
-  TELEPHONE,
+  ECRANS,
+  THEMES,
   id,
   message,
-  nouvelleSession,
   ouvrirModule,
+  sessionAvecDonnees,
 } from "./module-outils.mjs";
-import { operations, semerFiches } from "./documents-outils.mjs";
+import { operations, pdfTelecharge } from "./documents-outils.mjs";
 
 const suite = preparerSuite();
 const captures = "/tmp/captures-pdf";
@@ -44,28 +44,6 @@ const CREANCE = {
   observations: "",
 };
 
-/** Downloads what `declencher` saves and reads it with pdfinfo and pdftotext. */
-async function pdfTelecharge(page, declencher) {
-  const [fichier] = await Promise.all([
-    page.waitForEvent("download"),
-    declencher(),
-  ]);
-  const dossier = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-papier-"));
-  const chemin = path.join(dossier, fichier.suggestedFilename());
-  await fichier.saveAs(chemin);
-  const info = execFileSync("pdfinfo", [chemin], { encoding: "utf8" });
-  const texte = execFileSync("pdftotext", ["-layout", chemin, "-"], {
-    encoding: "utf8",
-  });
-  return {
-    nom: fichier.suggestedFilename(),
-    chemin,
-    info,
-    texte,
-    plat: texte.replace(/\s+/g, " "),
-  };
-}
-
 async function ouvrirFicheModule(page, moduleId, texte) {
   const ligne = page.locator(
     `${id(`liste-${moduleId}`)} tbody tr[data-ligne]:has-text("${texte}")`,
@@ -78,18 +56,16 @@ async function ouvrirFicheModule(page, moduleId, texte) {
 }
 
 async function sessionAvecCreance(viewport, theme = "clair") {
-  const session = await nouvelleSession(
-    suite.navigateur,
-    suite.serveur.adresse,
+  const session = await sessionAvecDonnees(suite, {
     viewport,
-  );
+    date: "2026-11-20T10:00:00",
+    donnees: {
+      dettes_creances_perso: [CREANCE],
+      budget_depenses_perso: operations(1, "MKT"),
+    },
+    theme,
+  });
   const { page } = session;
-  await page.clock.setFixedTime("2026-11-20T10:00:00");
-  await semerFiches(page, "dettes_creances_perso", [CREANCE]);
-  await semerFiches(page, "budget_depenses_perso", operations(1, "MKT"));
-  await page.evaluate((t) => localStorage.setItem("korvel-theme", t), theme);
-  await page.reload();
-  await page.locator(`${id("apercu-accueil")}[aria-busy="false"]`).waitFor();
   await ouvrirModule(page, "module5");
   await ouvrirFicheModule(page, "module5", "CRE-2026-007");
   return session;
@@ -159,11 +135,8 @@ describe("debt acknowledgement", () => {
     await contexte.close();
   });
 
-  for (const [nom, viewport] of [
-    ["bureau", BUREAU],
-    ["telephone", TELEPHONE],
-  ])
-    for (const theme of ["clair", "sombre"])
+  for (const [nom, viewport] of ECRANS)
+    for (const theme of THEMES)
       test(`the sheet with its button, ${nom}, ${theme}: accessible, captured`, async () => {
         const { page, contexte } = await sessionAvecCreance(viewport, theme);
         await page.locator(id("btn-reconnaissance-module5")).waitFor();

@@ -356,3 +356,24 @@ export async function contexteAppareil(navigateur, viewport) {
   });
   return contexte;
 }
+
+/** A device's page (contexteAppareil) collecting its page errors, in `theme` when given; not loaded yet. */
+export async function pageAppareil(navigateur, viewport, theme) {
+  const contexte = await contexteAppareil(navigateur, viewport);
+  if (theme)
+    await contexte.addInitScript(
+      (t) => localStorage.setItem("korvel-theme", t),
+      theme,
+    );
+  const page = await contexte.newPage();
+  const erreurs = [];
+  page.on("pageerror", (e) => erreurs.push(e));
+  return { contexte, page, erreurs };
+}
+
+/** The host's join screen, then the direct login with `acces`; resolves on the home. */
+export async function rejoindreHote(page, hote, acces) {
+  await page.goto(`${hote.adresse}/`);
+  await page.locator(id("ecran-rejoindre-equipe")).waitFor();
+  await connexionDirecte(page, acces);
+}

@@ -12,34 +12,24 @@ import {
   verifierAccessibilite,
 } from "./outils.mjs";
 import {
-  BUREAU,
+  TAILLES,
   TELEPHONE,
-  chargerExemples,
+  THEMES,
   lignes,
   nouvelleSession,
   ouvrirModule,
+  sessionModule,
 } from "./module-outils.mjs";
 import { remplir } from "./volume-module1.mjs";
 
 const suite = preparerSuite();
 
-async function theme(page, t) {
-  await page.evaluate((v) => localStorage.setItem("korvel-theme", v), t);
-  await page.reload();
-  await page.locator(`html[data-theme="${t}"]`).waitFor();
-  // The menus are drawn once the home is back: a module opened before would find none.
-  await page.locator(id("accueil")).waitFor();
-}
-
 describe("lignes du téléphone", () => {
   test("les lignes disent ce qu’elles sont, les trois cellules restent", async () => {
-    const { contexte, page, erreurs } = await nouvelleSession(
-      suite.navigateur,
-      suite.serveur.adresse,
-      TELEPHONE,
-    );
-    await chargerExemples(page);
-    await ouvrirModule(page, "module1");
+    const { contexte, page, erreurs } = await sessionModule(suite, {
+      viewport: TELEPHONE,
+      exemples: true,
+    });
     const table = page.locator(id("liste-module1"));
     const rangee = (numero) =>
       table.locator(`tbody tr[data-ligne]:has-text("${numero}")`);
@@ -173,20 +163,14 @@ describe("lignes du téléphone", () => {
 });
 
 describe("lignes aux deux tailles", () => {
-  for (const [nom, viewport] of [
-    ["390x844", TELEPHONE],
-    ["1280x800", BUREAU],
-  ])
-    for (const t of ["clair", "sombre"])
+  for (const [nom, viewport] of TAILLES)
+    for (const t of THEMES)
       test(`${nom}, ${t} : liste accessible, capturée`, async () => {
-        const { contexte, page } = await nouvelleSession(
-          suite.navigateur,
-          suite.serveur.adresse,
+        const { contexte, page } = await sessionModule(suite, {
           viewport,
-        );
-        await chargerExemples(page);
-        await theme(page, t);
-        await ouvrirModule(page, "module1");
+          exemples: true,
+          theme: t,
+        });
         await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
         await capture(page, `lignes-telephone-${nom}-${t}.png`);
         await contexte.close();

@@ -193,6 +193,29 @@ export function lireTable(page, table) {
   );
 }
 
+/** Stores `donnees` (`{ table: [records] }`) in the application's database, in one transaction. */
+export function remplirTables(page, donnees) {
+  return page.evaluate(
+    (d) =>
+      new Promise((ok, ko) => {
+        const r = indexedDB.open("korvel_com_korvel_pecule");
+        r.onerror = () => ko(r.error);
+        r.onsuccess = () => {
+          const tables = Object.keys(d);
+          const tx = r.result.transaction(tables, "readwrite");
+          for (const t of tables)
+            for (const f of d[t]) tx.objectStore(t).put(f);
+          tx.oncomplete = () => {
+            r.result.close();
+            ok();
+          };
+          tx.onerror = () => ko(tx.error);
+        };
+      }),
+    donnees,
+  );
+}
+
 /** A collaborator account as the team screen would store it, hashed here with Node's own PBKDF2. */
 export function compteCollaborateur({
   identifiant,
@@ -223,23 +246,24 @@ export function compteCollaborateur({
 }
 
 export function ajouterComptes(page, comptes) {
-  return page.evaluate(
-    (liste) =>
-      new Promise((ok, ko) => {
-        const r = indexedDB.open("korvel_com_korvel_pecule");
-        r.onerror = () => ko(r.error);
-        r.onsuccess = () => {
-          const tx = r.result.transaction("comptes", "readwrite");
-          for (const c of liste) tx.objectStore("comptes").put(c);
-          tx.oncomplete = () => {
-            r.result.close();
-            ok();
-          };
-          tx.onerror = () => ko(tx.error);
-        };
-      }),
-    comptes,
+  return remplirTables(page, { comptes });
+}
+
+/** Stores `compte` and makes it the page's session, then loads the page again. */
+export async function entrerCommeCompte(page, compte) {
+  await ajouterComptes(page, [compte]);
+  await page.evaluate(
+    (uid) => sessionStorage.setItem("korvel-session-uid", uid),
+    compte.id,
   );
+  await page.reload();
+}
+
+/** A collaborator with `role` (PIN 135790) made the page's session; answers the account. */
+export async function entrerAvecRole(page, role, identifiant = role) {
+  const compte = compteCollaborateur({ identifiant, role, pin: "135790" });
+  await entrerCommeCompte(page, compte);
+  return compte;
 }
 
 export function capture(page, nom) {

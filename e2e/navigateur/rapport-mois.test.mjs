@@ -5,7 +5,6 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import {
   EXCEPTIONS_PRODUIT,
@@ -15,12 +14,15 @@ import {
 } from "./outils.mjs";
 import {
   BUREAU,
+  ECRANS,
   TELEPHONE,
+  THEMES,
+  attendreAccueil,
   id,
-  nouvelleSession,
   ouvrirModule,
+  sessionAvecDonnees,
 } from "./module-outils.mjs";
-import { semerFiches } from "./documents-outils.mjs";
+import { pdfTelecharge } from "./documents-outils.mjs";
 
 const suite = preparerSuite();
 const captures = "/tmp/shots-pdf";
@@ -131,47 +133,17 @@ const EPARGNE = [
   }),
 ];
 
-async function attendreAccueil(page) {
-  await page.locator(`${id("apercu-accueil")}[aria-busy="false"]`).waitFor();
-}
-
 async function session(viewport, theme = "clair") {
-  const s = await nouvelleSession(
-    suite.navigateur,
-    suite.serveur.adresse,
+  return sessionAvecDonnees(suite, {
     viewport,
-  );
-  const { page } = s;
-  await page.clock.setFixedTime("2027-03-31T10:00:00");
-  await semerFiches(page, "budget_depenses_perso", BUDGET);
-  await semerFiches(page, "dettes_creances_perso", DETTES);
-  await semerFiches(page, "epargne_reserves_perso", EPARGNE);
-  await page.evaluate((t) => localStorage.setItem("korvel-theme", t), theme);
-  await page.reload();
-  await attendreAccueil(page);
-  return s;
-}
-
-/** Saves what `declencher` downloads and reads it with pdfinfo and pdftotext. */
-async function pdfTelecharge(page, declencher) {
-  const [fichier] = await Promise.all([
-    page.waitForEvent("download"),
-    declencher(),
-  ]);
-  const rep = fs.mkdtempSync(path.join(os.tmpdir(), "korvel-rapport-"));
-  const chemin = path.join(rep, fichier.suggestedFilename());
-  await fichier.saveAs(chemin);
-  const info = execFileSync("pdfinfo", [chemin], { encoding: "utf8" });
-  const texte = execFileSync("pdftotext", ["-layout", chemin, "-"], {
-    encoding: "utf8",
+    date: "2027-03-31T10:00:00",
+    donnees: {
+      budget_depenses_perso: BUDGET,
+      dettes_creances_perso: DETTES,
+      epargne_reserves_perso: EPARGNE,
+    },
+    theme,
   });
-  return {
-    nom: fichier.suggestedFilename(),
-    chemin,
-    info,
-    texte,
-    plat: texte.replace(/\s+/g, " "),
-  };
 }
 
 function versPng(chemin, nom) {
@@ -448,11 +420,8 @@ describe("on a phone", () => {
 });
 
 describe("screens, both sizes and themes", () => {
-  for (const [nom, viewport] of [
-    ["bureau", BUREAU],
-    ["telephone", TELEPHONE],
-  ])
-    for (const theme of ["clair", "sombre"])
+  for (const [nom, viewport] of ECRANS)
+    for (const theme of THEMES)
       test(`home with the report button and the budget list, ${nom}, ${theme}: accessible, captured`, async () => {
         const { page, contexte } = await session(viewport, theme);
         await page.locator(id("btn-rapport-mois")).waitFor();

@@ -7,11 +7,11 @@ import assert from "node:assert/strict";
 import { EXCEPTIONS_PRODUIT, id, verifierAccessibilite } from "./outils.mjs";
 import {
   compte,
-  connexionDirecte,
-  contexteAppareil,
   ficheBudget,
   instantane,
+  pageAppareil,
   preparerHote,
+  rejoindreHote,
 } from "./hote-wifi.mjs";
 
 const TABLE = "budget_depenses_perso";
@@ -75,13 +75,12 @@ depart.structure.budgets_categories = { "alimentation-marche": 40000 };
 const etat = preparerHote(depart);
 
 async function rejoindre(taille, secrets) {
-  const contexte = await contexteAppareil(etat.navigateur, taille);
-  const page = await contexte.newPage();
-  const erreurs = [];
-  page.on("pageerror", (e) => erreurs.push(e));
+  const { contexte, page, erreurs } = await pageAppareil(
+    etat.navigateur,
+    taille,
+  );
   await page.clock.setFixedTime(AUJOURDHUI);
-  await page.goto(`${etat.hote.adresse}/`);
-  await connexionDirecte(page, secrets);
+  await rejoindreHote(page, etat.hote, secrets);
   await page.locator(id("panneau-recurrences")).waitFor();
   return { contexte, page, erreurs };
 }

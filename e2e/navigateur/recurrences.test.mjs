@@ -7,44 +7,33 @@ import fs from "node:fs";
 import path from "node:path";
 import {
   EXCEPTIONS_PRODUIT,
-  ajouterComptes,
   attendreValeur,
-  compteCollaborateur,
   dossierResultats,
+  entrerAvecRole,
   lireTable,
   preparerSuite,
   verifierAccessibilite,
 } from "./outils.mjs";
 import {
   BUREAU,
-  TELEPHONE,
+  ECRANS,
+  THEMES,
+  attendreAccueil,
+  fabriqueFiches,
   id,
-  nouvelleSession,
   ouvrirModule,
+  sessionAvecDonnees,
 } from "./module-outils.mjs";
 
 const suite = preparerSuite();
 const AUJOURDHUI = "2027-04-15T10:00:00";
 const CAPTURES = path.join(dossierResultats, "recurrences");
 
-let n = 0;
-function fiche(valeurs) {
-  n++;
-  return {
-    id: `fiche-${n}`,
-    op_uuid: `op-${n}`,
-    version_enregistrement: 1,
-    cree_le: "2027-01-01T00:00:00.000Z",
-    modifie_le: `2027-01-01T00:00:${String(n).padStart(2, "0")}.000Z`,
-    est_exemple: false,
-    est_formation: false,
-    ...valeurs,
-  };
-}
+const fiche = fabriqueFiches();
 
 const op = (date, montant, categorie, libelle, autre = {}) =>
   fiche({
-    numero_mvt: `CAI-${n}`,
+    numero_mvt: `CAI-${fiche.nombre()}`,
     date_operation: date,
     type_mouvement: "Sortie",
     categorie,
@@ -113,44 +102,13 @@ const DONNEES = {
   credits_remboursements_perso: [CREDIT],
 };
 
-function remplir(page) {
-  return page.evaluate(
-    (donnees) =>
-      new Promise((ok, ko) => {
-        const r = indexedDB.open("korvel_com_korvel_pecule");
-        r.onerror = () => ko(r.error);
-        r.onsuccess = () => {
-          const tables = Object.keys(donnees);
-          const tx = r.result.transaction(tables, "readwrite");
-          for (const t of tables)
-            for (const f of donnees[t]) tx.objectStore(t).put(f);
-          tx.oncomplete = () => {
-            r.result.close();
-            ok();
-          };
-          tx.onerror = () => ko(tx.error);
-        };
-      }),
-    DONNEES,
-  );
-}
-
-async function session(viewport = BUREAU, theme = "clair") {
-  const s = await nouvelleSession(
-    suite.navigateur,
-    suite.serveur.adresse,
+const session = (viewport = BUREAU, theme = "clair") =>
+  sessionAvecDonnees(suite, {
     viewport,
-  );
-  await s.page.clock.setFixedTime(AUJOURDHUI);
-  await remplir(s.page);
-  await s.page.evaluate((t) => localStorage.setItem("korvel-theme", t), theme);
-  await s.page.reload();
-  await attendreApercu(s.page);
-  return s;
-}
-
-const attendreApercu = (page) =>
-  page.locator(`${id("apercu-accueil")}[aria-busy="false"]`).waitFor();
+    date: AUJOURDHUI,
+    donnees: DONNEES,
+    theme,
+  });
 
 const propositions = (page) =>
   page
@@ -174,10 +132,7 @@ const texteCategorie = (page, slug) =>
     .innerText()
     .then((t) => t.replace(/\s+/g, " ").trim());
 
-for (const [taille, viewport] of [
-  ["bureau", BUREAU],
-  ["telephone", TELEPHONE],
-]) {
+for (const [taille, viewport] of ECRANS) {
   describe(`monthly proposals and budgets, ${taille}`, () => {
     test("a proposal entered in one tap, another skipped, a credit's instalment moved on", async () => {
       const { page, contexte, erreurs } = await session(viewport);
@@ -245,7 +200,7 @@ for (const [taille, viewport] of [
 
       // A reload finds the same state: nothing proposed again.
       await page.reload();
-      await attendreApercu(page);
+      await attendreAccueil(page);
       assert.equal(await panneau.count(), 0);
       assert.deepEqual(erreurs, []);
       await contexte.close();
@@ -299,7 +254,7 @@ for (const [taille, viewport] of [
       // Its own month asks nothing more; June asks it on its last day.
       await page.clock.setFixedTime("2027-06-03T10:00:00");
       await page.reload();
-      await attendreApercu(page);
+      await attendreAccueil(page);
       await attendreValeur(
         () =>
           proposition(page, "Abonnement eau")
@@ -389,7 +344,7 @@ for (const [taille, viewport] of [
       });
       await page.clock.setFixedTime("2027-05-02T10:00:00");
       await page.reload();
-      await attendreApercu(page);
+      await attendreAccueil(page);
       assert.equal(
         await texteCategorie(page, "alimentation-marche"),
         "Alimentation & Marché 0 FCFA / 40 000 FCFA Fixer un budget",
@@ -415,18 +370,8 @@ for (const [taille, viewport] of [
       await page.locator(id("budget-montant")).fill("40000");
       await page.locator(id("budget-enregistrer")).click();
       await page.locator(id("dialogue-budget")).waitFor({ state: "detached" });
-      const lecteur = compteCollaborateur({
-        identifiant: "lecteur",
-        role: "lecteur",
-        pin: "135790",
-      });
-      await ajouterComptes(page, [lecteur]);
-      await page.evaluate(
-        (uid) => sessionStorage.setItem("korvel-session-uid", uid),
-        lecteur.id,
-      );
-      await page.reload();
-      await attendreApercu(page);
+      await entrerAvecRole(page, "lecteur");
+      await attendreAccueil(page);
       await page.locator(id("panneau-recurrences")).waitFor();
       assert.equal(await page.locator(id("proposition")).count(), 3);
       assert.equal(await page.locator(id("proposition-saisir")).count(), 0);
@@ -444,7 +389,7 @@ for (const [taille, viewport] of [
       await contexte.close();
     });
 
-    for (const theme of ["clair", "sombre"])
+    for (const theme of THEMES)
       test(`captured in the ${theme} theme`, async () => {
         const { page, contexte } = await session(viewport, theme);
         await page.locator(id("budget-alimentation-marche")).click();

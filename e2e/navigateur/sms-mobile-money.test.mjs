@@ -5,10 +5,9 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
   EXCEPTIONS_PRODUIT,
-  ajouterComptes,
   attendreValeur,
   capture,
-  compteCollaborateur,
+  entrerAvecRole,
   id,
   lireTable,
   preparerSuite,
@@ -16,11 +15,13 @@ import {
 } from "./outils.mjs";
 import {
   BUREAU,
+  TAILLES,
   TELEPHONE,
-  chargerExemples,
+  THEMES,
   message,
   nouvelleSession,
   ouvrirModule,
+  sessionModule,
 } from "./module-outils.mjs";
 
 const suite = preparerSuite();
@@ -34,14 +35,6 @@ const PAIEMENT =
   "Wave - Paiement de 3 500F à Boutique Keur Serigne effectué le 14/05/2027 13:15. Frais: 0F. Solde: 36 450F. Réf: T_2AB7CD9EF0";
 const PROMO =
   "Orange Money: Profitez de 0 frais sur vos transferts ! Gagnez 500 FCFA de bonus.";
-
-async function theme(page, t) {
-  await page.evaluate((v) => localStorage.setItem("korvel-theme", v), t);
-  await page.reload();
-  await page.locator(`html[data-theme="${t}"]`).waitFor();
-  // The menus are drawn once the home is back: a module opened before would find none.
-  await page.locator(id("accueil")).waitFor();
-}
 
 async function ouvrirDialogue(page) {
   const outils = page.locator(id("btn-outils-mobile"));
@@ -73,12 +66,7 @@ const CHAMPS = [
 
 describe("SMS Mobile Money collés dans le budget", () => {
   test("aperçu, opérations ajoutées, doublon et message illisible, puis le même collage à nouveau", async () => {
-    const { contexte, page, erreurs } = await nouvelleSession(
-      suite.navigateur,
-      suite.serveur.adresse,
-      BUREAU,
-    );
-    await ouvrirModule(page, "module1");
+    const { contexte, page, erreurs } = await sessionModule(suite);
     await ouvrirDialogue(page);
     // The text area takes the focus, so pasting needs no press first.
     assert.equal(
@@ -200,12 +188,7 @@ describe("SMS Mobile Money collés dans le budget", () => {
   });
 
   test("refus d’un collage trop long, sans rien écrire", async () => {
-    const { contexte, page } = await nouvelleSession(
-      suite.navigateur,
-      suite.serveur.adresse,
-      BUREAU,
-    );
-    await ouvrirModule(page, "module1");
+    const { contexte, page } = await sessionModule(suite);
     await ouvrirDialogue(page);
     await page
       .locator(id("sms-texte"))
@@ -236,17 +219,7 @@ describe("qui voit l’outil", () => {
         suite.serveur.adresse,
         BUREAU,
       );
-      const agent = compteCollaborateur({
-        identifiant: `agent-${role}`,
-        role,
-        pin: "135790",
-      });
-      await ajouterComptes(page, [agent]);
-      await page.evaluate(
-        (uid) => sessionStorage.setItem("korvel-session-uid", uid),
-        agent.id,
-      );
-      await page.reload();
+      await entrerAvecRole(page, role, `agent-${role}`);
       await page.locator(id("accueil")).waitFor();
       for (const [m, attendu] of [
         ["module1", offert],
@@ -266,20 +239,14 @@ describe("qui voit l’outil", () => {
 });
 
 describe("dialogue aux deux tailles", () => {
-  for (const [nom, viewport] of [
-    ["390x844", TELEPHONE],
-    ["1280x800", BUREAU],
-  ])
-    for (const t of ["clair", "sombre"])
+  for (const [nom, viewport] of TAILLES)
+    for (const t of THEMES)
       test(`${nom}, ${t} : aperçu accessible, capturé`, async () => {
-        const { contexte, page } = await nouvelleSession(
-          suite.navigateur,
-          suite.serveur.adresse,
+        const { contexte, page } = await sessionModule(suite, {
           viewport,
-        );
-        await chargerExemples(page);
-        await theme(page, t);
-        await ouvrirModule(page, "module1");
+          exemples: true,
+          theme: t,
+        });
         await ouvrirDialogue(page);
         await coller(page, [RECU, ENVOI, PROMO]);
         await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);

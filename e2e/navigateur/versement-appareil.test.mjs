@@ -11,17 +11,27 @@ import {
   demarrerServeur,
   id,
   lireTable,
+  remplirTables,
   verifierAccessibilite,
 } from "./outils.mjs";
 import {
   compte,
-  connexionDirecte,
-  contexteAppareil,
   instantane,
   jetonHote,
+  pageAppareil,
   preparerHote,
+  rejoindreHote,
 } from "./hote-wifi.mjs";
-import { BUREAU, TELEPHONE, message, ouvrirModule } from "./module-outils.mjs";
+import {
+  BUREAU,
+  TELEPHONE,
+  attendreAccueil,
+  champFiche,
+  historiqueVersements,
+  message,
+  ouvrirModule,
+  texteNormalise,
+} from "./module-outils.mjs";
 
 const DETTES = "dettes_creances_perso";
 const AWA = { identifiant: "awa", pin: "135790", motDePasse: "awa-2026" };
@@ -44,28 +54,6 @@ const creance = {
   reste_a_payer: 50000,
   statut: "En cours",
 };
-
-function remplir(page, donnees) {
-  return page.evaluate(
-    (d) =>
-      new Promise((ok, ko) => {
-        const r = indexedDB.open("korvel_com_korvel_pecule");
-        r.onerror = () => ko(r.error);
-        r.onsuccess = () => {
-          const tables = Object.keys(d);
-          const tx = r.result.transaction(tables, "readwrite");
-          for (const t of tables)
-            for (const f of d[t]) tx.objectStore(t).put(f);
-          tx.oncomplete = () => {
-            r.result.close();
-            ok();
-          };
-          tx.onerror = () => ko(tx.error);
-        };
-      }),
-    donnees,
-  );
-}
 
 /**
  * The owner's window with the native Wi-Fi commands answered here: the pull gives `relais.file`,
@@ -121,26 +109,11 @@ async function fenetreProprietaire(navigateur, adresse) {
   page.on("pageerror", (e) => erreurs.push(e));
   await page.goto(adresse);
   await creerProprietaire(page);
-  await remplir(page, { comptes: [awa], [DETTES]: [creance] });
+  await remplirTables(page, { comptes: [awa], [DETTES]: [creance] });
   await page.reload();
-  await page.locator(`${id("apercu-accueil")}[aria-busy="false"]`).waitFor();
+  await attendreAccueil(page);
   return { contexte, page, erreurs, relais };
 }
-
-const texte = async (page, selecteur) =>
-  (await page.locator(selecteur).textContent()).replace(/\s+/g, " ").trim();
-
-const historique = (page) =>
-  page
-    .locator(`${id("historique-versements-module5")} ${id("versement-ligne")}`)
-    .evaluateAll((trs) =>
-      trs.map((tr) =>
-        [...tr.querySelectorAll("td")].map((td) => td.textContent.trim()),
-      ),
-    );
-
-const champFiche = (page, cle) =>
-  texte(page, `${id("fiche-module5")} [data-cle="${cle}"] dd`);
 
 const aujourdhui = () =>
   new Date().toLocaleDateString("fr-FR", {
@@ -157,14 +130,12 @@ describe("un versement saisi sur un appareil rejoint", () => {
   test("atteint le magasin du propriétaire une seule fois, et l'appareil en montre l'issue", async () => {
     const serveur = await demarrerServeur();
     const maitre = await fenetreProprietaire(etat.navigateur, serveur.adresse);
-    const contexte = await contexteAppareil(etat.navigateur, TELEPHONE);
-    const page = await contexte.newPage();
-    const erreurs = [];
-    page.on("pageerror", (e) => erreurs.push(e));
+    const { contexte, page, erreurs } = await pageAppareil(
+      etat.navigateur,
+      TELEPHONE,
+    );
     try {
-      await page.goto(`${etat.hote.adresse}/`);
-      await page.locator(id("ecran-rejoindre-equipe")).waitFor();
-      await connexionDirecte(page, AWA);
+      await rejoindreHote(page, etat.hote, AWA);
       await ouvrirModule(page, "module5");
 
       // Above what is left: refused on the phone, nothing sent.
@@ -173,7 +144,7 @@ describe("un versement saisi sur un appareil rejoint", () => {
       await page.locator(id("versement-montant")).fill("50001");
       await page.locator(id("btn-confirmer-versement")).click();
       await attendreValeur(
-        () => texte(page, id("versement-erreur")),
+        () => texteNormalise(page, id("versement-erreur")),
         "Le versement dépasse le reste dû (50 000 FCFA).",
         "dépassement sur l'appareil",
       );
@@ -213,7 +184,7 @@ describe("un versement saisi sur un appareil rejoint", () => {
       await page.locator(id("btn-actions-ligne-module5")).first().click();
       await page.locator(id("action-ouvrir-module5")).click();
       await attendreValeur(
-        () => historique(page),
+        () => historiqueVersements(page, "module5"),
         [
           [
             aujourdhui(),
@@ -224,7 +195,10 @@ describe("un versement saisi sur un appareil rejoint", () => {
         ],
         "versement en attente sur l'appareil",
       );
-      assert.equal(await champFiche(page, "montant_verse"), "0 FCFA");
+      assert.equal(
+        await champFiche(page, "module5", "montant_verse"),
+        "0 FCFA",
+      );
       await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
 
       // The owner's window: applied, its confirmation lost, pulled again; then the same change
@@ -283,7 +257,7 @@ describe("un versement saisi sur un appareil rejoint", () => {
         .getByText("Ouvrir", { exact: true })
         .click();
       await attendreValeur(
-        () => historique(maitre.page),
+        () => historiqueVersements(maitre.page, "module5"),
         [[aujourdhui(), "20 000 FCFA", "Espèces", "awa"]],
         "historique du propriétaire",
       );
@@ -308,7 +282,7 @@ describe("un versement saisi sur un appareil rejoint", () => {
       });
       assert.equal(autre.statut, 200, JSON.stringify(autre.json));
       await attendreValeur(
-        () => historique(page),
+        () => historiqueVersements(page, "module5"),
         [[aujourdhui(), "20 000 FCFA", "Espèces", "awa"]],
         "historique de l'appareil",
       );
@@ -318,7 +292,10 @@ describe("un versement saisi sur un appareil rejoint", () => {
         "issue sur l'appareil",
         30000,
       );
-      assert.equal(await champFiche(page, "montant_verse"), "20 000 FCFA");
+      assert.equal(
+        await champFiche(page, "module5", "montant_verse"),
+        "20 000 FCFA",
+      );
       assert.deepEqual(erreurs, []);
       assert.deepEqual(maitre.erreurs, []);
     } finally {

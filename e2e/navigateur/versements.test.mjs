@@ -6,20 +6,24 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import {
   EXCEPTIONS_PRODUIT,
-  ajouterComptes,
   attendreValeur,
-  compteCollaborateur,
+  entrerAvecRole,
   lireTable,
   preparerSuite,
   verifierAccessibilite,
 } from "./outils.mjs";
 import {
   BUREAU,
+  ECRANS,
   TELEPHONE,
+  attendreAccueil,
+  champFiche,
+  historiqueVersements,
   id,
   message,
-  nouvelleSession,
   ouvrirModule,
+  sessionAvecDonnees,
+  texteNormalise,
 } from "./module-outils.mjs";
 
 const suite = preparerSuite();
@@ -50,55 +54,8 @@ const creance = (verse) =>
     statut: verse > 0 ? "Partiel" : "En cours",
   });
 
-function remplir(page, donnees) {
-  return page.evaluate(
-    (d) =>
-      new Promise((ok, ko) => {
-        const r = indexedDB.open("korvel_com_korvel_pecule");
-        r.onerror = () => ko(r.error);
-        r.onsuccess = () => {
-          const tables = Object.keys(d);
-          const tx = r.result.transaction(tables, "readwrite");
-          for (const t of tables)
-            for (const f of d[t]) tx.objectStore(t).put(f);
-          tx.oncomplete = () => {
-            r.result.close();
-            ok();
-          };
-          tx.onerror = () => ko(tx.error);
-        };
-      }),
-    donnees,
-  );
-}
-
-async function session(viewport, donnees) {
-  const s = await nouvelleSession(
-    suite.navigateur,
-    suite.serveur.adresse,
-    viewport,
-  );
-  await s.page.clock.setFixedTime(AUJOURDHUI);
-  await remplir(s.page, donnees);
-  await s.page.reload();
-  await s.page.locator(`${id("apercu-accueil")}[aria-busy="false"]`).waitFor();
-  return s;
-}
-
-const texte = async (page, selecteur) =>
-  (await page.locator(selecteur).textContent()).replace(/\s+/g, " ").trim();
-
-const champFiche = (page, cle) =>
-  texte(page, `${id("fiche-module5")} [data-cle="${cle}"] dd`);
-
-const historique = (page) =>
-  page
-    .locator(`${id("historique-versements-module5")} ${id("versement-ligne")}`)
-    .evaluateAll((trs) =>
-      trs.map((tr) =>
-        [...tr.querySelectorAll("td")].map((td) => td.textContent.trim()),
-      ),
-    );
+const session = (viewport, donnees) =>
+  sessionAvecDonnees(suite, { viewport, date: AUJOURDHUI, donnees });
 
 async function ouvrirFiche(page) {
   await page
@@ -118,10 +75,7 @@ async function verser(page, montant, canal) {
   await page.locator(id("btn-confirmer-versement")).click();
 }
 
-for (const [nom, viewport] of [
-  ["bureau", BUREAU],
-  ["telephone", TELEPHONE],
-]) {
+for (const [nom, viewport] of ECRANS) {
   describe(`payments on a claim (${nom})`, () => {
     test("a partial payment from the home's card, then the rest from the sheet", async () => {
       const { page, contexte, erreurs } = await session(viewport, {
@@ -137,7 +91,7 @@ for (const [nom, viewport] of [
       clics++;
       await page.locator(id("dialogue-versement")).waitFor();
       assert.equal(
-        await texte(page, id("versement-reste")),
+        await texteNormalise(page, id("versement-reste")),
         "Reste dû : 50 000 FCFA",
       );
       assert.equal(
@@ -156,18 +110,21 @@ for (const [nom, viewport] of [
         .waitFor({ state: "detached" });
 
       await attendreValeur(
-        () => champFiche(page, "montant_verse"),
+        () => champFiche(page, "module5", "montant_verse"),
         "20 000 FCFA",
         "déjà réglé",
       );
-      assert.equal(await champFiche(page, "reste_a_payer"), "30 000 FCFA");
-      assert.equal(await champFiche(page, "statut"), "Partiel");
+      assert.equal(
+        await champFiche(page, "module5", "reste_a_payer"),
+        "30 000 FCFA",
+      );
+      assert.equal(await champFiche(page, "module5", "statut"), "Partiel");
       assert.equal(
         await message(page),
         "Versement de 20 000 FCFA enregistré. Reste dû : 30 000 FCFA. Inscrit au budget du foyer.",
       );
       await attendreValeur(
-        () => historique(page),
+        () => historiqueVersements(page, "module5"),
         [["31/03/2027", "20 000 FCFA", "Espèces", "proprietaire"]],
         "historique après le premier versement",
       );
@@ -175,14 +132,20 @@ for (const [nom, viewport] of [
       await page.locator(id("btn-versement-module5")).click();
       await verser(page, 30000, "Wave");
       await attendreValeur(
-        () => champFiche(page, "statut"),
+        () => champFiche(page, "module5", "statut"),
         "Soldé",
         "statut soldé",
       );
-      assert.equal(await champFiche(page, "montant_verse"), "50 000 FCFA");
-      assert.equal(await champFiche(page, "reste_a_payer"), "0 FCFA");
+      assert.equal(
+        await champFiche(page, "module5", "montant_verse"),
+        "50 000 FCFA",
+      );
+      assert.equal(
+        await champFiche(page, "module5", "reste_a_payer"),
+        "0 FCFA",
+      );
       await attendreValeur(
-        () => historique(page),
+        () => historiqueVersements(page, "module5"),
         [
           ["31/03/2027", "30 000 FCFA", "Wave", "proprietaire"],
           ["31/03/2027", "20 000 FCFA", "Espèces", "proprietaire"],
@@ -223,7 +186,7 @@ for (const [nom, viewport] of [
         await page.locator(id("drawer-accueil")).click();
       } else await page.locator(id("nav-accueil")).click();
       await attendreValeur(
-        () => texte(page, id("mois-entrees")),
+        () => texteNormalise(page, id("mois-entrees")),
         "50 000 FCFA",
         "entrées du mois",
       );
@@ -248,13 +211,13 @@ for (const [nom, viewport] of [
 
       await page.locator(id("btn-confirmer-versement")).click();
       await attendreValeur(
-        () => texte(page, id("versement-erreur")),
+        () => texteNormalise(page, id("versement-erreur")),
         "Le champ « Montant » est obligatoire.",
         "montant vide",
       );
       await verser(page, 30001);
       await attendreValeur(
-        () => texte(page, id("versement-erreur")),
+        () => texteNormalise(page, id("versement-erreur")),
         "Le versement dépasse le reste dû (30 000 FCFA).",
         "dépassement",
       );
@@ -295,23 +258,13 @@ test("a reader sees the payments but has no payment button", async () => {
       },
     ],
   });
-  const lecteur = compteCollaborateur({
-    identifiant: "lecteur",
-    role: "lecteur",
-    pin: "135790",
-  });
-  await ajouterComptes(page, [lecteur]);
-  await page.evaluate(
-    (uid) => sessionStorage.setItem("korvel-session-uid", uid),
-    lecteur.id,
-  );
-  await page.reload();
-  await page.locator(`${id("apercu-accueil")}[aria-busy="false"]`).waitFor();
+  await entrerAvecRole(page, "lecteur");
+  await attendreAccueil(page);
   assert.equal(await page.locator(id("echeance-versement")).count(), 0);
   await ouvrirModule(page, "module5");
   await ouvrirFiche(page);
   await attendreValeur(
-    () => historique(page),
+    () => historiqueVersements(page, "module5"),
     [["15/03/2027", "20 000 FCFA", "Orange Money", "proprietaire"]],
     "historique du lecteur",
   );
