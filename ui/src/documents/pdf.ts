@@ -67,6 +67,38 @@ export function doubleFilet(largeur: number): Noeud {
   };
 }
 
+/**
+ * A one-column portrait A4 document of its own layout under the documents' header: the band, the
+ * organisation with `reference` and `dateDocument`, the double rule, then `contenu`.
+ */
+export function pagePortrait(o: {
+  titre: string;
+  structure: Structure;
+  reference?: string;
+  dateDocument: string;
+  taillePolice: number;
+  margeBasPt: number;
+  contenu: Noeud[];
+  pied: (page: number, total: number) => Noeud;
+}): Noeud {
+  const g = geometriePage('portrait');
+  const W = g.largeurUtilePt;
+  return {
+    info: { title: o.titre, creator: o.structure.nomOrganisme },
+    pageSize: 'A4',
+    pageOrientation: 'portrait',
+    pageMargins: [g.margePt, g.margePt, g.margePt, o.margeBasPt],
+    defaultStyle: { font: 'Roboto', fontSize: o.taillePolice, color: '#111318' },
+    content: [
+      bande(W),
+      entete({ structure: o.structure, reference: o.reference, dateDocument: o.dateDocument }),
+      doubleFilet(W),
+      ...o.contenu,
+    ],
+    footer: o.pied,
+  };
+}
+
 /** A table's layout ruled all round in slate, every cell padded alike; `fond` colours rows by index. */
 export function grille(trait: number, margeX: number, margeY: number, fond?: (ligne: number) => string | null): Noeud {
   return {

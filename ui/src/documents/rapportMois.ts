@@ -22,17 +22,7 @@ import {
   type SaisiesPersonne,
 } from '../core';
 import { geometriePage } from './description';
-import {
-  BLEU,
-  bande,
-  doubleFilet,
-  entete,
-  exporterDefinition,
-  grille,
-  piedDePage,
-  rendreDefinitionOctets,
-  type Noeud,
-} from './pdf';
+import { BLEU, exporterDefinition, grille, pagePortrait, piedDePage, rendreDefinitionOctets, type Noeud } from './pdf';
 
 export interface DonneesRapportMois {
   budget: ResumeBudget;
@@ -263,21 +253,17 @@ function saisies(d: DonneesRapportMois): Noeud[] {
 
 /** The engine's definition: exported so that the page's content can be checked without rendering. */
 export function definitionRapportMois(d: DonneesRapportMois, structure: Structure): Noeud {
-  const g = geometriePage('portrait');
-  const W = g.largeurUtilePt;
+  const W = geometriePage('portrait').largeurUtilePt;
   const ecart = 18;
   const moitie = (W - ecart) / 2;
   const titre = titreRapportMois(d.budget.mois);
-  return {
-    info: { title: titre, creator: structure.nomOrganisme },
-    pageSize: 'A4',
-    pageOrientation: 'portrait',
-    pageMargins: [g.margePt, g.margePt, g.margePt, 36],
-    defaultStyle: { font: 'Roboto', fontSize: 8.5, color: '#111318' },
-    content: [
-      bande(W),
-      entete({ structure, dateDocument: dateDuJour(d.maintenant) }),
-      doubleFilet(W),
+  return pagePortrait({
+    titre,
+    structure,
+    dateDocument: dateDuJour(d.maintenant),
+    taillePolice: 8.5,
+    margeBasPt: 36,
+    contenu: [
       { text: titre, fontSize: 13.5, bold: true, alignment: 'center', margin: [0, 0, 0, 10] },
       chiffresMois(d),
       {
@@ -297,8 +283,8 @@ export function definitionRapportMois(d: DonneesRapportMois, structure: Structur
       ...echeances(d),
       ...saisies(d),
     ],
-    footer: piedDePage(),
-  };
+    pied: piedDePage(),
+  });
 }
 
 export async function rendreRapportMois(d: DonneesRapportMois, structure: Structure): Promise<Uint8Array> {

@@ -15,7 +15,7 @@ import {
   type Valeurs,
 } from '../core';
 import { geometriePage } from './description';
-import { BLEU, bande, doubleFilet, entete, exporterDefinition, grille, piedDePage, type Noeud } from './pdf';
+import { BLEU, exporterDefinition, grille, pagePortrait, piedDePage, type Noeud } from './pdf';
 
 export const TITRE_RECONNAISSANCE = 'Reconnaissance de dette';
 
@@ -146,9 +146,7 @@ function signature(role: string, nom: string, largeur: number): Noeud {
 
 /** The engine's definition: exported so that its texts can be checked without rendering. */
 export function definitionReconnaissance(r: Reconnaissance, structure: Structure): Noeud {
-  const g = geometriePage('portrait');
-  const W = g.largeurUtilePt;
-  const colonne = (W - 2 * ECART_SIGNATURES) / 3;
+  const colonne = (geometriePage('portrait').largeurUtilePt - 2 * ECART_SIGNATURES) / 3;
   // The figures never break across lines.
   const chiffres = r.montantTexte.replace(/ /g, '\u00a0');
   const lettres = r.enLettres ?? chiffres;
@@ -166,16 +164,14 @@ export function definitionReconnaissance(r: Reconnaissance, structure: Structure
     ...ligneCle('Le créancier', r.creancier, true),
     ...ligneCle('Le débiteur', r.debiteur + (r.telephone ? ` — ${r.telephone}` : ''), true),
   ];
-  return {
-    info: { title: TITRE_RECONNAISSANCE, creator: structure.nomOrganisme },
-    pageSize: 'A4',
-    pageOrientation: 'portrait',
-    pageMargins: [g.margePt, g.margePt, g.margePt, 42],
-    defaultStyle: { font: 'Roboto', fontSize: 10, color: '#111318' },
-    content: [
-      bande(W),
-      entete({ structure, reference: r.reference, dateDocument: r.dateDocument }),
-      doubleFilet(W),
+  return pagePortrait({
+    titre: TITRE_RECONNAISSANCE,
+    structure,
+    reference: r.reference,
+    dateDocument: r.dateDocument,
+    taillePolice: 10,
+    margeBasPt: 42,
+    contenu: [
       {
         text: TITRE_RECONNAISSANCE.toLocaleUpperCase('fr-FR'),
         fontSize: 15,
@@ -207,8 +203,8 @@ export function definitionReconnaissance(r: Reconnaissance, structure: Structure
         columnGap: ECART_SIGNATURES,
       },
     ],
-    footer: piedDePage('A4 Portrait · '),
-  };
+    pied: piedDePage('A4 Portrait · '),
+  });
 }
 
 /** Writes the paper through Save file; answers the message the sheet shows. */
