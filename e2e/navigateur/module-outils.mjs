@@ -117,6 +117,16 @@ export async function sessionModule(
   return s;
 }
 
+/** A monthly proposal on the home, found by its label. */
+export const proposition = (page, libelle) =>
+  page.locator(id("proposition"), { hasText: libelle });
+
+/** Presses `bouton` ("proposition-saisir", "proposition-ignorer") on a proposal; it leaves the list. */
+export async function traiterProposition(page, libelle, bouton) {
+  await proposition(page, libelle).locator(id(bouton)).click();
+  await proposition(page, libelle).waitFor({ state: "detached" });
+}
+
 /** WhatsApp is never reached from a test: its address answers locally, in `contexte`. */
 export function whatsAppLocal(contexte) {
   return contexte.route(/^https:\/\/wa\.me\//, (route) =>

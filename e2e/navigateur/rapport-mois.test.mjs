@@ -146,6 +146,17 @@ async function session(viewport, theme = "clair") {
   });
 }
 
+/** The record sheet of CAI-3, opened from its cell in the list of module 1. */
+async function ouvrirCai3(page) {
+  await page
+    .locator(
+      `${id("liste-module1")} tbody tr[data-ligne]:has-text("CAI-3") td[title]`,
+    )
+    .first()
+    .click();
+  await page.locator(id("fiche-module1")).waitFor();
+}
+
 function versPng(chemin, nom) {
   execFileSync("pdftoppm", [
     "-png",
@@ -303,13 +314,7 @@ describe("on a phone", () => {
     await aucunMontantCoupe(page, id("module-module1"));
 
     // The record sheet: the message of the save does not follow.
-    await page
-      .locator(
-        `${id("liste-module1")} tbody tr[data-ligne]:has-text("CAI-3") td[title]`,
-      )
-      .first()
-      .click();
-    await page.locator(id("fiche-module1")).waitFor();
+    await ouvrirCai3(page);
     await message.waitFor({ state: "detached" });
     await aucunMontantCoupe(page, id("fiche-module1"));
     const boite = (t) => page.locator(id(t)).boundingBox();
@@ -434,13 +439,7 @@ describe("screens, both sizes and themes", () => {
         await page.screenshot({
           path: path.join(captures, `liste-module1-${nom}-${theme}.png`),
         });
-        await page
-          .locator(
-            `${id("liste-module1")} tbody tr[data-ligne]:has-text("CAI-3") td[title]`,
-          )
-          .first()
-          .click();
-        await page.locator(id("fiche-module1")).waitFor();
+        await ouvrirCai3(page);
         await page.screenshot({
           path: path.join(captures, `fiche-module1-${nom}-${theme}.png`),
           fullPage: true,

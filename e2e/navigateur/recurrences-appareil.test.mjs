@@ -5,6 +5,7 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { EXCEPTIONS_PRODUIT, id, verifierAccessibilite } from "./outils.mjs";
+import { proposition, traiterProposition } from "./module-outils.mjs";
 import {
   compte,
   ficheBudget,
@@ -85,9 +86,6 @@ async function rejoindre(taille, secrets) {
   return { contexte, page, erreurs };
 }
 
-const proposition = (page, libelle) =>
-  page.locator(id("proposition"), { hasText: libelle });
-
 const ligneBudget = (page) =>
   page
     .locator(`${id("categories-mois")} > li[data-slug="alimentation-marche"]`)
@@ -122,12 +120,7 @@ describe("monthly proposals and budgets on a joined device", () => {
     );
     await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
 
-    await proposition(page, "Cotisation tontine")
-      .locator(id("proposition-saisir"))
-      .click();
-    await proposition(page, "Cotisation tontine").waitFor({
-      state: "detached",
-    });
+    await traiterProposition(page, "Cotisation tontine", "proposition-saisir");
     const saisie = await etat.hote.attendreTirage(
       (c) => c.type === "upsert" && c.record?.recurrence_de === "tontine",
     );
@@ -135,10 +128,7 @@ describe("monthly proposals and budgets on a joined device", () => {
     assert.equal(saisie.record.montant_mvt, 25000);
     assert.equal(saisie.record.recurrence_jour, undefined);
 
-    await proposition(page, "Loyer maison")
-      .locator(id("proposition-ignorer"))
-      .click();
-    await proposition(page, "Loyer maison").waitFor({ state: "detached" });
+    await traiterProposition(page, "Loyer maison", "proposition-ignorer");
     const ignoree = await etat.hote.attendreTirage(
       (c) => c.type === "upsert" && c.record?.id === "loyer",
     );

@@ -22,7 +22,9 @@ import {
   fabriqueFiches,
   id,
   ouvrirModule,
+  proposition,
   sessionAvecDonnees,
+  traiterProposition,
 } from "./module-outils.mjs";
 
 const suite = preparerSuite();
@@ -120,9 +122,6 @@ const propositions = (page) =>
       ),
     );
 
-const proposition = (page, libelle) =>
-  page.locator(id("proposition"), { hasText: libelle });
-
 // A category's whole row: its line ("categorie-mois") and what its budget adds under it.
 const categorie = (page, slug) =>
   page.locator(`${id("categories-mois")} > li[data-slug="${slug}"]`);
@@ -146,12 +145,11 @@ for (const [taille, viewport] of ECRANS) {
       ]);
       await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
 
-      await proposition(page, "Cotisation tontine")
-        .locator(id("proposition-saisir"))
-        .click();
-      await proposition(page, "Cotisation tontine").waitFor({
-        state: "detached",
-      });
+      await traiterProposition(
+        page,
+        "Cotisation tontine",
+        "proposition-saisir",
+      );
       assert.match(
         await page.locator(id("message-accueil")).textContent(),
         /Opération enregistrée : Cotisation tontine \(25 000 FCFA\)/,
@@ -169,10 +167,7 @@ for (const [taille, viewport] of ECRANS) {
         /25 000 FCFA/,
       );
 
-      await proposition(page, "Loyer maison")
-        .locator(id("proposition-ignorer"))
-        .click();
-      await proposition(page, "Loyer maison").waitFor({ state: "detached" });
+      await traiterProposition(page, "Loyer maison", "proposition-ignorer");
       const loyer = (await lireTable(page, "budget_depenses_perso")).find(
         (f) => f.id === LOYER.id,
       );
