@@ -1,19 +1,15 @@
 // Real PDF files, written to disk and read back with poppler's tools, as a user's reader would.
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { describe, expect, it, vi } from 'vitest';
 import { structureParDefaut, type Structure } from '../access/structure';
 import { moduleParId, type DefinitionModule, type Valeurs } from '../core';
 import { construireDescription, titreEtat, titreVierge, type DemandeDescription } from './description';
 import { definitionPdf, rendrePdfOctets } from './pdf';
+import { RESULTATS, dossierEssai, lirePdf, premierePagePng } from './pdfEssai';
 
-const dossier = mkdtempSync(path.join(tmpdir(), 'korvel-pdf-'));
-const resultats = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../e2e/resultats');
-// Ignored by git, so a fresh clone does not have it yet.
-mkdirSync(resultats, { recursive: true });
+const dossier = dossierEssai('korvel-pdf-');
 const module1 = moduleParId('module1')!;
 const QUAND = new Date(2026, 10, 20, 10, 0, 0);
 
@@ -27,12 +23,8 @@ async function produire(nom: string, demande: Partial<DemandeDescription> & Pick
     maintenant: QUAND,
     ...demande,
   });
-  const fichier = path.join(dossier, `${nom}.pdf`);
-  writeFileSync(fichier, await rendrePdfOctets(description));
-  const info = execFileSync('pdfinfo', [fichier], { encoding: 'utf8' });
-  const texte = execFileSync('pdftotext', ['-layout', fichier, '-'], { encoding: 'utf8' });
-  const pages = texte.split('\f').filter((p) => p.trim() !== '');
-  return { fichier, info, texte, pages, plat: texte.replace(/\s+/g, ' ') };
+  const lu = lirePdf(dossier, nom, await rendrePdfOctets(description));
+  return { ...lu, pages: lu.texte.split('\f').filter((p) => p.trim() !== '') };
 }
 
 // The engine's first load and a 500-row layout take seconds on a busy machine.
@@ -75,11 +67,8 @@ function operation(id: string, montant: unknown, autres: Valeurs = {}): Valeurs 
  * PNG is made in this run's folder and copied to the results, where an earlier run's may lie.
  */
 function rendrePage(fichier: string, nom: string) {
-  const sortie = path.join(dossier, `pdf-${nom}`);
-  execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', '-singlefile', fichier, sortie]);
-  const png = readFileSync(`${sortie}.png`);
+  const png = readFileSync(premierePagePng(dossier, fichier, `pdf-${nom}`, 60));
   expect(png.subarray(1, 4).toString()).toBe('PNG');
-  copyFileSync(`${sortie}.png`, path.join(resultats, `pdf-${nom}.png`));
   const pgm = path.join(dossier, nom);
   execFileSync('pdftoppm', ['-gray', '-r', '30', '-f', '1', '-l', '1', '-singlefile', fichier, pgm]);
   const brut = readFileSync(`${pgm}.pgm`);
@@ -351,5 +340,5 @@ it('keeps its rendered pages', () => {
   // This run's page, and the copy a person opens is that page, not one left by an earlier run.
   const page = path.join(dossier, 'pdf-etat-paysage.png');
   expect(existsSync(page)).toBe(true);
-  expect(readFileSync(path.join(resultats, 'pdf-etat-paysage.png')).equals(readFileSync(page))).toBe(true);
+  expect(readFileSync(path.join(RESULTATS, 'pdf-etat-paysage.png')).equals(readFileSync(page))).toBe(true);
 });

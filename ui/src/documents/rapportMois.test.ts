@@ -1,9 +1,4 @@
 // The month report as a real PDF on a known data set, read back with poppler's tools, rendered to PNG.
-import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { describe, expect, it, vi } from 'vitest';
 import { structureParDefaut } from '../access/structure';
 import {
@@ -21,12 +16,11 @@ import {
   rendreRapportMois,
   type DonneesRapportMois,
 } from './rapportMois';
+import { dossierEssai, lirePdf, premierePagePng } from './pdfEssai';
 
 vi.setConfig({ testTimeout: 120_000 });
 
-const dossier = mkdtempSync(path.join(tmpdir(), 'korvel-rapport-'));
-const resultats = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../e2e/resultats');
-mkdirSync(resultats, { recursive: true });
+const dossier = dossierEssai('korvel-rapport-');
 const MAINTENANT = new Date(2027, 2, 31, 10, 0, 0);
 
 let n = 0;
@@ -71,14 +65,9 @@ function donnees(budget: Fiche[], dettes: Fiche[], epargne: Fiche[], auteurs: Ma
 }
 
 async function produire(nom: string, d: DonneesRapportMois) {
-  const fichier = path.join(dossier, `${nom}.pdf`);
-  writeFileSync(fichier, await rendreRapportMois(d, structureParDefaut()));
-  const info = execFileSync('pdfinfo', [fichier], { encoding: 'utf8' });
-  const texte = execFileSync('pdftotext', ['-layout', fichier, '-'], { encoding: 'utf8' });
-  const png = path.join(dossier, nom);
-  execFileSync('pdftoppm', ['-png', '-r', '70', '-singlefile', fichier, png]);
-  copyFileSync(`${png}.png`, path.join(resultats, `${nom}.png`));
-  return { info, texte, plat: texte.replace(/\s+/g, ' ') };
+  const lu = lirePdf(dossier, nom, await rendreRapportMois(d, structureParDefaut()));
+  premierePagePng(dossier, lu.fichier, nom, 70);
+  return lu;
 }
 
 describe('month report PDF', () => {

@@ -1,13 +1,9 @@
 // The debt acknowledgement as a real PDF, read back with poppler's tools and rendered to PNG.
-import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { describe, expect, it, vi } from 'vitest';
 import { structureParDefaut, type Structure } from '../access/structure';
 import type { Valeurs } from '../core';
 import { rendreDefinitionOctets } from './pdf';
+import { dossierEssai, lirePdf, premierePagePng } from './pdfEssai';
 import {
   decrireReconnaissance,
   definitionReconnaissance,
@@ -17,9 +13,7 @@ import {
 
 vi.setConfig({ testTimeout: 120_000 });
 
-const dossier = mkdtempSync(path.join(tmpdir(), 'korvel-reconnaissance-'));
-const resultats = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../e2e/resultats');
-mkdirSync(resultats, { recursive: true });
+const dossier = dossierEssai('korvel-reconnaissance-');
 const QUAND = new Date(2026, 10, 20, 10, 0, 0);
 
 const creance: Valeurs = {
@@ -36,17 +30,7 @@ const creance: Valeurs = {
 
 async function produire(nom: string, fiche: Valeurs, s: Structure, versements: readonly VersementPapier[] | null) {
   const r = decrireReconnaissance(fiche, s, 'Ana Mabiala', versements, QUAND);
-  const fichier = path.join(dossier, `${nom}.pdf`);
-  writeFileSync(fichier, await rendreDefinitionOctets(s, (x) => definitionReconnaissance(r, x)));
-  const info = execFileSync('pdfinfo', [fichier], { encoding: 'utf8' });
-  const texte = execFileSync('pdftotext', ['-layout', fichier, '-'], { encoding: 'utf8' });
-  return { r, fichier, info, texte, plat: texte.replace(/\s+/g, ' ') };
-}
-
-function rendrePng(fichier: string, nom: string) {
-  const sortie = path.join(dossier, nom);
-  execFileSync('pdftoppm', ['-png', '-r', '60', '-singlefile', fichier, sortie]);
-  copyFileSync(`${sortie}.png`, path.join(resultats, `${nom}.png`));
+  return { r, ...lirePdf(dossier, nom, await rendreDefinitionOctets(s, (x) => definitionReconnaissance(r, x))) };
 }
 
 describe('debt acknowledgement PDF', () => {
@@ -76,7 +60,7 @@ describe('debt acknowledgement PDF', () => {
     expect(texte).toMatch(/Le créancier\s+Le débiteur\s+Le témoin/);
     expect(plat).toContain('Page 1 sur 1');
     expect(nomFichierReconnaissance(r)).toBe('reconnaissance-dette-CRE-PCL-001.pdf');
-    rendrePng(fichier, 'reconnaissance-creance');
+    premierePagePng(dossier, fichier, 'reconnaissance-creance', 60);
   });
 
   it('a debt: the person lends, the owner owes; without a payment history the paid total stands', async () => {
