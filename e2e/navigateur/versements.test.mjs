@@ -221,11 +221,22 @@ for (const [nom, viewport] of ECRANS) {
         "Le versement dépasse le reste dû (30 000 FCFA).",
         "dépassement",
       );
-      // The dialog stays open with the amount; the store holds what it held.
-      assert.equal(
-        await page.locator(id("versement-montant")).inputValue(),
-        "30 001",
-      );
+      // The dialog stays open with the amount, its field drawn in the error colour; the store holds
+      // what it held.
+      const montant = page.locator(id("versement-montant"));
+      assert.equal(await montant.inputValue(), "30 001");
+      const [bordure, couleurErreur] = await montant.evaluate((el) => {
+        const sonde = document.createElement("span");
+        sonde.style.color = "var(--korvel-erreur)";
+        el.after(sonde);
+        const couleurs = [
+          getComputedStyle(el).borderTopColor,
+          getComputedStyle(sonde).color,
+        ];
+        sonde.remove();
+        return couleurs;
+      });
+      assert.equal(bordure, couleurErreur);
       assert.deepEqual(await lireTable(page, "versements"), []);
       assert.deepEqual(await lireTable(page, "budget_depenses_perso"), []);
       assert.deepEqual(await lireTable(page, "dettes_creances_perso"), [
