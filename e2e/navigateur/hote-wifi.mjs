@@ -11,7 +11,14 @@ import { createInterface } from "node:readline";
 import { createRequire } from "node:module";
 import { after, before } from "node:test";
 import assert from "node:assert/strict";
-import { id, lancerNavigateur, racineUi } from "./outils.mjs";
+import {
+  creerProprietaire,
+  id,
+  lancerNavigateur,
+  racineUi,
+  remplirTables,
+} from "./outils.mjs";
+import { BUREAU, attendreAccueil } from "./module-outils.mjs";
 
 const racine = path.resolve(racineUi, "..");
 // The full build (what the test command makes) holds it; a server-only build is enough too, and
@@ -376,4 +383,93 @@ export async function rejoindreHote(page, hote, acces) {
   await page.goto(`${hote.adresse}/`);
   await page.locator(id("ecran-rejoindre-equipe")).waitFor();
   await connexionDirecte(page, acces);
+}
+
+/**
+ * The owner's window, its store holding `donnees` (tables by name, `comptes` among them), with the
+ * native Wi-Fi commands answered here: the pull gives `relais.file`, a confirmation removes what
+ * it names (or fails while `relais.perdre` > 0, as a window closed before it arrived), a push
+ * keeps the snapshot.
+ */
+export async function fenetreProprietaire(navigateur, adresse, donnees) {
+  const relais = { file: [], perdre: 0, confirmees: [], instantane: null };
+  const contexte = await navigateur.newContext({ viewport: BUREAU });
+  await contexte.exposeFunction("relaisPontEssai", (texte) => {
+    const { commande, arguments: a } = JSON.parse(texte);
+    switch (commande) {
+      case "etat_serveur_wifi":
+        return JSON.stringify({
+          actif: true,
+          ip: "127.0.0.1",
+          port: 47820,
+          url_base: "http://127.0.0.1:47820",
+          sessions: [],
+          revision: 1,
+        });
+      case "tirer_mutations_wifi":
+        return JSON.stringify({
+          mutations: relais.file,
+          accuse: { comptes: null, invitations: null },
+          comptes_maj: null,
+          invitations_maj: null,
+          sessions: [],
+          revision: 1,
+        });
+      case "confirmer_mutations_wifi": {
+        if (relais.perdre > 0) {
+          relais.perdre--;
+          throw new Error("fenêtre fermée avant la confirmation");
+        }
+        const { op_uuids } = JSON.parse(a.accuseJson);
+        relais.confirmees.push(...op_uuids);
+        relais.file = relais.file.filter((m) => !op_uuids.includes(m.op_uuid));
+        return '{"ok":true}';
+      }
+      case "maj_snapshot_wifi":
+        relais.instantane = a.snapshotJson;
+        return "";
+      default:
+        return "";
+    }
+  });
+  await contexte.addInitScript(() => {
+    window.korvelPont = { postMessage: (m) => window.relaisPontEssai(m) };
+  });
+  const page = await contexte.newPage();
+  const erreurs = [];
+  page.on("pageerror", (e) => erreurs.push(e));
+  await page.goto(adresse);
+  await creerProprietaire(page);
+  await remplirTables(page, donnees);
+  await page.reload();
+  await attendreAccueil(page);
+  return { contexte, page, erreurs, relais };
+}
+
+/**
+ * The harness restarted on the owner's last pushed snapshot, so the devices read what the owner
+ * applied. A restarted harness numbers its revisions again from its state file, where the owner's
+ * pushes only raise it: one more change from `c` raises it past the one a device holds.
+ */
+export async function servirPousseProprietaire(hote, relais, c) {
+  const pousse = JSON.parse(relais.instantane);
+  await hote.arreter();
+  await hote.demarrer(pousse);
+  const jeton = await jetonHote(hote, c);
+  const autre = await hote.api("/api/wifi/mutate", {
+    methode: "POST",
+    jeton,
+    corps: {
+      type: "upsert",
+      table: "budget_depenses_perso",
+      op_uuid: `op-relance-${crypto.randomUUID()}`,
+      record: {
+        id: `relance-${crypto.randomUUID()}`,
+        libelle_operation: "Pain",
+        montant_mvt: 500,
+      },
+    },
+  });
+  assert.equal(autre.statut, 200, JSON.stringify(autre.json));
+  return pousse;
 }

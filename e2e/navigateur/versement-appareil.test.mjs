@@ -7,25 +7,22 @@ import assert from "node:assert/strict";
 import {
   EXCEPTIONS_PRODUIT,
   attendreValeur,
-  creerProprietaire,
   demarrerServeur,
   id,
   lireTable,
-  remplirTables,
   verifierAccessibilite,
 } from "./outils.mjs";
 import {
   compte,
+  fenetreProprietaire,
   instantane,
-  jetonHote,
   pageAppareil,
   preparerHote,
   rejoindreHote,
+  servirPousseProprietaire,
 } from "./hote-wifi.mjs";
 import {
-  BUREAU,
   TELEPHONE,
-  attendreAccueil,
   champFiche,
   historiqueVersements,
   message,
@@ -55,66 +52,6 @@ const creance = {
   statut: "En cours",
 };
 
-/**
- * The owner's window with the native Wi-Fi commands answered here: the pull gives `relais.file`,
- * a confirmation removes what it names (or fails while `relais.perdre` > 0, as a window closed
- * before it arrived), a push keeps the snapshot.
- */
-async function fenetreProprietaire(navigateur, adresse) {
-  const relais = { file: [], perdre: 0, confirmees: [], instantane: null };
-  const contexte = await navigateur.newContext({ viewport: BUREAU });
-  await contexte.exposeFunction("relaisPontEssai", (texte) => {
-    const { commande, arguments: a } = JSON.parse(texte);
-    switch (commande) {
-      case "etat_serveur_wifi":
-        return JSON.stringify({
-          actif: true,
-          ip: "127.0.0.1",
-          port: 47820,
-          url_base: "http://127.0.0.1:47820",
-          sessions: [],
-          revision: 1,
-        });
-      case "tirer_mutations_wifi":
-        return JSON.stringify({
-          mutations: relais.file,
-          accuse: { comptes: null, invitations: null },
-          comptes_maj: null,
-          invitations_maj: null,
-          sessions: [],
-          revision: 1,
-        });
-      case "confirmer_mutations_wifi": {
-        if (relais.perdre > 0) {
-          relais.perdre--;
-          throw new Error("fenêtre fermée avant la confirmation");
-        }
-        const { op_uuids } = JSON.parse(a.accuseJson);
-        relais.confirmees.push(...op_uuids);
-        relais.file = relais.file.filter((m) => !op_uuids.includes(m.op_uuid));
-        return '{"ok":true}';
-      }
-      case "maj_snapshot_wifi":
-        relais.instantane = a.snapshotJson;
-        return "";
-      default:
-        return "";
-    }
-  });
-  await contexte.addInitScript(() => {
-    window.korvelPont = { postMessage: (m) => window.relaisPontEssai(m) };
-  });
-  const page = await contexte.newPage();
-  const erreurs = [];
-  page.on("pageerror", (e) => erreurs.push(e));
-  await page.goto(adresse);
-  await creerProprietaire(page);
-  await remplirTables(page, { comptes: [awa], [DETTES]: [creance] });
-  await page.reload();
-  await attendreAccueil(page);
-  return { contexte, page, erreurs, relais };
-}
-
 const aujourdhui = () =>
   new Date().toLocaleDateString("fr-FR", {
     day: "2-digit",
@@ -129,7 +66,10 @@ describe("un versement saisi sur un appareil rejoint", () => {
 
   test("atteint le magasin du propriétaire une seule fois, et l'appareil en montre l'issue", async () => {
     const serveur = await demarrerServeur();
-    const maitre = await fenetreProprietaire(etat.navigateur, serveur.adresse);
+    const maitre = await fenetreProprietaire(etat.navigateur, serveur.adresse, {
+      comptes: [awa],
+      [DETTES]: [creance],
+    });
     const { contexte, page, erreurs } = await pageAppareil(
       etat.navigateur,
       TELEPHONE,
@@ -263,24 +203,12 @@ describe("un versement saisi sur un appareil rejoint", () => {
       );
 
       // The owner's snapshot reaches the server (a restart on it here): the phone shows the outcome.
-      const pousse = JSON.parse(maitre.relais.instantane);
+      const pousse = await servirPousseProprietaire(
+        etat.hote,
+        maitre.relais,
+        awa,
+      );
       assert.equal(pousse.tables.versements.length, 1);
-      await etat.hote.arreter();
-      await etat.hote.demarrer(pousse);
-      // A restarted harness numbers its revisions again from its state file, where the owner's
-      // pushes only raise it: one more change from the team raises it past the one the phone holds.
-      const jeton = await jetonHote(etat.hote, awa);
-      const autre = await etat.hote.api("/api/wifi/mutate", {
-        methode: "POST",
-        jeton,
-        corps: {
-          type: "upsert",
-          table: "budget_depenses_perso",
-          op_uuid: "op-pain",
-          record: { id: "pain", libelle_operation: "Pain", montant_mvt: 500 },
-        },
-      });
-      assert.equal(autre.statut, 200, JSON.stringify(autre.json));
       await attendreValeur(
         () => historiqueVersements(page, "module5"),
         [[aujourdhui(), "20 000 FCFA", "Espèces", "awa"]],

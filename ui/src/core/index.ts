@@ -220,7 +220,7 @@ export {
   type Proposition,
   type NatureProposition,
 } from './recurrences';
-export { saisirMensualite, MESSAGE_ECHEANCE_DEJA_SAISIE, type DemandeMensualite } from './mensualites';
+export { canalHabituel, saisirMensualite, MESSAGE_ECHEANCE_DEJA_SAISIE, type DemandeMensualite } from './mensualites';
 export { cederAuNavigateur } from './tranches';
 export { etatListeInitial, memoriserEtatListe, rappelerEtatListe } from './etatListe';
 export { basculerSelection, basculerSelectionTout, retirerDeSelection } from './selection';

@@ -32,6 +32,8 @@ export interface Versement {
   cree_le: string;
   /** The record's version once the payment counted: orders payments of one record entered in the same millisecond. */
   version_fiche: number;
+  /** A credit's instalment: the due date it paid (JJ/MM/AAAA). */
+  echeance?: string;
   est_formation?: boolean;
 }
 
@@ -46,6 +48,8 @@ export interface DemandeVersement {
   /** Given by a device that queued the payment, so that receiving it again writes nothing. */
   id?: string;
   op_uuid?: string;
+  /** A credit's instalment: the due date it pays, moved on with it (see mensualites.ts). */
+  echeance?: string;
 }
 
 export interface ContexteVersement {
@@ -244,6 +248,7 @@ export async function enregistrerVersementDans(
     op_uuid: demande.op_uuid || nouvelUuid(),
     cree_le: maintenant,
     version_fiche: fiche.version_enregistrement,
+    ...(demande.echeance ? { echeance: demande.echeance } : {}),
     ...(fiche.est_formation ? { est_formation: true } : {}),
   };
   await p.mettre(TABLE_VERSEMENTS, versement);

@@ -1,12 +1,14 @@
 // Payments made on a joined device and pulled by the owner. The device sends only what was asked
-// (record, amount, date, channel, budget entry or not): the owner computes the effects with its own
-// payment rules and refuses one above what is left, in one transaction with a mark under the
-// change's op_uuid, so that a payment pulled twice (its confirmation lost) is applied once. A
+// (record, amount, date, channel, budget entry or not, the due date a credit's instalment pays):
+// the owner computes the effects with its own payment rules (moving that due date on, refusing
+// one already entered) and refuses one above what is left, in one transaction with a mark under
+// the change's op_uuid, so that a payment pulled twice (its confirmation lost) is applied once. A
 // refusal leaves its journal entry and the mark, nothing else.
 import { PREFIXE_MARQUE_DISTANTE } from './changementsDistants';
 import { maintenantIso } from './horloge';
 import { ACTIONS_JOURNAL, type DemandeJournal, journaliserLot } from './journal';
 import type { Magasin } from './magasin/magasin';
+import { enregistrerMensualiteDans } from './mensualites';
 import { TABLE_JOURNAL, TABLE_META, TABLE_VERSEMENTS } from './magasin/schema';
 import {
   type DemandeVersement,
@@ -39,9 +41,13 @@ export async function appliquerVersementDistant(m: Magasin, v: VersementDistant)
   return m.transaction(tables, async (p) => {
     if (await p.lire(TABLE_META, cle)) return { etat: 'deja' };
     const journal: DemandeJournal[] = [];
-    const r: ResultatVersement = regleVersement(v.demande.table)
-      ? await enregistrerVersementDans(p, v.demande, { utilisateur: v.utilisateur }, journal, maintenant)
-      : { ok: false, message: MESSAGE_VERSEMENT_MODULE };
+    const contexte = { utilisateur: v.utilisateur };
+    const { echeance } = v.demande;
+    const r: ResultatVersement = !regleVersement(v.demande.table)
+      ? { ok: false, message: MESSAGE_VERSEMENT_MODULE }
+      : echeance !== undefined
+        ? await enregistrerMensualiteDans(p, { ...v.demande, echeance }, contexte, journal, maintenant)
+        : await enregistrerVersementDans(p, v.demande, contexte, journal, maintenant);
     let issue: IssueVersementDistant;
     if (!r.ok) {
       const message = `Versement Wi-Fi refusé : ${r.message}`;

@@ -22,6 +22,8 @@ const {
   champsMax: CHAMPS_MAX,
   octetsMax: ENREGISTREMENT_MAX,
 } = BORNES_ENREGISTREMENT;
+/** A due date is JJ/MM/AAAA: room for spaces around it, no more. */
+const ECHEANCE_MAX = 32;
 /** Written in the journal when a change names nobody. */
 export const UTILISATEUR_PAR_DEFAUT = 'collab_wifi';
 
@@ -124,6 +126,8 @@ export function controlerVersement(brut: unknown): ControleVersement {
   if (typeof table !== 'string' || !TABLES_MODULES.has(table)) return refus('table de la fiche inconnue');
   if (!texteBorne(ficheId, IDENTIFIANT_MAX)) return refus('fiche absente');
   if (typeof date !== 'string' || typeof canal !== 'string') return refus('date ou canal absent');
+  const { echeance } = record;
+  if (echeance !== undefined && !texteBorne(echeance, ECHEANCE_MAX)) return refus('échéance illisible');
   return {
     ok: true,
     versement: {
@@ -138,6 +142,7 @@ export function controlerVersement(brut: unknown): ControleVersement {
         date,
         canal,
         inscrireBudget: record.inscrire_budget === true,
+        ...(echeance !== undefined ? { echeance } : {}),
       },
     },
   };

@@ -136,6 +136,11 @@ describe("a device's payment pulled by the owner", () => {
     ['against a table without payments', versement('op-3', 'v3', 100, { table: BUDGET }), 'ne prend pas'],
     ['naming a table outside the modules', versement('op-3', 'v3', 100, { table: 'comptes' }), 'table de la fiche'],
     ['holding a nested value', versement('op-3', 'v3', [100]), "n'est pas une valeur simple"],
+    [
+      'naming a due date no date can be',
+      versement('op-3', 'v3', 100, { echeance: '1'.repeat(33) }),
+      'échéance illisible',
+    ],
     ['deleting a payment', { ...versement('op-3', 'v3', 100), type: 'delete', id: 'v3' }, 'ne se supprime'],
   ])('refused when %s: only the journal says so, once, though pulled twice', async (_cas, change, raison) => {
     const m = await magasinAvecCreance();

@@ -105,12 +105,14 @@ export function ApercuAccueil() {
     setEnCours(`${p.moduleId}-${p.id}`);
     void action(ctxPropositions, p)
       .catch((e: unknown): IssueProposition => ({ ok: false, message: e instanceof Error ? e.message : String(e) }))
-      .then((r) => {
+      .then(function montrer(r: IssueProposition) {
         setMessage(r.message);
         if (r.ok) {
           setRevision((n) => n + 1);
           void cadre.rafraichirCompteurs();
         }
+        // Sent to the host: the owner's outcome replaces the message once it is known.
+        void r.suite?.then((fin) => fin && montrer(fin));
       })
       .finally(() => setEnCours(null));
   };

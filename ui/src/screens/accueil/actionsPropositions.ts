@@ -1,17 +1,23 @@
 // "Saisir" and "Ignorer ce mois" on the home's proposals. A rule's entry and a skipped month go
 // through the budget module's record source, so a joined device sends them to its host as the
-// module screen would; a credit's instalment is a payment, written where the payments are kept.
+// module screen would; a credit's instalment is a payment, written where the payments are kept
+// (on a joined device, sent to the host as the sheet's "+ Versement" sends one).
 import {
+  canalHabituel,
   CLE_RECURRENCE_IGNORES,
+  dateDuJour,
   formaterMontant,
   ignoresAvec,
   libelleMois,
   moduleParId,
   saisirMensualite,
+  texteValeur,
   valeursDepuisRegle,
   type DefinitionModule,
+  type Fiche,
   type Magasin,
   type Proposition,
+  type ResultatVersement,
 } from '../../core';
 import { MESSAGES_ROLE } from '../../presentation';
 import { sourceDuModule, type SourceFiches } from '../module/source';
@@ -27,16 +33,15 @@ export interface ContextePropositions {
 export interface IssueProposition {
   ok: boolean;
   message: string;
+  /** Sent to the host of a joined device: the owner's outcome once known (null when not in time). */
+  suite?: Promise<IssueProposition | null>;
 }
 
 const budget = moduleParId('module1') as DefinitionModule;
 
-export const MESSAGE_MENSUALITE_APPAREIL =
-  "La mensualité d'un crédit se saisit sur l'ordinateur qui partage les données.";
-
-function source(ctx: ContextePropositions): SourceFiches {
+function source(ctx: ContextePropositions, module: DefinitionModule = budget): SourceFiches {
   return sourceDuModule({
-    module: budget,
+    module,
     formation: false,
     utilisateur: ctx.utilisateur,
     magasin: ctx.magasin,
@@ -46,7 +51,43 @@ function source(ctx: ContextePropositions): SourceFiches {
 
 /** Whether "Saisir" can be offered for this proposal here. */
 export function saisiePossible(ctx: ContextePropositions, p: Proposition): boolean {
-  return ctx.peutEcrire && (p.nature === 'regle' || ctx.magasin !== null);
+  return ctx.peutEcrire && (p.nature === 'regle' || ctx.magasin !== null || ctx.appareilRejoint);
+}
+
+const messageMensualite = (p: Proposition, montant: string, fiche: Fiche) =>
+  `Mensualité enregistrée : ${p.libelle} (${montant}), prochaine échéance le ${texteValeur(fiche.date_prochaine)}.`;
+
+/**
+ * On a joined device the instalment goes to the host as a payment naming the due date it pays:
+ * the owner moves that date on as it applies it, or refuses it when it was entered meanwhile.
+ */
+async function saisirMensualiteHote(
+  ctx: ContextePropositions,
+  p: Proposition,
+  module: DefinitionModule,
+  montant: string,
+  maintenant: Date,
+): Promise<IssueProposition> {
+  const versements = source(ctx, module).versements;
+  if (!versements) return { ok: false, message: 'Enregistrement non appliqué.' };
+  const r = await versements.verser({
+    table: module.table,
+    fiche_id: p.id,
+    montant: p.montant,
+    date: dateDuJour(maintenant),
+    canal: canalHabituel(await versements.lire(p.id)),
+    inscrireBudget: true,
+    echeance: p.date,
+  });
+  if (!r.ok) return r;
+  const issue = (fin: ResultatVersement): IssueProposition =>
+    fin.ok ? { ok: true, message: messageMensualite(p, montant, fin.fiche) } : fin;
+  if (!r.suite) return issue(r);
+  return {
+    ok: true,
+    message: r.message ?? '',
+    suite: r.suite.then((fin) => (fin ? issue(fin) : null)),
+  };
 }
 
 // A conflict's dialog is the module screen's; from the home the refusal's text says enough.
@@ -60,19 +101,15 @@ export async function saisirProposition(
   if (!ctx.peutEcrire) return { ok: false, message: MESSAGES_ROLE.creation };
   const montant = formaterMontant(p.montant, ctx.devise);
   if (p.nature === 'credit') {
-    if (!ctx.magasin) return { ok: false, message: MESSAGE_MENSUALITE_APPAREIL };
-    const table = (moduleParId(p.moduleId) as DefinitionModule).table;
+    const module = moduleParId(p.moduleId) as DefinitionModule;
+    if (!ctx.magasin) return saisirMensualiteHote(ctx, p, module, montant, maintenant);
     const r = await saisirMensualite(
       ctx.magasin,
-      { table, id: p.id, date: p.date, utilisateur: ctx.utilisateur },
+      { table: module.table, id: p.id, date: p.date, utilisateur: ctx.utilisateur },
       maintenant,
     );
     if (!r.ok) return r;
-    const suivante = String(r.fiche.date_prochaine ?? '');
-    return {
-      ok: true,
-      message: `Mensualité enregistrée : ${p.libelle} (${montant}), prochaine échéance le ${suivante}.`,
-    };
+    return { ok: true, message: messageMensualite(p, montant, r.fiche) };
   }
   const r = await source(ctx).enregistrer(
     { valeurs: valeursDepuisRegle(budget, p.fiche, maintenant), editionId: null, versionBase: 1 },

@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { ChangementHote, ResultatMutation, SourceHote } from '../../../access/reseau';
-import { catalogueModules, type DefinitionModule, type Fiche } from '../../../core';
+import { catalogueModules, type DefinitionModule, type Fiche, MESSAGE_ECHEANCE_DEJA_SAISIE } from '../../../core';
 import { MESSAGE_VERSEMENT_REFUSE_HOTE, MESSAGE_VERSEMENT_TRANSMIS, versementsHote } from './versementsHote';
 
 const dettes = catalogueModules[4] as DefinitionModule;
+const credits = catalogueModules[3] as DefinitionModule;
 
 const creance = (verse: number): Fiche =>
   ({
@@ -115,5 +116,24 @@ describe("a payment on a joined device's sheet", () => {
     expect(r).toMatchObject({ ok: true, message: 'Hors ligne : opération mise en brouillon local.' });
     // Nothing came back in time: nothing more is told.
     expect(r.ok ? await r.suite : undefined).toBeNull();
+  });
+
+  it("names the due date a credit's instalment pays; one entered on the computer is refused, then or at once", async () => {
+    const credit = (echeance: string) =>
+      ({ ...creance(0), id: 'c1', date_prochaine: echeance, quantite: 10, prix_unitaire: 45000 }) as Fiche;
+    const hote = new HoteEssai();
+    hote.tables = { [credits.table]: [credit('10/04/2027')], versements: [] };
+    const source = versementsHote(hote, credits);
+    const mensualite = { ...demande(45000), table: credits.table, fiche_id: 'c1', echeance: '10/04/2027' };
+    const r = await source.verser(mensualite);
+    expect(hote.envois).toEqual([
+      expect.objectContaining({ record: expect.objectContaining({ fiche_id: 'c1', echeance: '10/04/2027' }) }),
+    ]);
+    // The owner refused it: the host's copy shows the due date the computer's own entry moved.
+    hote.publier({ versements: [(hote.envois[0] as { record: Fiche }).record] });
+    hote.publier({ versements: [], [credits.table]: [credit('10/05/2027')] });
+    expect(r.ok ? await r.suite : null).toEqual({ ok: false, message: MESSAGE_ECHEANCE_DEJA_SAISIE });
+    expect(await source.verser(mensualite)).toEqual({ ok: false, message: MESSAGE_ECHEANCE_DEJA_SAISIE });
+    expect(hote.envois).toHaveLength(1);
   });
 });

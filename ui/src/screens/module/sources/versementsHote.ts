@@ -9,11 +9,13 @@ import {
   estVersementApplique,
   type DefinitionModule,
   type Fiche,
+  MESSAGE_ECHEANCE_DEJA_SAISIE,
   MESSAGE_VERSEMENT_FICHE_ABSENTE,
   MESSAGE_VERSEMENT_MODULE,
   nouvelUuid,
   type ResultatVersement,
   TABLE_VERSEMENTS,
+  texteValeur,
   trierVersements,
   verifierDemande,
   type Versement,
@@ -90,6 +92,10 @@ export function versementsHote(
       if (!verifiee.ok) return verifiee;
       const avant = fiche(demande.fiche_id);
       if (!avant) return { ok: false, message: MESSAGE_VERSEMENT_FICHE_ABSENTE };
+      const { echeance } = demande;
+      // Entered on the computer since the proposal was drawn: the host's copy says so already.
+      const echeancePassee = (f: Fiche) => echeance !== undefined && texteValeur(f.date_prochaine).trim() !== echeance;
+      if (echeancePassee(avant)) return { ok: false, message: MESSAGE_ECHEANCE_DEJA_SAISIE };
       // What the owner would refuse on the host's copy is refused here at once, in its words.
       const possible = appliquerVersement(module, regle, avant, verifiee.montant);
       if (!possible.ok) return possible;
@@ -103,6 +109,7 @@ export function versementsHote(
         montant: verifiee.montant,
         canal: demande.canal,
         inscrire_budget: demande.inscrireBudget,
+        ...(echeance !== undefined ? { echeance } : {}),
       };
       // Listening before sending: the owner may apply it before the answer is read.
       const attente = attendreVersement(hote, id, attenteMs, () => fiche(avant.id) !== undefined);
@@ -116,7 +123,8 @@ export function versementsHote(
         if (issue.etat === 'attente') return null;
         const apres = fiche(avant.id) ?? avant;
         if (issue.etat === 'refuse') {
-          // The host's copy as the owner left it says why, when it is what is left.
+          // The host's copy as the owner left it says why, when it is the due date or what is left.
+          if (echeancePassee(apres)) return { ok: false, message: MESSAGE_ECHEANCE_DEJA_SAISIE };
           const encore = appliquerVersement(module, regle, apres, verifiee.montant);
           return { ok: false, message: encore.ok ? MESSAGE_VERSEMENT_REFUSE_HOTE : encore.message };
         }
