@@ -29,8 +29,9 @@ export function EcranVerrouillage({ comptes, raison, dernierCompteId, verifierPi
   const champPin = useRef<HTMLInputElement>(null);
 
   // The account is pre-selected, so the PIN is what is left to type: at start, after a manual
-  // or automatic lock, and again after a wrong PIN.
-  useEffect(() => {
+  // or automatic lock, and again after a wrong PIN. Given at the commit, before the first paint, so
+  // that digits typed as soon as the screen shows are not lost.
+  useLayoutEffect(() => {
     champPin.current?.focus();
   }, []);
 
