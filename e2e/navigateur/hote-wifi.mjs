@@ -448,28 +448,12 @@ export async function fenetreProprietaire(navigateur, adresse, donnees) {
 
 /**
  * The harness restarted on the owner's last pushed snapshot, so the devices read what the owner
- * applied. A restarted harness numbers its revisions again from its state file, where the owner's
- * pushes only raise it: one more change from `c` raises it past the one a device holds.
+ * applied. A start puts the server's revision past any a device holds, so the devices see the
+ * change at their next refresh.
  */
-export async function servirPousseProprietaire(hote, relais, c) {
+export async function servirPousseProprietaire(hote, relais) {
   const pousse = JSON.parse(relais.instantane);
   await hote.arreter();
   await hote.demarrer(pousse);
-  const jeton = await jetonHote(hote, c);
-  const autre = await hote.api("/api/wifi/mutate", {
-    methode: "POST",
-    jeton,
-    corps: {
-      type: "upsert",
-      table: "budget_depenses_perso",
-      op_uuid: `op-relance-${crypto.randomUUID()}`,
-      record: {
-        id: `relance-${crypto.randomUUID()}`,
-        libelle_operation: "Pain",
-        montant_mvt: 500,
-      },
-    },
-  });
-  assert.equal(autre.statut, 200, JSON.stringify(autre.json));
   return pousse;
 }

@@ -264,7 +264,7 @@ describe("monthly proposals and budgets on a joined device", () => {
         1,
         "instantané poussé par le propriétaire",
       );
-      await servirPousseProprietaire(etat.hote, maitre.relais, comptes[0]);
+      await servirPousseProprietaire(etat.hote, maitre.relais);
       await attendreValeur(
         () => messageAccueil(page),
         "Mensualité enregistrée : Mutuelle du quartier (45 000 FCFA), prochaine échéance le 10/05/2027.",

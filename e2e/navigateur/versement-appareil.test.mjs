@@ -203,11 +203,7 @@ describe("un versement saisi sur un appareil rejoint", () => {
       );
 
       // The owner's snapshot reaches the server (a restart on it here): the phone shows the outcome.
-      const pousse = await servirPousseProprietaire(
-        etat.hote,
-        maitre.relais,
-        awa,
-      );
+      const pousse = await servirPousseProprietaire(etat.hote, maitre.relais);
       assert.equal(pousse.tables.versements.length, 1);
       await attendreValeur(
         () => historiqueVersements(page, "module5"),
