@@ -12,6 +12,7 @@ import { createRequire } from "node:module";
 import { after, before } from "node:test";
 import assert from "node:assert/strict";
 import {
+  attendreValeur,
   creerProprietaire,
   id,
   lancerNavigateur,
@@ -444,6 +445,21 @@ export async function fenetreProprietaire(navigateur, adresse, donnees) {
   await page.reload();
   await attendreAccueil(page);
   return { contexte, page, erreurs, relais };
+}
+
+/**
+ * The owner's window pulls `change` three times: applied with its confirmation lost, pulled again,
+ * then once more after it was confirmed (what a window closed at the wrong moment, or a device
+ * sending twice, would do). `quoi` names the change in the waits' messages.
+ */
+export async function tirerTroisFois(maitre, change, quoi) {
+  const confirmees = () =>
+    maitre.relais.confirmees.filter((op) => op === change.op_uuid).length;
+  maitre.relais.perdre = 1;
+  maitre.relais.file = [change];
+  await attendreValeur(confirmees, 1, `${quoi} confirmé par le propriétaire`);
+  maitre.relais.file = [change];
+  await attendreValeur(confirmees, 2, `${quoi} reçu une troisième fois`);
 }
 
 /**

@@ -24,6 +24,7 @@ import {
   preparerHote,
   rejoindreHote,
   servirPousseProprietaire,
+  tirerTroisFois,
 } from "./hote-wifi.mjs";
 
 const TABLE = "budget_depenses_perso";
@@ -219,22 +220,7 @@ describe("monthly proposals and budgets on a joined device", () => {
         },
       );
 
-      // Applied, its confirmation lost, pulled again; then once more after it was confirmed.
-      maitre.relais.perdre = 1;
-      maitre.relais.file = [change];
-      await attendreValeur(
-        () =>
-          maitre.relais.confirmees.filter((op) => op === change.op_uuid).length,
-        1,
-        "mensualité confirmée par le propriétaire",
-      );
-      maitre.relais.file = [change];
-      await attendreValeur(
-        () =>
-          maitre.relais.confirmees.filter((op) => op === change.op_uuid).length,
-        2,
-        "mensualité reçue une troisième fois",
-      );
+      await tirerTroisFois(maitre, change, "mensualité");
       const versements = await lireTable(maitre.page, "versements");
       assert.deepEqual(
         versements.map((v) => [v.fiche_id, v.montant, v.saisi_par, v.echeance]),

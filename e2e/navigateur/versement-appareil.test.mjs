@@ -20,6 +20,7 @@ import {
   preparerHote,
   rejoindreHote,
   servirPousseProprietaire,
+  tirerTroisFois,
 } from "./hote-wifi.mjs";
 import {
   TELEPHONE,
@@ -141,23 +142,7 @@ describe("un versement saisi sur un appareil rejoint", () => {
       );
       await verifierAccessibilite(page, EXCEPTIONS_PRODUIT);
 
-      // The owner's window: applied, its confirmation lost, pulled again; then the same change
-      // once more after it was confirmed.
-      maitre.relais.perdre = 1;
-      maitre.relais.file = [change];
-      await attendreValeur(
-        () =>
-          maitre.relais.confirmees.filter((op) => op === change.op_uuid).length,
-        1,
-        "versement confirmé par le propriétaire",
-      );
-      maitre.relais.file = [change];
-      await attendreValeur(
-        () =>
-          maitre.relais.confirmees.filter((op) => op === change.op_uuid).length,
-        2,
-        "versement reçu une troisième fois",
-      );
+      await tirerTroisFois(maitre, change, "versement");
       const versements = await lireTable(maitre.page, "versements");
       assert.deepEqual(
         versements.map((v) => [
