@@ -23,6 +23,25 @@ export function empreinte(secret, selHex) {
     .toString("hex");
 }
 
+/**
+ * A device's request to the owner's server. A server that never answers fails the step within
+ * 30 s, naming the route, instead of holding the test to its own deadline with nothing said.
+ */
+async function demander(url, options = {}) {
+  try {
+    return await fetch(url, {
+      ...options,
+      signal: AbortSignal.timeout(30_000),
+    });
+  } catch (e) {
+    if (e?.name === "TimeoutError")
+      throw new Error(
+        `pas de réponse du serveur en 30 s : ${new URL(url).pathname}`,
+      );
+    throw e;
+  }
+}
+
 async function json(r) {
   const texte = await r.text();
   try {
@@ -41,7 +60,7 @@ export async function connecterAppareil(
   appareil,
 ) {
   const sel = await json(
-    await fetch(
+    await demander(
       `${base}/api/wifi/salt?identifiant=${encodeURIComponent(identifiant)}`,
     ),
   );
@@ -66,7 +85,7 @@ export async function connecterAppareil(
       : {}),
   };
   const login = await json(
-    await fetch(`${base}/api/wifi/login`, {
+    await demander(`${base}/api/wifi/login`, {
       method: "POST",
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify(corps),
@@ -79,7 +98,7 @@ export async function connecterAppareil(
 
 export async function envoyer(base, jeton, changement) {
   return json(
-    await fetch(`${base}/api/wifi/mutate`, {
+    await demander(`${base}/api/wifi/mutate`, {
       method: "POST",
       headers: {
         "Content-Type": "application/json",
