@@ -196,6 +196,10 @@ describe("monthly proposals and budgets on a joined device", () => {
         "Versement transmis à l'appareil maître : il sera compté dès qu'il l'aura appliqué.",
         "mensualité transmise",
       );
+      // Sent, not settled yet: off the panel, so a second tap cannot send it again.
+      await proposition(page, "Mutuelle du quartier").waitFor({
+        state: "detached",
+      });
       const change = await etat.hote.attendreTirage(
         (m) => m.table === "versements",
       );

@@ -35,6 +35,9 @@ import './accueil.css';
 const CATEGORIE_ENTREE = 'Revenu / Salaire / Activité';
 const CATEGORIE_SORTIE = 'Alimentation & Marché';
 
+/** One proposal of one month: a rule or a credit, at its due date. */
+const cleProposition = (p: Proposition) => `${p.moduleId}-${p.id}-${p.date}`;
+
 export function ApercuAccueil() {
   const cadre = useCadre();
   const { magasin, droits, structure, compte } = cadre;
@@ -50,6 +53,8 @@ export function ApercuAccueil() {
   const [message, setMessage] = useState('');
   const formation = useModeFormation().actif;
   const [enCours, setEnCours] = useState<string | null>(null);
+  // Sent to the host and not settled yet: left off the panel, so a second tap cannot send it again.
+  const [transmises, setTransmises] = useState<ReadonlySet<string>>(new Set());
   const [categorieBudget, setCategorieBudget] = useState<string | null>(null);
   const budgets = useMemo(() => budgetsDesParametres(structure), [structure]);
 
@@ -112,7 +117,22 @@ export function ApercuAccueil() {
           void cadre.rafraichirCompteurs();
         }
         // Sent to the host: the owner's outcome replaces the message once it is known.
-        void r.suite?.then((fin) => fin && montrer(fin));
+        // Applied, its due date has moved on and this proposal is gone for good; refused or
+        // unknown, it comes back.
+        if (r.suite) {
+          const cle = cleProposition(p);
+          const rendre = () =>
+            setTransmises((t) => {
+              const reste = new Set(t);
+              reste.delete(cle);
+              return reste;
+            });
+          setTransmises((t) => new Set(t).add(cle));
+          void r.suite.then((fin) => {
+            if (!fin?.ok) rendre();
+            if (fin) montrer(fin);
+          }, rendre);
+        }
       })
       .finally(() => setEnCours(null));
   };
@@ -185,7 +205,11 @@ export function ApercuAccueil() {
       />
       <div class="korvel-apercu-colonne">
         {apercu.propositions && (
-          <PanneauRecurrences propositions={apercu.propositions} devise={devise} actions={actionsPropositions} />
+          <PanneauRecurrences
+            propositions={apercu.propositions.filter((p) => !transmises.has(cleProposition(p)))}
+            devise={devise}
+            actions={actionsPropositions}
+          />
         )}
         {apercu.echeances && (
           <PanneauEcheances
