@@ -260,8 +260,9 @@ describe("month report", () => {
       .filter({ hasText: "4 éléments" })
       .waitFor();
     await page.locator(id("apercu-module1")).click();
-    await resume.filter({ hasText: "Sorties : 112 000 FCFA" }).waitFor();
-    assert.doesNotMatch(await resume.textContent(), /Période/);
+    await resume
+      .filter({ hasText: "Sorties : 112 000 FCFA", hasNotText: /Période/ })
+      .waitFor();
     await contexte.close();
   });
 });
@@ -353,7 +354,11 @@ describe("on a phone", () => {
       .waitFor();
     await page.locator(`${id("doc-zoom-fit")}.actif`).waitFor();
     const statut = page.locator(".doc-statut");
-    assert.equal((await statut.textContent()).trim(), "");
+    await attendreValeur(
+      async () => (await statut.textContent()).trim(),
+      "",
+      "aucun message repris dans le visualiseur",
+    );
     const plein = await page.locator(id("doc-plein-ecran")).boundingBox();
     assert.ok(
       plein.x >= 0 && plein.x + plein.width <= TELEPHONE.width,

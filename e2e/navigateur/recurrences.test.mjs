@@ -196,7 +196,9 @@ for (const [taille, viewport] of ECRANS) {
       // A reload finds the same state: nothing proposed again.
       await page.reload();
       await attendreAccueil(page);
-      assert.equal(await panneau.count(), 0);
+      // The proposals are worked out with the due dates: once those are drawn, none is left.
+      await page.locator(id("panneau-echeances")).waitFor();
+      await attendreValeur(() => panneau.count(), 0, "rien à saisir");
       assert.deepEqual(erreurs, []);
       await contexte.close();
     });
