@@ -1,8 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { catalogueModules } from './catalogue';
-import { enregistrerFiche } from './fiches';
 import { verifierJournal } from './journal';
-import { magasinEssai } from './magasin/magasinEssai';
+import { avecCredit } from './creditEssai';
 import { MESSAGE_ECHEANCE_DEJA_SAISIE, saisirMensualite } from './mensualites';
 import type { Fiche } from './types';
 import { enregistrerVersement, lireVersements } from './versements';
@@ -11,25 +10,6 @@ const credits = catalogueModules[3]!.table;
 const budget = catalogueModules[0]!.table;
 const LE_15_AVRIL = new Date(2027, 3, 15, 9, 0);
 
-async function avecCredit(valeurs: Record<string, unknown> = {}) {
-  const m = await magasinEssai();
-  const credit = await enregistrerFiche(
-    m,
-    credits,
-    {
-      numero_credit: 'CRE-1',
-      date_prochaine: '31/03/2027',
-      organisme_preteur: 'Mutuelle',
-      quantite: 12,
-      prix_unitaire: 45_000,
-      montant_verse: 270_000,
-      statut: 'En retard',
-      ...valeurs,
-    },
-    'ana',
-  );
-  return { m, credit };
-}
 
 describe('saisirMensualite', () => {
   it('records the instalment as a payment reaching the budget and moves the due date one month on', async () => {

@@ -3,9 +3,9 @@
 // was entered on this computer meanwhile.
 import { describe, expect, it } from 'vitest';
 import { catalogueModules } from './catalogue';
-import { enregistrerFiche } from './fiches';
 import { verifierJournal } from './journal';
-import { magasinEssai } from './magasin/magasinEssai';
+import { avecCredit } from './creditEssai';
+import type { Magasin } from './magasin/magasin';
 import { TABLE_JOURNAL } from './magasin/schema';
 import { MESSAGE_ECHEANCE_DEJA_SAISIE, MESSAGE_ECHEANCE_MODULE, saisirMensualite } from './mensualites';
 import type { EntreeJournal, Fiche } from './types';
@@ -15,25 +15,6 @@ import { appliquerVersementDistant, type VersementDistant } from './versementsDi
 const budget = catalogueModules[0]!.table;
 const epargne = catalogueModules[1]!.table;
 const credits = catalogueModules[3]!.table;
-
-async function avecCredit() {
-  const m = await magasinEssai();
-  const credit = await enregistrerFiche(
-    m,
-    credits,
-    {
-      numero_credit: 'CRE-1',
-      date_prochaine: '31/03/2027',
-      organisme_preteur: 'Mutuelle',
-      quantite: 12,
-      prix_unitaire: 45_000,
-      montant_verse: 270_000,
-      statut: 'En retard',
-    },
-    'ana',
-  );
-  return { m, credit };
-}
 
 const mensualite = (ficheId: string, op = 'op-1', autres: Partial<VersementDistant['demande']> = {}) => ({
   op_uuid: op,
@@ -52,7 +33,7 @@ const mensualite = (ficheId: string, op = 'op-1', autres: Partial<VersementDista
   },
 });
 
-async function etat(m: Awaited<ReturnType<typeof magasinEssai>>, id: string) {
+async function etat(m: Magasin, id: string) {
   return {
     credit: await m.lire<Fiche>(credits, id),
     versements: await lireVersements(m, credits, id),
