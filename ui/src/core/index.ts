@@ -166,6 +166,7 @@ export {
 export {
   libelleMois,
   libelleMoisCourt,
+  moisDe,
   baseApercu,
   resumeBudget,
   categorieRecente,

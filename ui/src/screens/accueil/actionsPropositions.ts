@@ -10,6 +10,7 @@ import {
   ignoresAvec,
   libelleMois,
   moduleParId,
+  moisDe,
   saisirMensualite,
   texteValeur,
   valeursDepuisRegle,
@@ -127,7 +128,7 @@ export async function ignorerProposition(
 ): Promise<IssueProposition> {
   if (!ctx.peutEcrire) return { ok: false, message: MESSAGES_ROLE.modification };
   if (p.nature !== 'regle') return { ok: false, message: 'Seule une opération répétée peut être ignorée.' };
-  const mois = `${maintenant.getFullYear()}-${String(maintenant.getMonth() + 1).padStart(2, '0')}`;
+  const mois = moisDe(maintenant);
   const r = await source(ctx).enregistrer(
     {
       // Only the skipped months: the stored record (or the host's) keeps the rest, and its
