@@ -10,7 +10,6 @@ const credits = catalogueModules[3]!.table;
 const budget = catalogueModules[0]!.table;
 const LE_15_AVRIL = new Date(2027, 3, 15, 9, 0);
 
-
 describe('saisirMensualite', () => {
   it('records the instalment as a payment reaching the budget and moves the due date one month on', async () => {
     const { m, credit } = await avecCredit();
