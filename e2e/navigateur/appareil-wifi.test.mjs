@@ -566,7 +566,10 @@ describe("appareil rejoint en Wi-Fi, contre le serveur réel", () => {
 
     await page.clock.fastForward("04:50");
     await page.locator(id("accueil")).waitFor();
-    await page.clock.fastForward("00:15");
+    // Every timer of the next 30 s runs, the refreshes from the host among them, as on a real
+    // phone (a jump would run each once): they are no activity, and the check every 15 s ends
+    // the session.
+    await page.clock.runFor("00:30");
     await page.locator(id("ecran-rejoindre-equipe")).waitFor();
     assert.equal(
       await texte("erreur-rejoindre"),

@@ -202,16 +202,23 @@ export function Application() {
     [rejoint, verrouillerSession],
   );
 
-  // Inactivity and background watch, only while a session is open.
+  // Inactivity and background watch, only while a session is open. One watch a session: a
+  // joined device's state is replaced at each refresh from the host, and a watch started again
+  // then would count that refresh as activity, so the session would never expire.
   const sessionOuverte = pret && session.courant !== null && !session.verrouille;
+  const surReseau = rejoint !== null;
+  const terminerSessionRef = useRef(terminerSession);
+  useEffect(() => {
+    terminerSessionRef.current = terminerSession;
+  });
   useEffect(() => {
     if (!sessionOuverte) return;
-    const veille = new Veille(rejoint ? VEILLE_APPAREIL_RESEAU : VEILLE_APPAREIL_MAITRE, Date.now());
+    const veille = new Veille(surReseau ? VEILLE_APPAREIL_RESEAU : VEILLE_APPAREIL_MAITRE, Date.now());
     let fini = false;
     const finir = (message: string | null) => {
       if (message === null || fini) return;
       fini = true;
-      terminerSession(message);
+      terminerSessionRef.current(message);
     };
     const activite = () => veille.activite(Date.now());
     const visibilite = () => {
@@ -228,7 +235,7 @@ export function Application() {
       window.removeEventListener('keydown', activite, true);
       document.removeEventListener('visibilitychange', visibilite);
     };
-  }, [sessionOuverte, numeroSession, rejoint, terminerSession]);
+  }, [sessionOuverte, numeroSession, surReseau]);
 
   const basculerTheme = useCallback(() => {
     const suivant: Theme = theme === 'sombre' ? 'clair' : 'sombre';
